@@ -1,0 +1,103 @@
+#include "cli/command_line.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/files.h"
+
+#ifndef FOLIANT_VERSION
+#define FOLIANT_VERSION "0.0.0"
+#endif
+
+namespace foliant::cli {
+
+namespace {
+
+constexpr const char* kHelp = R"(Usage:
+  foliant                          show the built-in guide
+  foliant view IMAGE [--allow-commands]
+                                   show a document image
+  foliant pack TEXT -o OUT [--image] [--title TEXT] [--colour HH] [--notice FILE]
+                                   make a self-displaying executable (or, with
+                                   --image, the document image alone) from a
+                                   text file; TEXT may be - for standard input
+  foliant shot IMAGE [--keys SCRIPT] [--format txt|json|ansi|html] [-o FILE]
+                     [--mode N] [--allow-commands]
+                                   run the viewer headless, feed it the key
+                                   script, and write the final screen
+  foliant --help | --version
+
+Keys while reading: PgUp PgDn Up Down Home End, Left/Right shift by 20
+columns, F find, C continue, N line number, F1-F10 jump to labels, T write
+to a file or LPT1/LPT2, U or Ctrl+S scroll by itself, S switch the screen
+path, Esc quit.
+
+Key scripts (shot --keys): items separated by spaces: Esc Enter Tab Bksp
+Space Up Down Left Right PgUp PgDn Home End Ins Del F1..F10, Ctrl+X, Alt+X,
+a single printable character, str:TEXT, wait:N (N clock ticks).
+
+Exit status: 0 when the document ends, 2 for a bad command line or image.
+)";
+
+std::optional<std::vector<uint8_t>> BoundImageOfThisProgram() {
+  return ReadBoundImage("/proc/self/exe");
+}
+
+}  // namespace
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "foliant: %s\n", what.c_str());
+  return kUsageError;
+}
+
+std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path) {
+  std::string error;
+  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, error);
+  if (!bytes) {
+    Fail(path + ": " + error);
+    return nullptr;
+  }
+  document::LoadResult loaded = document::DocumentImage::FromFileBytes(*bytes);
+  if (!loaded.image) {
+    Fail(path + ": " + loaded.error);
+  }
+  return std::move(loaded.image);
+}
+
+int Main(int argc, char** argv) {
+  // A bound executable shows its own document and reads no argument.
+  if (const std::optional<std::vector<uint8_t>> bound = BoundImageOfThisProgram()) {
+    document::LoadResult loaded = document::DocumentImage::FromFileBytes(*bound);
+    if (!loaded.image) {
+      return Fail(std::string(argc > 0 ? argv[0] : "document") + ": " + loaded.error);
+    }
+    return ShowOnTerminal(*loaded.image, output::CommandPolicy::kRun);
+  }
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (arguments.empty()) {
+    return ShowGuide();
+  }
+  const std::string command = arguments.front();
+  arguments.erase(arguments.begin());
+  if (command == "--help" || command == "-h") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("foliant %s\n", FOLIANT_VERSION);
+    return 0;
+  }
+  if (command == "view") {
+    return ViewCommand(arguments);
+  }
+  if (command == "pack") {
+    return PackCommand(arguments);
+  }
+  if (command == "shot") {
+    return ShotCommand(arguments);
+  }
+  return Fail("unknown command '" + command + "' (see foliant --help)");
+}
+
+}  // namespace foliant::cli

@@ -1,0 +1,33 @@
+// The commands of the foliant program, each returning an exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/document_image.h"
+#include "output/run_command.h"
+
+namespace foliant::cli {
+
+inline constexpr int kUsageError = 2;
+
+// Prints "foliant: WHAT" on standard error and returns the usage error status.
+int Fail(const std::string& what);
+
+// Loads an image file, or says on standard error what is wrong with it.
+std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path);
+
+int PackCommand(const std::vector<std::string>& arguments);
+int ShotCommand(const std::vector<std::string>& arguments);
+int ViewCommand(const std::vector<std::string>& arguments);
+int ShowGuide();
+
+// Shows a document on the terminal; when standard output is not a terminal
+// the text is written there instead.
+int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands);
+
+// The built-in guide as an image file's bytes.
+std::vector<uint8_t> GuideImageFile();
+
+}  // namespace foliant::cli

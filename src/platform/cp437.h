@@ -1,0 +1,16 @@
+// Code page 437 glyphs as Unicode, and UTF-8 output of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace foliant::platform {
+
+// The glyph a PC shows for a character code; code 0 shows as a space.
+char32_t Cp437Glyph(uint8_t code);
+
+// Appends a code point below 10000h as UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
+void AppendCp437AsUtf8(std::string& out, uint8_t code);
+
+}  // namespace foliant::platform

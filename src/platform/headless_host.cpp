@@ -1,0 +1,111 @@
+#include "platform/headless_host.h"
+
+#include <algorithm>
+
+#include "platform/posix_files.h"
+
+namespace foliant::platform {
+
+HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
+    : script_(std::move(script)), options_(std::move(options)) {}
+
+bool HeadlessHost::KeysLeft() const {
+  for (std::size_t g = group_; g < script_.groups.size(); ++g) {
+    if (script_.groups[g].keys.size() > (g == group_ ? delivered_ : 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t HeadlessHost::ArrivalTick() const { return emptied_at_ + script_.groups[group_].wait_ticks; }
+
+// Moves the arriving group's keys into the buffer as far as it has room.
+void HeadlessHost::Deliver(KeyBuffer& buffer) {
+  const std::vector<Key>& keys = script_.groups[group_].keys;
+  arriving_ = true;
+  while (delivered_ < keys.size() && buffer.Push(keys[delivered_])) {
+    ++delivered_;
+  }
+  if (delivered_ == keys.size()) {
+    arriving_ = false;
+    ++group_;
+    delivered_ = 0;
+  }
+}
+
+void HeadlessHost::PollKeys(KeyBuffer& buffer, Poll reason) {
+  if (arriving_) {
+    Deliver(buffer);
+  } else if (buffer.Empty() && group_ < script_.groups.size() &&
+             !script_.groups[group_].keys.empty() && clock_ >= ArrivalTick()) {
+    Deliver(buffer);
+  }
+  if (reason != Poll::kCheck || !buffer.Empty() || KeysLeft()) {
+    return;
+  }
+  // Nothing more will come: the run ends once a trailing wait has passed.
+  if (group_ < script_.groups.size() && clock_ < ArrivalTick()) {
+    return;
+  }
+  throw HostStopped{};
+}
+
+void HeadlessHost::WaitForKeys(KeyBuffer& buffer) {
+  if (arriving_) {
+    Deliver(buffer);
+    return;
+  }
+  if (group_ >= script_.groups.size()) {
+    throw HostStopped{};
+  }
+  clock_ = std::max(clock_, ArrivalTick());
+  if (script_.groups[group_].keys.empty()) {
+    throw HostStopped{};
+  }
+  Deliver(buffer);
+}
+
+void HeadlessHost::DiscardTypedAhead() {
+  if (arriving_) {
+    arriving_ = false;
+    ++group_;
+    delivered_ = 0;
+  }
+}
+
+void HeadlessHost::BufferEmptied() {
+  if (!arriving_) {
+    emptied_at_ = clock_;
+  }
+}
+
+void HeadlessHost::SleepUntilTick(uint32_t tick) { clock_ = std::max(clock_, tick); }
+
+int HeadlessHost::CreateFile(const std::string& path) { return PosixCreateFile(path); }
+
+int HeadlessHost::OpenFile(const std::string& path) { return PosixOpenFile(path); }
+
+int HeadlessHost::OpenPrinter(int port) { return kPrinterHandleBase + port; }
+
+long HeadlessHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
+  if (handle == kPrinterHandleBase + 1 || handle == kPrinterHandleBase + 2) {
+    std::vector<uint8_t>& sink = printed_[handle - kPrinterHandleBase - 1];
+    sink.insert(sink.end(), bytes.begin(), bytes.end());
+    return static_cast<long>(bytes.size());
+  }
+  return PosixWrite(handle, bytes);
+}
+
+void HeadlessHost::CloseFile(int handle) {
+  if (handle < kPrinterHandleBase) {
+    PosixClose(handle);
+  }
+}
+
+ExecOutcome HeadlessHost::Execute(const std::string&, const std::vector<std::string>&,
+                                  ConsoleSink&) {
+  return ExecOutcome::kNotStarted;
+}
+
+}  // namespace foliant::platform

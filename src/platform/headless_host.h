@@ -1,0 +1,67 @@
+// The headless host: keys from a script, a clock that moves only when the
+// program waits, files in the current folder, and no display.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/key_script.h"
+
+namespace foliant::platform {
+
+struct HeadlessOptions {
+  uint8_t video_mode = kModeColour80;
+  std::vector<std::string> environment;
+};
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost(KeyScript script, HeadlessOptions options);
+
+  uint8_t VideoMode() const override { return options_.video_mode; }
+  void PollKeys(KeyBuffer& buffer, Poll reason) override;
+  void WaitForKeys(KeyBuffer& buffer) override;
+  void DiscardTypedAhead() override;
+  void BufferEmptied() override;
+  uint32_t Ticks() override { return clock_; }
+  void SleepUntilTick(uint32_t tick) override;
+  void Present(const Machine&) override { ++presents_; }
+  void Beep() override { ++beeps_; }
+  int CreateFile(const std::string& path) override;
+  int OpenFile(const std::string& path) override;
+  int OpenPrinter(int port) override;
+  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
+  void CloseFile(int handle) override;
+  std::vector<std::string> Environment() const override { return options_.environment; }
+  ExecOutcome Execute(const std::string& program, const std::vector<std::string>& arguments,
+                      ConsoleSink& console) override;
+
+  // What tests look at.
+  int beeps() const { return beeps_; }
+  long presents() const { return presents_; }
+  // The bytes a printer port received in this run (port 1 or 2).
+  const std::vector<uint8_t>& printed(int port) const { return printed_[port == 2 ? 1 : 0]; }
+
+ private:
+  static constexpr int kPrinterHandleBase = 1 << 20;
+
+  bool KeysLeft() const;
+  uint32_t ArrivalTick() const;
+  void Deliver(KeyBuffer& buffer);
+
+  KeyScript script_;
+  HeadlessOptions options_;
+  uint32_t clock_ = 0;
+  std::size_t group_ = 0;        // the next group to arrive, or the one arriving
+  std::size_t delivered_ = 0;    // keys of group_ already in the buffer
+  bool arriving_ = false;        // group_ has arrived and is still being delivered
+  uint32_t emptied_at_ = 0;      // the tick at which the buffer was last emptied
+  int beeps_ = 0;
+  long presents_ = 0;
+  std::array<std::vector<uint8_t>, 2> printed_;
+};
+
+}  // namespace foliant::platform

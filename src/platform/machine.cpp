@@ -1,0 +1,293 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace foliant::platform {
+
+namespace {
+
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBackspaceChar = 0x08;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+Rect Clipped(Rect window) {
+  window.top = std::clamp(window.top, 0, kRows - 1);
+  window.bottom = std::clamp(window.bottom, 0, kRows - 1);
+  window.left = std::clamp(window.left, 0, kColumns - 1);
+  window.right = std::clamp(window.right, 0, kColumns - 1);
+  return window;
+}
+
+}  // namespace
+
+Machine::Machine(Host& host) : host_(host) {}
+
+uint8_t Machine::GetVideoMode() const { return host_.VideoMode(); }
+
+void Machine::SetCursorPosition(int row, int column) {
+  cursor_.row = std::clamp(row, 0, kRows - 1);
+  cursor_.column = std::clamp(column, 0, kColumns - 1);
+}
+
+CursorPosition Machine::ReadCursorPosition() const { return cursor_; }
+
+void Machine::WriteCell(int linear, uint8_t character, uint8_t attribute) {
+  if (linear >= 0 && linear < kCellCount) {
+    cells_[linear] = Cell{character, attribute};
+  }
+}
+
+// The repeat runs on to the right and onto the following rows, never past the
+// last cell of the screen; the cursor stays where it is.
+void Machine::WriteCharAndAttribute(uint8_t character, uint8_t attribute, int count) {
+  const int start = cursor_.row * kColumns + cursor_.column;
+  const int end = std::min(kCellCount, start + std::max(count, 0));
+  for (int linear = start; linear < end; ++linear) {
+    WriteCell(linear, character, attribute);
+  }
+}
+
+void Machine::LineFeed() {
+  if (cursor_.row < kRows - 1) {
+    ++cursor_.row;
+    return;
+  }
+  // On the last row the whole screen moves up; the new row takes the
+  // attribute of the cell at the cursor.
+  const uint8_t fill = At(cursor_.row, cursor_.column).attribute;
+  ScrollWindowUp(1, Rect{}, fill);
+}
+
+// Teletype output: CR, LF, backspace and bell act; every other byte is written
+// with the cell's existing attribute and the cursor advances, wrapping after
+// column 79.
+void Machine::TeletypeOutput(uint8_t character) {
+  switch (character) {
+    case kCarriageReturn:
+      cursor_.column = 0;
+      return;
+    case kLineFeed:
+      LineFeed();
+      return;
+    case kBackspaceChar:
+      if (cursor_.column > 0) {
+        --cursor_.column;
+      }
+      return;
+    case kBell:
+      host_.Beep();
+      return;
+    default:
+      break;
+  }
+  const int linear = cursor_.row * kColumns + cursor_.column;
+  WriteCell(linear, character, cells_[linear].attribute);
+  if (++cursor_.column == kColumns) {
+    cursor_.column = 0;
+    LineFeed();
+  }
+}
+
+// Contents move up by `lines`; the freed rows at the bottom take the fill.
+// A count of 0, or one at least the window's height, blanks the whole window.
+void Machine::ScrollWindowUp(int lines, Rect window, uint8_t fill) {
+  window = Clipped(window);
+  if (window.top > window.bottom || window.left > window.right) {
+    return;
+  }
+  const int height = window.bottom - window.top + 1;
+  if (lines <= 0 || lines >= height) {
+    lines = height;
+  }
+  for (int row = window.top; row <= window.bottom; ++row) {
+    const int source = row + lines;
+    for (int column = window.left; column <= window.right; ++column) {
+      cells_[row * kColumns + column] =
+          source <= window.bottom ? cells_[source * kColumns + column] : Cell{0x20, fill};
+    }
+  }
+}
+
+// Contents move down by `lines`; the freed rows at the top take the fill.
+void Machine::ScrollWindowDown(int lines, Rect window, uint8_t fill) {
+  window = Clipped(window);
+  if (window.top > window.bottom || window.left > window.right) {
+    return;
+  }
+  const int height = window.bottom - window.top + 1;
+  if (lines <= 0 || lines >= height) {
+    lines = height;
+  }
+  for (int row = window.bottom; row >= window.top; --row) {
+    const int source = row - lines;
+    for (int column = window.left; column <= window.right; ++column) {
+      cells_[row * kColumns + column] =
+          source >= window.top ? cells_[source * kColumns + column] : Cell{0x20, fill};
+    }
+  }
+}
+
+void Machine::StoreScreenWord(uint16_t segment, uint16_t offset, uint16_t word) {
+  const uint16_t shown =
+      GetVideoMode() == kModeMonochrome ? kMonoSegment : kColourSegment;
+  // Memory of the other adapter is not on this display: the store goes nowhere.
+  if (segment != shown || offset % 2 != 0) {
+    return;
+  }
+  WriteCell(offset / 2, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8));
+}
+
+uint8_t Machine::ReadStatusPort(uint16_t port) {
+  if (port != kColourStatusPort && port != kMonoStatusPort) {
+    return 0xFF;
+  }
+  status_toggle_ ^= 1;
+  return status_toggle_;
+}
+
+void Machine::Present() { host_.Present(*this); }
+
+Key Machine::ReadKey() {
+  ++waits_;
+  if (keys_.Empty()) {
+    Present();
+    host_.WaitForKeys(keys_);
+  }
+  Key key = *keys_.Pop();
+  if (keys_.Empty()) {
+    // A host may hold typed-ahead keys that did not fit; top the buffer up.
+    host_.PollKeys(keys_, Host::Poll::kTopUp);
+    if (keys_.Empty()) {
+      host_.BufferEmptied();
+    }
+  }
+  return key;
+}
+
+std::optional<Key> Machine::PeekKey() {
+  ++waits_;
+  if (keys_.Empty()) {
+    Present();
+    host_.PollKeys(keys_, Host::Poll::kCheck);
+  }
+  return keys_.Front();
+}
+
+Key Machine::WaitForWaitingKey() {
+  ++waits_;
+  if (keys_.Empty()) {
+    Present();
+    host_.WaitForKeys(keys_);
+  }
+  return *keys_.Front();
+}
+
+void Machine::FlushKeys() {
+  host_.PollKeys(keys_, Host::Poll::kTopUp);
+  keys_.Clear();
+  host_.DiscardTypedAhead();
+  host_.BufferEmptied();
+}
+
+uint32_t Machine::ReadTickCount() { return host_.Ticks(); }
+
+uint32_t Machine::WaitForTickChange(uint16_t mask) {
+  ++waits_;
+  const uint32_t start = host_.Ticks();
+  const uint16_t high = static_cast<uint16_t>(start >> 16);
+  const uint16_t masked_low = static_cast<uint16_t>(start) & mask;
+  // The next count at which the masked low word changes: the next multiple of
+  // the period (the period is the two's complement of a power-of-two mask).
+  const uint32_t period = static_cast<uint16_t>(~mask) + 1u;
+  const uint32_t target = (start & ~(period - 1)) + period;
+  Present();
+  for (;;) {
+    const uint32_t now = host_.Ticks();
+    if (static_cast<uint16_t>(now >> 16) != high ||
+        (static_cast<uint16_t>(now) & mask) != masked_low) {
+      return now;
+    }
+    host_.SleepUntilTick(target);
+  }
+}
+
+void Machine::DisplayString(std::span<const uint8_t> text) {
+  for (uint8_t byte : text) {
+    if (byte == '$') {
+      return;
+    }
+    TeletypeOutput(byte);
+  }
+}
+
+void Machine::DisplayString(const char* text) {
+  while (*text != '\0' && *text != '$') {
+    TeletypeOutput(static_cast<uint8_t>(*text++));
+  }
+}
+
+std::optional<int> Machine::CreateFile(const std::string& path) {
+  const int port = PrinterPortOf(path);
+  const int handle = port != 0 ? host_.OpenPrinter(port) : host_.CreateFile(path);
+  return handle >= 0 ? std::optional<int>(handle) : std::nullopt;
+}
+
+std::optional<int> Machine::OpenFile(const std::string& path) {
+  const int port = PrinterPortOf(path);
+  const int handle = port != 0 ? host_.OpenPrinter(port) : host_.OpenFile(path);
+  return handle >= 0 ? std::optional<int>(handle) : std::nullopt;
+}
+
+// A short write goes on from where it stopped; an error or a write that makes
+// no progress ends it.
+long Machine::WriteFile(int handle, std::span<const uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const long count = host_.WriteFile(handle, bytes.subspan(written));
+    if (count <= 0) {
+      break;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  return static_cast<long>(written);
+}
+
+void Machine::CloseFile(int handle) { host_.CloseFile(handle); }
+
+void Machine::Terminate(int code) {
+  ended_ = true;
+  exit_code_ = code;
+  Present();
+  throw ProgramTerminated{code};
+}
+
+std::vector<uint8_t> Machine::EnvironmentBlock() const {
+  std::vector<uint8_t> block;
+  for (const std::string& entry : host_.Environment()) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(0);
+  }
+  block.push_back(0);
+  return block;
+}
+
+int PrinterPortOf(const std::string& name) {
+  std::string upper;
+  for (char c : name) {
+    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  if (!upper.empty() && upper.back() == ':') {
+    upper.pop_back();
+  }
+  if (upper == "LPT1" || upper == "PRN") {
+    return 1;
+  }
+  if (upper == "LPT2") {
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace foliant::platform

@@ -1,0 +1,110 @@
+// The PC text-mode machine: screen memory, cursor, video, keyboard, clock and DOS.
+//
+// Every service the viewer relies on is implemented here once. Hosts feed the
+// machine (keys, ticks, files) and show its screen; they add no logic of their own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/key_buffer.h"
+#include "platform/machine_types.h"
+
+namespace foliant::platform {
+
+// Thrown by Terminate(): the program has ended through DOS.
+struct ProgramTerminated {
+  int code = 0;
+};
+
+class Machine {
+ public:
+  explicit Machine(Host& host);
+
+  Host& host() { return host_; }
+
+  // Screen memory, read by tests and hosts.
+  const Cell& At(int row, int column) const { return cells_[row * kColumns + column]; }
+  std::span<const Cell, kCellCount> Cells() const { return cells_; }
+  CursorPosition Cursor() const { return cursor_; }
+
+  // How many times the program has waited for a key, checked for one, or
+  // waited for the clock: a document that redraws itself without any of
+  // these is running away.
+  uint64_t Waits() const { return waits_; }
+
+  // Whether the program ended by itself, and with which code.
+  bool Ended() const { return ended_; }
+  int ExitCode() const { return exit_code_; }
+
+  // --- Video services ---
+  uint8_t GetVideoMode() const;                              // video service 0Fh
+  void SetCursorPosition(int row, int column);               // video service 02h
+  CursorPosition ReadCursorPosition() const;                 // video service 03h
+  void WriteCharAndAttribute(uint8_t character, uint8_t attribute,
+                             int count);                     // video service 09h
+  void TeletypeOutput(uint8_t character);                    // video service 0Eh
+  void ScrollWindowUp(int lines, Rect window, uint8_t fill);    // video service 06h
+  void ScrollWindowDown(int lines, Rect window, uint8_t fill);  // video service 07h
+
+  // --- Screen memory and the display status register ---
+  // Stores one cell word (character low, attribute high) at an offset of a
+  // segment; only the segment of the current mode's adapter is shown.
+  void StoreScreenWord(uint16_t segment, uint16_t offset, uint16_t word);
+  // Reads a display status port; bit 0 alternates between reads so that
+  // retrace waits always end.
+  uint8_t ReadStatusPort(uint16_t port);
+
+  // --- Keyboard services ---
+  Key ReadKey();                 // keyboard service 00h: wait for and remove a key
+  std::optional<Key> PeekKey();  // keyboard service 01h: the waiting key, if any
+  // Waits until a key is waiting and returns it without removing it.
+  Key WaitForWaitingKey();
+  // Removes every waiting key, typed-ahead ones included.
+  void FlushKeys();
+
+  // --- Time of day ---
+  uint32_t ReadTickCount();      // time service 00h
+  // Waits until the high word, or the low word masked with `mask`, of the
+  // tick count differs from its value now; returns the new count.
+  uint32_t WaitForTickChange(uint16_t mask);
+
+  // --- DOS services ---
+  // Writes text up to its `$` (never past the span) through the console.  // DOS 09h
+  void DisplayString(std::span<const uint8_t> text);
+  void DisplayString(const char* text);
+  std::optional<int> CreateFile(const std::string& path);   // DOS 3Ch
+  std::optional<int> OpenFile(const std::string& path);     // DOS 3Dh, mode 2
+  // Writes all the bytes unless an error stops it; returns the count written.  // DOS 40h
+  long WriteFile(int handle, std::span<const uint8_t> bytes);
+  void CloseFile(int handle);                               // DOS 3Eh
+  [[noreturn]] void Terminate(int code);                    // DOS 4Ch and interrupt 20h
+
+  // The environment block: NUL-terminated NAME=value strings, an empty one last.
+  std::vector<uint8_t> EnvironmentBlock() const;
+
+ private:
+  void Present();
+  void WriteCell(int linear, uint8_t character, uint8_t attribute);
+  void LineFeed();
+
+  Host& host_;
+  std::array<Cell, kCellCount> cells_{};
+  CursorPosition cursor_{};
+  KeyBuffer keys_;
+  uint8_t status_toggle_ = 0;
+  uint64_t waits_ = 0;
+  bool ended_ = false;
+  int exit_code_ = 0;
+};
+
+// The printer port a DOS device name stands for (LPT1, LPT2, PRN; any case,
+// an optional trailing colon), or 0 for an ordinary file name.
+int PrinterPortOf(const std::string& name);
+
+}  // namespace foliant::platform

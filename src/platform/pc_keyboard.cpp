@@ -1,0 +1,107 @@
+#include "platform/pc_keyboard.h"
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+
+namespace foliant::platform {
+
+namespace {
+
+// One row per key cap: its unshifted and shifted characters and scan code.
+struct KeyCap {
+  char plain;
+  char shifted;
+  uint8_t scan;
+};
+
+constexpr std::array<KeyCap, 47> kKeyCaps{{
+    {'`', '~', 0x29},  {'1', '!', 0x02},  {'2', '@', 0x03},  {'3', '#', 0x04},
+    {'4', '$', 0x05},  {'5', '%', 0x06},  {'6', '^', 0x07},  {'7', '&', 0x08},
+    {'8', '*', 0x09},  {'9', '(', 0x0A},  {'0', ')', 0x0B},  {'-', '_', 0x0C},
+    {'=', '+', 0x0D},  {'q', 'Q', 0x10},  {'w', 'W', 0x11},  {'e', 'E', 0x12},
+    {'r', 'R', 0x13},  {'t', 'T', 0x14},  {'y', 'Y', 0x15},  {'u', 'U', 0x16},
+    {'i', 'I', 0x17},  {'o', 'O', 0x18},  {'p', 'P', 0x19},  {'[', '{', 0x1A},
+    {']', '}', 0x1B},  {'a', 'A', 0x1E},  {'s', 'S', 0x1F},  {'d', 'D', 0x20},
+    {'f', 'F', 0x21},  {'g', 'G', 0x22},  {'h', 'H', 0x23},  {'j', 'J', 0x24},
+    {'k', 'K', 0x25},  {'l', 'L', 0x26},  {';', ':', 0x27},  {'\'', '"', 0x28},
+    {'\\', '|', 0x2B}, {'z', 'Z', 0x2C},  {'x', 'X', 0x2D},  {'c', 'C', 0x2E},
+    {'v', 'V', 0x2F},  {'b', 'B', 0x30},  {'n', 'N', 0x31},  {'m', 'M', 0x32},
+    {',', '<', 0x33},  {'.', '>', 0x34},  {'/', '?', 0x35},
+}};
+
+struct NamedKeyRow {
+  std::string_view name;
+  Key key;
+};
+
+constexpr std::array<NamedKeyRow, 25> kNamedKeys{{
+    {"Esc", {0x1B, scan::kEsc}},     {"Enter", {0x0D, scan::kEnter}},
+    {"Tab", {0x09, scan::kTab}},     {"Bksp", {0x08, scan::kBackspace}},
+    {"Space", {0x20, scan::kSpace}}, {"Up", {0x00, scan::kUp}},
+    {"Down", {0x00, scan::kDown}},   {"Left", {0x00, scan::kLeft}},
+    {"Right", {0x00, scan::kRight}}, {"PgUp", {0x00, scan::kPgUp}},
+    {"PgDn", {0x00, scan::kPgDn}},   {"Home", {0x00, scan::kHome}},
+    {"End", {0x00, scan::kEnd}},     {"Ins", {0x00, scan::kInsert}},
+    {"Del", {0x00, scan::kDelete}},  {"F1", {0x00, 0x3B}},
+    {"F2", {0x00, 0x3C}},            {"F3", {0x00, 0x3D}},
+    {"F4", {0x00, 0x3E}},            {"F5", {0x00, 0x3F}},
+    {"F6", {0x00, 0x40}},            {"F7", {0x00, 0x41}},
+    {"F8", {0x00, 0x42}},            {"F9", {0x00, 0x43}},
+    {"F10", {0x00, 0x44}},
+}};
+
+std::optional<uint8_t> LetterScan(char letter) {
+  if (!std::isalpha(static_cast<unsigned char>(letter))) {
+    return std::nullopt;
+  }
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  for (const KeyCap& cap : kKeyCaps) {
+    if (cap.plain == lower) {
+      return cap.scan;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Key> KeyForCharacter(char character) {
+  if (character == ' ') {
+    return Key{0x20, scan::kSpace};
+  }
+  for (const KeyCap& cap : kKeyCaps) {
+    if (cap.plain == character || cap.shifted == character) {
+      return Key{static_cast<uint8_t>(character), cap.scan};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> CtrlKey(char letter) {
+  const std::optional<uint8_t> scan_code = LetterScan(letter);
+  if (!scan_code) {
+    return std::nullopt;
+  }
+  const int index = std::tolower(static_cast<unsigned char>(letter)) - 'a' + 1;
+  return Key{static_cast<uint8_t>(index), *scan_code};
+}
+
+std::optional<Key> AltKey(char letter) {
+  const std::optional<uint8_t> scan_code = LetterScan(letter);
+  if (!scan_code) {
+    return std::nullopt;
+  }
+  return Key{0x00, *scan_code};
+}
+
+std::optional<Key> NamedKey(std::string_view name) {
+  for (const NamedKeyRow& row : kNamedKeys) {
+    if (row.name == name) {
+      return row.key;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace foliant::platform

@@ -1,0 +1,73 @@
+// The screen writer: cells along the firmware path or straight into screen
+// memory, the window's clearing and scrolling, and the title and status bars.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/machine.h"
+
+namespace foliant::screen {
+
+inline constexpr int kTitleRow = 0;
+inline constexpr int kFirstWindowRow = 1;
+inline constexpr int kLastWindowRow = 23;
+inline constexpr int kWindowRows = 23;
+inline constexpr int kStatusRow = 24;
+inline constexpr uint8_t kBarAttribute = 0x70;      // black on light grey
+inline constexpr uint8_t kExitRowAttribute = 0x17;  // row 24 at the exit
+inline constexpr std::size_t kTitleLineSize = 81;
+inline constexpr std::size_t kStatusLineSize = 80;
+inline constexpr std::size_t kStatusHelpColumns = 63;  // key help: columns 0-62
+
+enum class VideoPath : uint8_t { kFirmware, kDirect };
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(platform::Machine& machine) : machine_(machine) {}
+
+  // Chooses the adapter's screen segment and status port for a video mode.
+  void SelectAdapter(uint8_t video_mode);
+
+  // The screen path: only the value 1 selects the direct path.
+  uint8_t direct_video() const { return direct_video_; }
+  void set_direct_video(uint8_t value) { direct_video_ = value; }
+  void FlipPath() { direct_video_ = direct_video_ == 1 ? 0 : 1; }
+  VideoPath path() const { return direct_video_ == 1 ? VideoPath::kDirect : VideoPath::kFirmware; }
+
+  uint8_t text_attribute() const { return text_attribute_; }
+  void set_text_attribute(uint8_t value) { text_attribute_ = value; }
+
+  std::array<uint8_t, kTitleLineSize>& title_line() { return title_line_; }
+  std::array<uint8_t, kStatusLineSize>& status_line() { return status_line_; }
+  void LoadBars(std::span<const uint8_t> title, std::span<const uint8_t> status);
+
+  // Firmware path: the hardware cursor goes there. Direct path: only the cell
+  // offset is recorded; the visible cursor does not move.
+  void Place(int row, int column);
+  // Writes one cell where the last Place put it.
+  void PutCell(uint8_t character, uint8_t attribute);
+
+  void ClearWindow();        // rows 1-23 in the text attribute, then the title bar
+  void ScrollWindowUp();     // rows 1-23 up one line, row 23 blanked
+  void ScrollWindowDown();   // rows 1-23 down one line, row 1 blanked
+  void DrawTitle();
+  // Writes the row and column numbers into the status line, then draws it.
+  void RefreshStatus(int top_line, int horizontal_offset);
+  void DrawStatus();
+
+  platform::Machine& machine() { return machine_; }
+
+ private:
+  platform::Machine& machine_;
+  uint8_t direct_video_ = 0;
+  uint8_t text_attribute_ = 0x1F;
+  uint16_t screen_segment_ = platform::kMonoSegment;
+  uint16_t status_port_ = platform::kMonoStatusPort;
+  uint16_t cell_offset_ = 0;
+  std::array<uint8_t, kTitleLineSize> title_line_{};
+  std::array<uint8_t, kStatusLineSize> status_line_{};
+};
+
+}  // namespace foliant::screen

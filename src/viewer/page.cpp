@@ -1,0 +1,160 @@
+// The window and its lines: page drawing, the line renderer and the moves of
+// the view by one line.
+#include "viewer/viewer.h"
+
+namespace foliant::viewer {
+
+using escapes::Flow;
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kTilde = '~';
+
+// A byte of 80h or above is never a hexadecimal digit.
+bool IsHexDigit(uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f');
+}
+
+int HexValue(uint8_t digit) {
+  if (digit <= '9') return digit - '0';
+  if (digit <= 'F') return digit - 'A' + 10;
+  return digit - 'a' + 10;
+}
+
+}  // namespace
+
+Flow Viewer::Redraw() {
+  screen_.ClearWindow();
+  return DrawPage();
+}
+
+// Rows below the last line of the document stay blank.
+Flow Viewer::DrawPage() {
+  for (int k = 0; k < screen::kWindowRows; ++k) {
+    const int line = view_.top_line + k;
+    if (line + 1 >= document_.EntryCount()) {
+      break;
+    }
+    if (const Flow flow = DrawRow(line, k + 1); flow.Leaves()) {
+      return flow;
+    }
+  }
+  return Flow::GoOn();
+}
+
+// The skipped bytes are not interpreted; a line that ends within them leaves
+// its row blank.
+Flow Viewer::DrawRow(int line, int row) {
+  view_.drawing_row = row;
+  if (line < 0 || line + 1 >= document_.EntryCount()) {
+    return Flow::GoOn();
+  }
+  uint32_t position = document_.LineStart(line);
+  if (view_.horizontal_offset > 0) {
+    for (int i = 0; i < view_.horizontal_offset; ++i) {
+      const uint8_t byte = document_.TextByte(position + static_cast<uint32_t>(i));
+      if (byte == kCarriageReturn || byte == kLineFeed) {
+        return Flow::GoOn();
+      }
+    }
+    position += static_cast<uint32_t>(view_.horizontal_offset);
+  }
+  return DrawLine(position, row);
+}
+
+// The line renderer: shows up to 80 columns from `position` and acts on the
+// escapes it meets. Escapes take no column; bytes beyond the 80th shown
+// column are never read.
+Flow Viewer::DrawLine(uint32_t position, int row) {
+  if (requests_.quit_request != 0) {
+    return Flow::GoOn();
+  }
+  int column = 0;
+  for (;;) {
+    screen_.Place(row, column);
+    const uint8_t byte = document_.TextByte(position++);
+    if (byte == kCarriageReturn || byte == kLineFeed) {
+      return Flow::GoOn();
+    }
+    if (byte == kTilde) {
+      const uint8_t next = document_.TextByte(position);
+      if (next == kTilde) {  // ~~ shows one tilde
+        ++position;
+      } else if (next == '{') {  // ~{ shows the brace alone
+        continue;
+      } else if (next == '/') {  // ~/ and a command letter
+        const uint8_t letter = document_.TextByte(position + 1);
+        position += 2;
+        escapes::EscapeContext context{document_, screen_, requests_};
+        if (const Flow flow = escapes::RunEscape(letter, position, context); flow.Leaves()) {
+          return flow;
+        }
+        continue;
+      } else if (next == '#') {  // ~# and a label character show as nothing
+        position += 2;
+        continue;
+      } else if (IsHexDigit(next)) {  // ~ and two hex digits: a new colour
+        ParseColour(position);
+        continue;
+      }
+    }
+    if (requests_.hide_text == 0) {
+      screen_.PutCell(byte, screen_.text_attribute());
+    }
+    if (++column == platform::kColumns) {
+      return Flow::GoOn();
+    }
+  }
+}
+
+// Two hexadecimal digits set the text attribute (the first is the high
+// nibble); anything else consumes nothing and changes nothing.
+bool Viewer::ParseColour(uint32_t& position) {
+  const uint8_t high = document_.TextByte(position);
+  const uint8_t low = document_.TextByte(position + 1);
+  if (!IsHexDigit(high) || !IsHexDigit(low)) {
+    return false;
+  }
+  screen_.set_text_attribute(static_cast<uint8_t>(HexValue(high) << 4 | HexValue(low)));
+  position += 2;
+  return true;
+}
+
+void Viewer::ApplyLeadingColour() {
+  uint32_t position = document_.TextStart();
+  if (document_.TextByte(position) == kTilde) {
+    ++position;
+    ParseColour(position);
+  }
+}
+
+// The last page shows the last 23 lines.
+void Viewer::ClampTop() {
+  const int entries = document_.EntryCount();
+  if (view_.top_line < 0 || entries <= screen::kWindowRows) {
+    view_.top_line = 0;
+  } else if (view_.top_line > entries - 24) {
+    view_.top_line = entries - 24;
+  }
+}
+
+Flow Viewer::ScrollViewDown() {
+  const int entries = document_.EntryCount();
+  if (entries <= screen::kWindowRows || view_.top_line >= entries - 24) {
+    return Flow::GoOn();
+  }
+  view_.top_line += 1;
+  screen_.ScrollWindowUp();
+  return DrawRow(view_.top_line + 22, screen::kLastWindowRow);
+}
+
+// Callers make sure the top line is above 0 first.
+Flow Viewer::ScrollViewUp() {
+  view_.top_line -= 1;
+  screen_.ScrollWindowDown();
+  return DrawRow(view_.top_line, screen::kFirstWindowRow);
+}
+
+}  // namespace foliant::viewer

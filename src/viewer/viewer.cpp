@@ -1,0 +1,275 @@
+#include "viewer/viewer.h"
+
+#include <algorithm>
+
+#include "output/write_out.h"
+#include "prompts/labels.h"
+
+namespace foliant::viewer {
+
+using escapes::Departure;
+using escapes::Flow;
+
+namespace {
+
+constexpr uint8_t kEscCharacter = 0x1B;
+
+}  // namespace
+
+Viewer::Viewer(platform::Machine& machine, const document::DocumentImage& document,
+               ViewerOptions options)
+    : machine_(machine), document_(document), options_(options), screen_(machine) {
+  screen_.set_text_attribute(document.TextAttribute());
+  screen_.set_direct_video(document.DirectVideo());
+  screen_.LoadBars(document.StoredTitleLine(), document.StoredStatusLine());
+  const auto stored = document.ScanTable();
+  std::copy(stored.begin(), stored.end(), scan_table_.begin());
+}
+
+void Viewer::Run() {
+  StartUp();
+  Resume resume = Resume::kFullRedraw;
+  for (;;) {
+    resume = Continue(resume);
+  }
+}
+
+// Only the mode number is looked at; the mode itself is never changed.
+void Viewer::StartUp() {
+  const uint8_t mode = machine_.GetVideoMode();
+  screen_.SelectAdapter(mode);
+  if (mode != platform::kModeColour80Grey && mode != platform::kModeColour80 &&
+      mode != platform::kModeMonochrome) {
+    machine_.DisplayString(document_.WrongModeMessage());
+    machine_.Terminate(0);
+  }
+  view_.top_line = 0;
+  ApplyLeadingColour();
+}
+
+// One resume point and what follows it, up to the next action's choice.
+Resume Viewer::Continue(Resume resume) {
+  switch (resume) {
+    case Resume::kFullRedraw:
+      HoldIfRunaway();
+      if (const Flow flow = Redraw(); flow.Leaves()) {
+        return Depart(flow);
+      }
+      [[fallthrough]];
+    case Resume::kStatusPass:
+      screen_.RefreshStatus(view_.top_line, view_.horizontal_offset);
+      [[fallthrough]];
+    case Resume::kLoopTop:
+      break;
+  }
+  return LoopTop();
+}
+
+// A document that keeps redrawing itself (a T escape on the first page, a
+// jump to a label that is not there) never reads a key. After a run of such
+// redraws the viewer waits for one: Esc ends the program, any other key lets
+// the document go on. An idle viewer therefore always sits in a key wait.
+void Viewer::HoldIfRunaway() {
+  if (machine_.Waits() != waits_at_last_redraw_) {
+    runaway_redraws_ = 0;
+  } else if (++runaway_redraws_ >= kRunawayRedraws) {
+    runaway_redraws_ = 0;
+    screen_.RefreshStatus(view_.top_line, view_.horizontal_offset);
+    if (machine_.ReadKey().character == kEscCharacter) {
+      Exit();
+    }
+  }
+  waits_at_last_redraw_ = machine_.Waits();
+}
+
+Resume Viewer::LoopTop() {
+  if (requests_.quit_request != 0) {
+    Exit();
+  }
+  if (requests_.pending_label != 0) {
+    const uint8_t label = requests_.pending_label;
+    requests_.pending_label = 0;
+    requests_.auto_mode = escapes::kAutoNone;
+    return LabelJump(label);
+  }
+  switch (requests_.auto_mode) {
+    case escapes::kAutoForward:
+      return AutoForward();
+    case escapes::kAutoBackward:
+      return AutoBackward();
+    case escapes::kAutoToTop:
+      requests_.auto_mode = escapes::kAutoNone;
+      return GoTop();
+    default:
+      break;
+  }
+  for (;;) {
+    const KeyAction key = ReadKey();
+    if (key.action != Action::kUp) {
+      requests_.hide_text = 0;
+    }
+    if (requests_.restrict_keys != 0 && key.action != Action::kLabelJump &&
+        key.action != Action::kExit) {
+      continue;
+    }
+    return Perform(key);
+  }
+}
+
+// Waits for a key that selects an action; S and s flip the screen path on the way.
+KeyAction Viewer::ReadKey() {
+  for (;;) {
+    const KeyLookup lookup = LookUpKey(machine_.ReadKey(), scan_table_);
+    if (lookup.meaning == KeyMeaning::kFlipPath) {
+      screen_.FlipPath();
+    } else if (lookup.meaning == KeyMeaning::kAction) {
+      return lookup.action;
+    }
+  }
+}
+
+Resume Viewer::Perform(KeyAction key) {
+  switch (key.action) {
+    case Action::kLabelJump:
+      return LabelJump(key.label);
+    case Action::kLeft:
+      view_.horizontal_offset = std::max(0, view_.horizontal_offset - kHorizontalStep);
+      return Resume::kFullRedraw;
+    case Action::kRight:
+      view_.horizontal_offset = std::min(kMaxKeyOffset, view_.horizontal_offset + kHorizontalStep);
+      return Resume::kFullRedraw;
+    case Action::kHome:
+      return GoTop();
+    case Action::kEnd:
+      view_.horizontal_offset = 0;
+      view_.top_line = document_.EntryCount() - 24;
+      ClampTop();
+      return Resume::kFullRedraw;
+    case Action::kExit:
+      Exit();
+    case Action::kPageUp:
+      if (view_.top_line == 0) {
+        return Resume::kLoopTop;
+      }
+      view_.top_line -= screen::kWindowRows;
+      ClampTop();
+      return Resume::kFullRedraw;
+    case Action::kPageDown:
+      view_.top_line += screen::kWindowRows;
+      ClampTop();
+      return Resume::kFullRedraw;
+    case Action::kDown:
+      if (const Flow flow = ScrollViewDown(); flow.Leaves()) {
+        return Depart(flow);
+      }
+      return Resume::kStatusPass;
+    case Action::kUp:
+      if (view_.top_line == 0) {
+        return Resume::kLoopTop;
+      }
+      if (const Flow flow = ScrollViewUp(); flow.Leaves()) {
+        return Depart(flow);
+      }
+      return Resume::kStatusPass;
+    case Action::kWriteOut:
+      output::WriteOut(screen_, document_, file_name_, insert_mode_);
+      return Resume::kFullRedraw;
+    case Action::kFind:
+      if (prompts::FindPrompt(machine_, search_, insert_mode_)) {
+        return SearchFromTop();
+      }
+      return Resume::kFullRedraw;
+    case Action::kContinueFind:
+      MoveTo(prompts::ContinueFind(document_, search_, Position()));
+      return Resume::kFullRedraw;
+    case Action::kLineNumber:
+      if (const std::optional<int> top = prompts::LineNumberPrompt(machine_, document_, line_number_,
+                                                                   insert_mode_)) {
+        view_.top_line = *top;
+      }
+      return Resume::kFullRedraw;
+    case Action::kAutoForward:
+      return AutoForward();
+    case Action::kAutoBackward:
+      return AutoBackward();
+  }
+  return Resume::kLoopTop;
+}
+
+// Carries out a departure from the drawing. A departure's own drawing (the
+// row a one-line scroll uncovers) may leave again, and then that one counts.
+Resume Viewer::Depart(Flow flow) {
+  for (;;) {
+    switch (flow.departure) {
+      case Departure::kNone:
+        return Resume::kFullRedraw;
+      case Departure::kScrollUp:
+        if (view_.top_line > 0) {
+          flow = ScrollViewUp();
+          if (flow.Leaves()) {
+            continue;
+          }
+        }
+        return Resume::kFullRedraw;
+      case Departure::kScrollDown:
+        flow = ScrollViewDown();
+        if (flow.Leaves()) {
+          continue;
+        }
+        return Resume::kFullRedraw;
+      case Departure::kGoTop:
+        return GoTop();
+      case Departure::kFind:
+        return FindFromEscape(flow.position);
+      case Departure::kRunCommand:
+        output::RunCommand(screen_, document_, flow.position, options_.commands);
+        return GoTop();
+      case Departure::kExit:
+        Exit();
+    }
+  }
+}
+
+// Row 24 is blanked for the prompt that follows; the window and the title bar stay.
+void Viewer::Exit() {
+  machine_.ScrollWindowDown(0, platform::Rect{screen::kStatusRow, 0, screen::kStatusRow, 79},
+                            screen::kExitRowAttribute);
+  screen_.Place(23, 0);
+  machine_.Terminate(0);
+}
+
+Resume Viewer::GoTop() {
+  view_.horizontal_offset = 0;
+  view_.top_line = 0;
+  ApplyLeadingColour();
+  return Resume::kFullRedraw;
+}
+
+void Viewer::MoveTo(std::optional<prompts::ViewPosition> found) {
+  if (found) {
+    view_.top_line = found->top_line;
+    view_.horizontal_offset = found->horizontal_offset;
+  }
+}
+
+Resume Viewer::LabelJump(uint8_t label) {
+  MoveTo(prompts::LabelJump(document_, label, Position()));
+  return Resume::kFullRedraw;
+}
+
+Resume Viewer::SearchFromTop() {
+  MoveTo(prompts::Search(document_, search_, Position()));
+  return Resume::kFullRedraw;
+}
+
+// The find escape: its braced text replaces the whole search text, the top
+// line moves one down, and the search runs from there.
+Resume Viewer::FindFromEscape(uint32_t position) {
+  std::array<uint8_t, escapes::kSearchTextMax> text{};
+  const std::size_t length = escapes::CopyBracedText(document_, position, text);
+  search_.text.Assign(std::span(text).first(length));
+  view_.top_line += 1;
+  return SearchFromTop();
+}
+
+}  // namespace foliant::viewer
