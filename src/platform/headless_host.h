@@ -9,6 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/key_script.h"
+#include "platform/print_spooler.h"
 
 namespace foliant::platform {
 
@@ -46,7 +47,7 @@ class HeadlessHost : public Host {
   const std::vector<uint8_t>& printed(int port) const { return printed_[port == 2 ? 1 : 0]; }
 
  private:
-  static constexpr int kPrinterHandleBase = 1 << 20;
+  static constexpr int kPrinterHandleBase = kPrintJobHandleBase;
 
   bool KeysLeft() const;
   uint32_t ArrivalTick() const;
