@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what building and testing Foliant needs on Debian (run as root).
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build pkg-config \
+  libncurses-dev ncurses-term \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  tmux python3 \
+  cups cups-client cups-bsd printer-driver-cups-pdf
