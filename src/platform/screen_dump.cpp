@@ -105,7 +105,9 @@ std::string Ansi(const Machine& machine) {
 
 std::string CssColour(int pc_colour) {
   const Rgb rgb = PcColourRgb(pc_colour);
-  return "#" + Hex(rgb.red) + Hex(rgb.green) + Hex(rgb.blue);
+  char css[8];
+  std::snprintf(css, sizeof css, "#%02X%02X%02X", rgb.red, rgb.green, rgb.blue);
+  return css;
 }
 
 void AppendHtmlGlyph(std::string& out, uint8_t code) {
