@@ -97,8 +97,10 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 }
 
 // Starts the client with `input` as its standard input and its output and
-// errors thrown away: nothing it says may reach the viewer's screen. The
-// child starts with default signal handling and nothing blocked.
+// errors thrown away: nothing it says may reach the viewer's screen. It runs
+// in a session of its own, without the terminal, so that it cannot ask for a
+// password there or get the terminal's signals; it starts with default signal
+// handling and nothing blocked.
 int SpawnClient(std::vector<std::string> arguments, std::vector<std::string> environment,
                 int input) {
   posix_spawn_file_actions_t actions;
@@ -114,7 +116,8 @@ int SpawnClient(std::vector<std::string> arguments, std::vector<std::string> env
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
   const std::vector<char*> argv = PointersTo(arguments);
   const std::vector<char*> envp = PointersTo(environment);
   pid_t pid = -1;

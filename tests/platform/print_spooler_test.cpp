@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,15 +43,17 @@ std::vector<std::string> ProcessPath() {
   return {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
 }
 
-// A folder with stand-in clients: `lp` writes its arguments, one a line, and
-// its standard input to files; `gone` closes its input at once and exits.
+// A folder with stand-in clients: `lp` writes its arguments, one a line, its
+// process and session ids, and its standard input to files; `gone` closes its
+// input at once and exits.
 class StandIn {
  public:
   StandIn() {
     char name[] = "/tmp/foliant-lp-XXXXXX";
     dir_ = mkdtemp(name);
-    Script("lp", "printf '%s\\n' \"$@\" > '" + (dir_ / "args").string() + "'\ncat > '" +
-                     (dir_ / "stdin").string() + "'\n");
+    Script("lp", "printf '%s\\n' \"$@\" > '" + (dir_ / "args").string() + "'\n" +
+                     "cut -d' ' -f1,6 /proc/$$/stat > '" + (dir_ / "session").string() + "'\n" +
+                     "cat > '" + (dir_ / "stdin").string() + "'\n");
     Script("gone", "exec 0<&-\n: > '" + (dir_ / "closed").string() + "'\n");
   }
   StandIn(const StandIn&) = delete;
@@ -63,6 +66,14 @@ class StandIn {
   std::string Client(std::string_view name) const { return (dir_ / name).string(); }
   std::string Arguments() const { return ReadText(dir_ / "args"); }
   std::string Input() const { return ReadText(dir_ / "stdin"); }
+  // Whether the client led a session of its own (its process id is its session id).
+  bool OwnSession() const {
+    std::istringstream ids(ReadText(dir_ / "session"));
+    long pid = 0;
+    long session = -1;
+    ids >> pid >> session;
+    return pid == session;
+  }
   bool Closed() const { return fs::exists(dir_ / "closed"); }
 
   SpoolerSettings Settings(std::string_view client = "lp") const {
@@ -137,6 +148,7 @@ TEST(PrintSpooler, TextJobOnTheDefaultDestination) {
   }
   EXPECT_EQ(stand_in.Arguments(), "-s\n");
   EXPECT_EQ(stand_in.Input(), "caf\u00E9\r\n\u2554\u2550\u2557\r\n");
+  EXPECT_TRUE(stand_in.OwnSession());
   ExpectNoChildren();
 }
 
