@@ -1,6 +1,8 @@
 // The passes over the document that the search and the label jump share.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "document/document_image.h"
