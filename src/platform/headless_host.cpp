@@ -9,7 +9,8 @@ namespace foliant::platform {
 HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
     : script_(std::move(script)), options_(std::move(options)) {
   if (options_.printers == PrinterRoute::kSpooler) {
-    spooler_ = std::make_unique<PrintSpooler>(SpoolerSettings::FromEnvironment(options_.environment));
+    spooler_ =
+        std::make_unique<PrintSpooler>(SpoolerSettings::FromEnvironment(options_.environment));
   }
 }
 

@@ -37,8 +37,8 @@ int PosixCreateFile(const std::string& path) {
   if (path.empty()) {
     return -1;
   }
-  return Checked(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                      0666));
+  return Checked(
+      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
 }
 
 int PosixOpenFile(const std::string& path) {

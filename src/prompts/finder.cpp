@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kSearchFieldColumn = 15;
 
-uint8_t Upper(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - ('a' - 'A')) : byte; }
+uint8_t Upper(uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - ('a' - 'A')) : byte;
+}
 
 // Scans the lines of one round for the text; the line found goes on row 1
 // with nothing skipped.

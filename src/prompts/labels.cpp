@@ -82,15 +82,15 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text) {
 
 // The number may go one past the last line (an empty window); the horizontal
 // offset stays as it is.
-std::optional<int> LineNumberPrompt(platform::Machine& machine, const document::DocumentImage& document,
-                                    InputField& field, uint8_t& insert_mode) {
+std::optional<int> LineNumberPrompt(platform::Machine& machine,
+                                    const document::DocumentImage& document, InputField& field,
+                                    uint8_t& insert_mode) {
   WriteStatusPrompt(machine, "Enter line number:");
   machine.SetCursorPosition(kPromptRow, kLineNumberColumn);
   if (EditField(machine, field, insert_mode) == kEscCharacter) {
     return std::nullopt;
   }
-  const std::optional<int> number =
-      ParseLineNumber(field.chars().first(field.TextLength()));
+  const std::optional<int> number = ParseLineNumber(field.chars().first(field.TextLength()));
   if (!number || *number > document.EntryCount()) {
     return std::nullopt;
   }

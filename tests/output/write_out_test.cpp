@@ -74,8 +74,10 @@ TEST(WriteOut, ThePromptInTheWindow) {
   HeadlessRun before(kDocument, "");
   HeadlessRun run(kDocument, "T");
   EXPECT_EQ(run.Row(1), std::string(80, ' '));
-  EXPECT_EQ(run.Row(2), "  If you want to write to a file enter the file name." + std::string(27, ' '));
-  EXPECT_EQ(run.Row(3), "  If you want to print the file enter LPT1 or LPT2" + std::string(30, ' '));
+  EXPECT_EQ(run.Row(2),
+            "  If you want to write to a file enter the file name." + std::string(27, ' '));
+  EXPECT_EQ(run.Row(3),
+            "  If you want to print the file enter LPT1 or LPT2" + std::string(30, ' '));
   EXPECT_EQ(run.Row(4), std::string(80, ' '));
   EXPECT_EQ(run.Text(5, 0, 9), "  ENTER: ");
   for (int row = 1; row <= 23; ++row) {

@@ -278,8 +278,8 @@ std::string FinishedPdf(const fs::path& folder) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const std::string content = ReadText(entry.path());
-    if (content.starts_with("%PDF") && content.find("%%EOF", content.size() > 64 ? content.size() - 64 : 0) !=
-                                           std::string::npos) {
+    const std::size_t tail = content.size() > 64 ? content.size() - 64 : 0;
+    if (content.starts_with("%PDF") && content.find("%%EOF", tail) != std::string::npos) {
       return content;
     }
   }

@@ -82,8 +82,8 @@ const std::vector<FindCase>& FindCases() {
       {"OffsetPastTheTopLinesEnd", "short\n0123456789abcdefghij target\nmore\n",
        "Right F str:target Enter", "0002/001", "0123456789"},
       {"EmptyTopLine", "\ntarget\nb\n", "F str:target Enter", "0002/001", "target"},
-      {"OffsetPastTheLastLinesEnd", "target here\nb\nlast\n", "N str:3 Enter Right F str:target Enter",
-       "0001/001", "target here"},
+      {"OffsetPastTheLastLinesEnd", "target here\nb\nlast\n",
+       "N str:3 Enter Right F str:target Enter", "0001/001", "target here"},
       {"ContinueWithoutASearchFindsNothing", kRows, "C", "0001/001", "alpha"},
       // Esc empties the field, and an empty field finds nothing, not even NULs.
       {"ContinueAfterEscFindsNothing", "alpha\nThe Row here\nx\0\0\0y\n"s,
