@@ -7,7 +7,12 @@
 namespace foliant::platform {
 
 HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
-    : script_(std::move(script)), options_(std::move(options)) {}
+    : script_(std::move(script)), options_(std::move(options)) {
+  if (options_.printers == PrinterRoute::kSpooler) {
+    spooler_ =
+        std::make_unique<PrintSpooler>(SpoolerSettings::FromEnvironment(options_.environment));
+  }
+}
 
 bool HeadlessHost::KeysLeft() const {
   for (std::size_t g = group_; g < script_.groups.size(); ++g) {
@@ -86,9 +91,14 @@ int HeadlessHost::CreateFile(const std::string& path) { return PosixCreateFile(p
 
 int HeadlessHost::OpenFile(const std::string& path) { return PosixOpenFile(path); }
 
-int HeadlessHost::OpenPrinter(int port) { return kPrinterHandleBase + port; }
+int HeadlessHost::OpenPrinter(int port) {
+  return spooler_ ? spooler_->Open(port) : kPrinterHandleBase + port;
+}
 
 long HeadlessHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
+  if (spooler_ && spooler_->Owns(handle)) {
+    return spooler_->Write(handle, bytes);
+  }
   if (handle == kPrinterHandleBase + 1 || handle == kPrinterHandleBase + 2) {
     std::vector<uint8_t>& sink = printed_[handle - kPrinterHandleBase - 1];
     sink.insert(sink.end(), bytes.begin(), bytes.end());
@@ -98,7 +108,9 @@ long HeadlessHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
 }
 
 void HeadlessHost::CloseFile(int handle) {
-  if (handle < kPrinterHandleBase) {
+  if (spooler_ && spooler_->Owns(handle)) {
+    spooler_->Close(handle);
+  } else if (handle < kPrinterHandleBase) {
     PosixClose(handle);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,14 @@
 
 namespace foliant::platform {
 
+// Where the printer ports go: recorded in memory (what `shot` does), or to
+// the system's print spooler, set up from the options' environment.
+enum class PrinterRoute : uint8_t { kRecord, kSpooler };
+
 struct HeadlessOptions {
   uint8_t video_mode = kModeColour80;
   std::vector<std::string> environment;
+  PrinterRoute printers = PrinterRoute::kRecord;
 };
 
 class HeadlessHost : public Host {
@@ -63,6 +69,7 @@ class HeadlessHost : public Host {
   int beeps_ = 0;
   long presents_ = 0;
   std::array<std::vector<uint8_t>, 2> printed_;
+  std::unique_ptr<PrintSpooler> spooler_;  // only with PrinterRoute::kSpooler
 };
 
 }  // namespace foliant::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <optional>
 
 #include "document/document_image.h"
@@ -24,6 +25,11 @@ bool FindPrompt(platform::Machine& machine, SearchState& search, uint8_t& insert
 // position when a line holds the text.
 std::optional<ViewPosition> Search(const document::DocumentImage& document, SearchState& search,
                                    ViewPosition from);
+
+// Whether `text` (upper case) occurs between a byte position and the next CR,
+// the letters a-z of the document taken as A-Z.
+bool MatchInLine(const document::DocumentImage& document, uint32_t position,
+                 std::span<const uint8_t> text);
 
 // Looks for the next line holding the last search's text.
 std::optional<ViewPosition> ContinueFind(const document::DocumentImage& document,
