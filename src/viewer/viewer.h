@@ -40,9 +40,10 @@ class Viewer {
  public:
   static constexpr int kHorizontalStep = 20;
   static constexpr int kMaxKeyOffset = 1020;
-  // Redraws in a row that the document starts by itself, with no key read and
-  // no clock wait between them, before the viewer holds it for a key.
-  static constexpr int kRunawayRedraws = 32;
+  // Drawings in a row (full redraws, and one-line scrolls that escapes ask
+  // for) with no key read, key check or clock wait among them, after which
+  // the viewer takes the next key from the reader instead of going on.
+  static constexpr int kRunawayDrawings = 64;
 
   Viewer(platform::Machine& machine, const document::DocumentImage& document,
          ViewerOptions options = {});
@@ -65,9 +66,11 @@ class Viewer {
   Resume LoopTop();
   KeyAction ReadKey();
   Resume Perform(KeyAction action);
+  Resume ReadAndPerform();
   Resume Depart(escapes::Flow flow);
   [[noreturn]] void Exit();
-  void HoldIfRunaway();
+  bool RunawayDrawing();
+  Resume HandToReader();
 
   // The window and its lines.
   escapes::Flow Redraw();
@@ -106,8 +109,8 @@ class Viewer {
   uint8_t insert_mode_ = 0;
   uint16_t tick_mask_ = 0xFFF8;
   uint8_t scroll_backward_ = 0;
-  uint64_t waits_at_last_redraw_ = 0;
-  int runaway_redraws_ = 0;
+  uint64_t waits_at_last_drawing_ = 0;
+  int runaway_drawings_ = 0;
 };
 
 }  // namespace foliant::viewer
