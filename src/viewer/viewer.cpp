@@ -241,7 +241,15 @@ Resume Viewer::Depart(Flow flow) {
       case Departure::kFind:
         return FindFromEscape(flow.position);
       case Departure::kRunCommand:
+        // A command drawn again with no wait since the last one ended but that
+        // command's own key (a run escape on the first page) would run again
+        // after every key, and Esc could never end the program: the reader
+        // gets the keyboard instead.
+        if (waits_after_command_ == machine_.Waits()) {
+          return HandToReader();
+        }
         output::RunCommand(screen_, document_, flow.position, options_.commands);
+        waits_after_command_ = machine_.Waits();
         return GoTop();
       case Departure::kExit:
         Exit();

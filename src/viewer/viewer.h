@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "document/document_image.h"
 #include "escapes/command_escapes.h"
@@ -111,6 +112,7 @@ class Viewer {
   uint8_t scroll_backward_ = 0;
   uint64_t waits_at_last_drawing_ = 0;
   int runaway_drawings_ = 0;
+  std::optional<uint64_t> waits_after_command_;  // Waits() when the last command ended
 };
 
 }  // namespace foliant::viewer

@@ -85,11 +85,21 @@ TEST(RunawayHold, ShowsThePageAndTheStatusBar) {
   EXPECT_EQ(run.RowCol(), "0001/001");
 }
 
-// A command on the first page waits for a key every time it has run; the
-// run still ends when the keys run out.
-TEST(RunawayHold, RunEscapeOnTheFirstPageEnds) {
-  ViewerHarness run(LinesWith(60, {{0, "Line 0~/X{true}"}}), "wait:1 x wait:1 y");
-  EXPECT_EQ(run.viewer().view().top_line, 0);
+// A command on the first page would run again after every key that ends
+// its wait, and Esc there only goes on. The page drawn again right after the
+// command does not run it again: the reader's next key acts instead. The
+// keys are chosen to work whether or not the command itself waits for one.
+TEST(RunawayHold, RunEscapeOnTheFirstPage) {
+  const std::string text = LinesWith(60, {{0, "Line 0~/X{true}"}});
+  ViewerHarness idle(text, "");
+  EXPECT_FALSE(idle.ended());
+
+  ViewerHarness escaped(text, "Esc Esc");
+  EXPECT_TRUE(escaped.ended());
+
+  ViewerHarness paged(text, "wait:1 x wait:1 PgDn");
+  EXPECT_EQ(paged.viewer().view().top_line, 23);
+  EXPECT_FALSE(paged.ended());
 }
 
 // A slide show is no runaway: it waits for the clock between its steps, and
