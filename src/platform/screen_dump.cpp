@@ -105,7 +105,13 @@ std::string Ansi(const Machine& machine) {
 
 std::string CssColour(int pc_colour) {
   const Rgb rgb = PcColourRgb(pc_colour);
-  return "#" + Hex(rgb.red) + Hex(rgb.green) + Hex(rgb.blue);
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+  // "#" + std::string in a release build.
+  std::string css = "#";
+  css += Hex(rgb.red);
+  css += Hex(rgb.green);
+  css += Hex(rgb.blue);
+  return css;
 }
 
 void AppendHtmlGlyph(std::string& out, uint8_t code) {
