@@ -37,6 +37,13 @@ RunConfig GuideConfig() {
   return config;
 }
 
+// "F1" ... "F10".
+std::string FunctionKey(int number) {
+  std::string name = "F";
+  name += std::to_string(number);
+  return name;
+}
+
 // The line that starts with the label for a character, or -1.
 int LabelLine(const std::vector<std::string>& lines, char label) {
   const std::string mark = std::string("~#") + label;
@@ -85,7 +92,7 @@ TEST(Guide, FirstPageShowsTheTitleAndTheMenu) {
   EXPECT_EQ(run.RowCol(), "0001/001");
   // Every function key of the menu is offered on the first page, in yellow.
   for (int key = 1; key <= 10; ++key) {
-    const std::string name = "F" + std::to_string(key) + " ";
+    const std::string name = FunctionKey(key) + ' ';
     bool offered = false;
     for (int row = 1; row <= 23 && !offered; ++row) {
       const std::string text = run.Row(row);
@@ -142,8 +149,11 @@ TEST(Guide, HoldsOnlySafeCommandEscapes) {
   int start_line = -1;
   int end_line = -1;
   for (const auto& [letter, line] : CommandEscapes(lines)) {
-    if (letter == 'S') start_line = line;
-    if (letter == 'Z') end_line = line;
+    if (letter == 'S') {
+      start_line = line;
+    } else if (letter == 'Z') {
+      end_line = line;
+    }
   }
   EXPECT_EQ(start_line, LabelLine(lines, '9'));
   EXPECT_GE(end_line - start_line, 23);
@@ -186,7 +196,7 @@ TEST(Guide, EachFunctionKeyLandsOnItsSection) {
   }
   for (int key = 1; key <= 10; ++key) {
     const char label = key == 10 ? '0' : static_cast<char>('0' + key);
-    ViewerHarness run(GuideText(), "F" + std::to_string(key), GuideConfig());
+    ViewerHarness run(GuideText(), FunctionKey(key), GuideConfig());
     const int line = LabelLine(lines, label);
     EXPECT_EQ(run.viewer().view().top_line, line) << "F" << key;
     EXPECT_EQ(run.viewer().view().horizontal_offset, 0) << "F" << key;
