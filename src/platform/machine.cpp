@@ -157,11 +157,11 @@ Key Machine::ReadKey() {
   }
   Key key = *keys_.Pop();
   if (keys_.Empty()) {
-    // A host may hold typed-ahead keys that did not fit; top the buffer up.
+    // The host learns of the removal first, so that keys held back by a wait
+    // count it from this moment; then it may top the buffer up with
+    // typed-ahead keys that did not fit.
+    host_.BufferEmptied();
     host_.PollKeys(keys_, Host::Poll::kTopUp);
-    if (keys_.Empty()) {
-      host_.BufferEmptied();
-    }
   }
   return key;
 }

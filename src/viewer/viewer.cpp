@@ -10,12 +10,6 @@ namespace foliant::viewer {
 using escapes::Departure;
 using escapes::Flow;
 
-namespace {
-
-constexpr uint8_t kEscCharacter = 0x1B;
-
-}  // namespace
-
 Viewer::Viewer(platform::Machine& machine, const document::DocumentImage& document,
                ViewerOptions options)
     : machine_(machine), document_(document), options_(options), screen_(machine) {
@@ -51,7 +45,9 @@ void Viewer::StartUp() {
 Resume Viewer::Continue(Resume resume) {
   switch (resume) {
     case Resume::kFullRedraw:
-      HoldIfRunaway();
+      if (RunawayDrawing()) {
+        return HandToReader();
+      }
       if (const Flow flow = Redraw(); flow.Leaves()) {
         return Depart(flow);
       }
@@ -65,21 +61,29 @@ Resume Viewer::Continue(Resume resume) {
   return LoopTop();
 }
 
-// A document that keeps redrawing itself (a T escape on the first page, a
-// jump to a label that is not there) never reads a key. After a run of such
-// redraws the viewer waits for one: Esc ends the program, any other key lets
-// the document go on. An idle viewer therefore always sits in a key wait.
-void Viewer::HoldIfRunaway() {
-  if (machine_.Waits() != waits_at_last_redraw_) {
-    runaway_redraws_ = 0;
-  } else if (++runaway_redraws_ >= kRunawayRedraws) {
-    runaway_redraws_ = 0;
-    screen_.RefreshStatus(view_.top_line, view_.horizontal_offset);
-    if (machine_.ReadKey().character == kEscCharacter) {
-      Exit();
-    }
+// A document can send the view round without end: a T escape on the first
+// page, a U escape at the top, a jump to a label that is not there, a D and a
+// U escape that scroll each other in. None of these reads a key or waits for
+// the clock, so each drawing is counted, and the count starts again whenever
+// the machine has waited. Called before every drawing that the main loop or
+// a departure makes; true once the count says the document is running away.
+bool Viewer::RunawayDrawing() {
+  if (machine_.Waits() != waits_at_last_drawing_) {
+    runaway_drawings_ = 0;
+    waits_at_last_drawing_ = machine_.Waits();
   }
-  waits_at_last_redraw_ = machine_.Waits();
+  return ++runaway_drawings_ > kRunawayDrawings;
+}
+
+// The reader takes over from a runaway document: the drawing it asked for is
+// dropped, the status bar shows where the view stands, and the next key acts
+// as at the top of the main loop (Esc ends the program, PgDn pages away from
+// a page that keeps sending the view back). An idle viewer therefore always
+// sits in a key wait.
+Resume Viewer::HandToReader() {
+  runaway_drawings_ = 0;
+  screen_.RefreshStatus(view_.top_line, view_.horizontal_offset);
+  return ReadAndPerform();
 }
 
 Resume Viewer::LoopTop() {
@@ -103,6 +107,12 @@ Resume Viewer::LoopTop() {
     default:
       break;
   }
+  return ReadAndPerform();
+}
+
+// Reads keys until one may act (only F1-F10 and Esc while the keys are
+// restricted), and performs it.
+Resume Viewer::ReadAndPerform() {
   for (;;) {
     const KeyAction key = ReadKey();
     if (key.action != Action::kUp) {
@@ -197,21 +207,30 @@ Resume Viewer::Perform(KeyAction key) {
 }
 
 // Carries out a departure from the drawing. A departure's own drawing (the
-// row a one-line scroll uncovers) may leave again, and then that one counts.
+// row a one-line scroll uncovers) may leave again, and then that one counts;
+// a D and a U escape that scroll each other in would go on for ever, so
+// these scrolls are counted as drawings like the full redraws.
 Resume Viewer::Depart(Flow flow) {
   for (;;) {
     switch (flow.departure) {
       case Departure::kNone:
         return Resume::kFullRedraw;
       case Departure::kScrollUp:
-        if (view_.top_line > 0) {
-          flow = ScrollViewUp();
-          if (flow.Leaves()) {
-            continue;
-          }
+        if (view_.top_line <= 0) {
+          return Resume::kFullRedraw;
+        }
+        if (RunawayDrawing()) {
+          return HandToReader();
+        }
+        flow = ScrollViewUp();
+        if (flow.Leaves()) {
+          continue;
         }
         return Resume::kFullRedraw;
       case Departure::kScrollDown:
+        if (RunawayDrawing()) {
+          return HandToReader();
+        }
         flow = ScrollViewDown();
         if (flow.Leaves()) {
           continue;
@@ -222,7 +241,15 @@ Resume Viewer::Depart(Flow flow) {
       case Departure::kFind:
         return FindFromEscape(flow.position);
       case Departure::kRunCommand:
+        // A command drawn again with no wait since the last one ended but that
+        // command's own key (a run escape on the first page) would run again
+        // after every key, and Esc could never end the program: the reader
+        // gets the keyboard instead.
+        if (waits_after_command_ == machine_.Waits()) {
+          return HandToReader();
+        }
         output::RunCommand(screen_, document_, flow.position, options_.commands);
+        waits_after_command_ = machine_.Waits();
         return GoTop();
       case Departure::kExit:
         Exit();

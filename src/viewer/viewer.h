@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "document/document_image.h"
 #include "escapes/command_escapes.h"
@@ -40,9 +41,10 @@ class Viewer {
  public:
   static constexpr int kHorizontalStep = 20;
   static constexpr int kMaxKeyOffset = 1020;
-  // Redraws in a row that the document starts by itself, with no key read and
-  // no clock wait between them, before the viewer holds it for a key.
-  static constexpr int kRunawayRedraws = 32;
+  // Drawings in a row (full redraws, and one-line scrolls that escapes ask
+  // for) with no key read, key check or clock wait among them, after which
+  // the viewer takes the next key from the reader instead of going on.
+  static constexpr int kRunawayDrawings = 64;
 
   Viewer(platform::Machine& machine, const document::DocumentImage& document,
          ViewerOptions options = {});
@@ -65,9 +67,11 @@ class Viewer {
   Resume LoopTop();
   KeyAction ReadKey();
   Resume Perform(KeyAction action);
+  Resume ReadAndPerform();
   Resume Depart(escapes::Flow flow);
   [[noreturn]] void Exit();
-  void HoldIfRunaway();
+  bool RunawayDrawing();
+  Resume HandToReader();
 
   // The window and its lines.
   escapes::Flow Redraw();
@@ -106,8 +110,9 @@ class Viewer {
   uint8_t insert_mode_ = 0;
   uint16_t tick_mask_ = 0xFFF8;
   uint8_t scroll_backward_ = 0;
-  uint64_t waits_at_last_redraw_ = 0;
-  int runaway_redraws_ = 0;
+  uint64_t waits_at_last_drawing_ = 0;
+  int runaway_drawings_ = 0;
+  std::optional<uint64_t> waits_after_command_;  // Waits() when the last command ended
 };
 
 }  // namespace foliant::viewer
