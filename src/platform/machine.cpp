@@ -157,11 +157,11 @@ Key Machine::ReadKey() {
   }
   Key key = *keys_.Pop();
   if (keys_.Empty()) {
-    // A host may hold typed-ahead keys that did not fit; top the buffer up.
+    // The host hears of the removal first, so that a wait held back behind
+    // this key counts from now; then the rest of a typed-ahead group that
+    // did not fit is topped up.
+    host_.BufferEmptied();
     host_.PollKeys(keys_, Host::Poll::kTopUp);
-    if (keys_.Empty()) {
-      host_.BufferEmptied();
-    }
   }
   return key;
 }
