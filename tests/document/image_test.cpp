@@ -11,7 +11,9 @@
 namespace foliant::document {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 PackResult Pack(std::string_view text, const PackOptions& options = {}) {
   return PackImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
@@ -28,7 +30,9 @@ uint16_t FileWord(const std::vector<uint8_t>& file, uint32_t offset) {
   const std::size_t at = kHeaderSize + offset - kImageBase;
   return static_cast<uint16_t>(file[at] | (file[at + 1] << 8));
 }
-std::size_t At(uint32_t segment_offset) { return kHeaderSize + segment_offset - kImageBase; }
+std::size_t At(uint32_t segment_offset) {
+  return kHeaderSize + segment_offset - kImageBase;
+}
 
 std::string FileBytes(const std::vector<uint8_t>& file, uint32_t offset, std::size_t size) {
   const std::size_t at = kHeaderSize + offset - kImageBase;
@@ -60,8 +64,7 @@ TEST(PackImage, FixedFieldsStandWhereTheLayoutPutsThem) {
             "PgUp,PgDn,Home,End,Row=0000,Col=000 ");
   EXPECT_EQ(FileBytes(file, 0x1085, 15),
             "\x4B\x4D\x47\x4F\x01\x49\x51\x50\x48\x14\x21\x2E\x31\x1F\x16");
-  EXPECT_EQ(FileBytes(file, 0x1095, 81),
-            std::string(38, '\0') + "Doc" + std::string(40, '\0'));
+  EXPECT_EQ(FileBytes(file, 0x1095, 81), std::string(38, '\0') + "Doc" + std::string(40, '\0'));
   EXPECT_EQ(FileWord(file, 0x11D1), 0);  // top line
   EXPECT_EQ(FileWord(file, 0x11D3), 0);  // horizontal offset
   EXPECT_EQ(FileWord(file, 0x11D5), 0);  // drawing row
@@ -78,7 +81,9 @@ TEST(PackImage, ExecutableHeaderLoadsTheImageLikeAComProgram) {
   const PackResult packed = Pack("ab\ncd\n");
   ASSERT_EQ(packed.error, "");
   const std::vector<uint8_t>& file = packed.file;
-  auto word = [&](int offset) { return static_cast<uint16_t>(file[offset] | (file[offset + 1] << 8)); };
+  auto word = [&](int offset) {
+    return static_cast<uint16_t>(file[offset] | (file[offset + 1] << 8));
+  };
   const uint32_t size = static_cast<uint32_t>(file.size());
   EXPECT_EQ(file[0], 'M');
   EXPECT_EQ(file[1], 'Z');
@@ -111,11 +116,13 @@ TEST(PackImage, BannerIsWhatTheTypeCommandLists) {
   const std::string text(file.begin() + banner, end + 1);
   EXPECT_EQ(text.rfind("FOLIANT Conversion utility. Vers 2.06\r\n", 0), 0u) << text;
   const std::string tail =
-      "\r\nCopyright line one\r\nLine two\r\n\nenter the name of the file from the DOS prompt.\r\n\x1A";
+      "\r\nCopyright line one\r\nLine two\r\n\nenter the name of the file from the DOS "
+      "prompt.\r\n\x1A";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   // Exactly two identification lines come before the notice.
-  EXPECT_EQ(std::count(text.begin(), text.end() - static_cast<std::ptrdiff_t>(tail.size()), '\n'), 1);
+  EXPECT_EQ(std::count(text.begin(), text.end() - static_cast<std::ptrdiff_t>(tail.size()), '\n'),
+            1);
   // Nothing before the banner ends the listing early.
   EXPECT_EQ(std::count(file.begin(), file.begin() + banner, 0x1A), 0);
 }
@@ -126,8 +133,8 @@ TEST(PackImage, BannerKeepsEveryNoticeByte) {
   options.notice = {std::string("a\0b", 3)};
   const PackResult packed = Pack("text\n", options);
   ASSERT_EQ(packed.error, "");
-  const std::string tail =
-      std::string("\r\na") + '\0' + "b\r\n\nenter the name of the file from the DOS prompt.\r\n\x1A";
+  const std::string tail = std::string("\r\na") + '\0' +
+                           "b\r\n\nenter the name of the file from the DOS prompt.\r\n\x1A";
   const std::size_t banner = kHeaderSize + 0x10E - kImageBase;
   const std::string file(packed.file.begin() + banner, packed.file.begin() + At(0x293));
   const std::size_t end = file.find('\x1A');
@@ -173,20 +180,20 @@ TEST_P(LineEndTest, StoresCrLfAndListsEveryLineStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, LineEndTest,
-    ::testing::Values(
-        LineEndCase{"LineFeeds", "ab\ncd\n", "ab\r\ncd\r\n", {0, 4, 8}},
-        LineEndCase{"CrLf", "ab\r\ncd\r\n", "ab\r\ncd\r\n", {0, 4, 8}},
-        LineEndCase{"Mixed", "ab\r\ncd\nef\r\n", "ab\r\ncd\r\nef\r\n", {0, 4, 8, 12}},
-        LineEndCase{"LoneCrStaysInItsLine", "a\rb\nc\n", "a\rb\r\nc\r\n", {0, 5, 8}},
-        LineEndCase{"CrBeforeCrLf", "a\r\r\nb\n", "a\r\r\nb\r\n", {0, 4, 7}},
-        LineEndCase{"LastLineWithoutEnd", "ab\ncd", "ab\r\ncd\r\n", {0, 4, 8}},
-        LineEndCase{"OnlyLineWithoutEnd", "x", "x\r\n", {0, 3}},
-        LineEndCase{"LastCrAlone", "ab\r", "ab\r\r\n", {0, 5}},
-        LineEndCase{"EmptyText", "", "", {0}},
-        LineEndCase{"OneEmptyLine", "\n", "\r\n", {0, 2}},
-        LineEndCase{"EmptyLines", "\n\r\n\n", "\r\n\r\n\r\n", {0, 2, 4, 6}},
-        LineEndCase{"LfCrLf", "a\n\r\nb", "a\r\n\r\nb\r\n", {0, 3, 5, 8}}),
+    Texts,
+    LineEndTest,
+    ::testing::Values(LineEndCase{"LineFeeds", "ab\ncd\n", "ab\r\ncd\r\n", {0, 4, 8}},
+                      LineEndCase{"CrLf", "ab\r\ncd\r\n", "ab\r\ncd\r\n", {0, 4, 8}},
+                      LineEndCase{"Mixed", "ab\r\ncd\nef\r\n", "ab\r\ncd\r\nef\r\n", {0, 4, 8, 12}},
+                      LineEndCase{"LoneCrStaysInItsLine", "a\rb\nc\n", "a\rb\r\nc\r\n", {0, 5, 8}},
+                      LineEndCase{"CrBeforeCrLf", "a\r\r\nb\n", "a\r\r\nb\r\n", {0, 4, 7}},
+                      LineEndCase{"LastLineWithoutEnd", "ab\ncd", "ab\r\ncd\r\n", {0, 4, 8}},
+                      LineEndCase{"OnlyLineWithoutEnd", "x", "x\r\n", {0, 3}},
+                      LineEndCase{"LastCrAlone", "ab\r", "ab\r\r\n", {0, 5}},
+                      LineEndCase{"EmptyText", "", "", {0}},
+                      LineEndCase{"OneEmptyLine", "\n", "\r\n", {0, 2}},
+                      LineEndCase{"EmptyLines", "\n\r\n\n", "\r\n\r\n\r\n", {0, 2, 4, 6}},
+                      LineEndCase{"LfCrLf", "a\n\r\nb", "a\r\n\r\nb\r\n", {0, 3, 5, 8}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct TitleCase {
@@ -212,9 +219,12 @@ TEST_P(TitleTest, IsCentredAmongNuls) {
   EXPECT_EQ(std::string(title.begin(), title.end()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, TitleTest,
-                         ::testing::Values(TitleCase{"None", 0, 40}, TitleCase{"One", 1, 39},
-                                           TitleCase{"Odd", 3, 38}, TitleCase{"Even", 10, 35},
+INSTANTIATE_TEST_SUITE_P(Lengths,
+                         TitleTest,
+                         ::testing::Values(TitleCase{"None", 0, 40},
+                                           TitleCase{"One", 1, 39},
+                                           TitleCase{"Odd", 3, 38},
+                                           TitleCase{"Even", 10, 35},
                                            TitleCase{"SeventyNine", 79, 0},
                                            TitleCase{"Eighty", 80, 0}),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -279,7 +289,9 @@ TEST(LoadImage, ReadsTheStoredSettings) {
 // --- Corrupted images ---
 
 // A file to corrupt: three lines, so that entries have neighbours.
-std::vector<uint8_t> GoodFile() { return Pack("ab\ncd\nef\n").file; }
+std::vector<uint8_t> GoodFile() {
+  return Pack("ab\ncd\nef\n").file;
+}
 
 void PutWord(std::vector<uint8_t>& file, uint32_t segment_offset, uint16_t value) {
   file[At(segment_offset)] = static_cast<uint8_t>(value & 0xFF);
@@ -314,7 +326,8 @@ TEST_P(CorruptImageTest, IsRefusedWithItsFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, CorruptImageTest,
+    Faults,
+    CorruptImageTest,
     ::testing::Values(
         CorruptCase{"Empty", [](auto& f) { f.clear(); }, "too short"},
         CorruptCase{"ShorterThanTheHeader", [](auto& f) { f.resize(40); }, "too short"},
@@ -323,8 +336,18 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"Relocations", [](auto& f) { f[6] = 1; }, "header"},
         CorruptCase{"EntryPoint", [](auto& f) { f[0x15] = 0; }, "header"},
         CorruptCase{"PageCountTooLarge", [](auto& f) { f[4] += 1; }, "truncated"},
-        CorruptCase{"PageCountZero", [](auto& f) { f[4] = 0; f[5] = 0; }, "size"},
-        CorruptCase{"LastPageTooLarge", [](auto& f) { f[2] = 0; f[3] = 2; }, "size"},
+        CorruptCase{"PageCountZero",
+                    [](auto& f) {
+                      f[4] = 0;
+                      f[5] = 0;
+                    },
+                    "size"},
+        CorruptCase{"LastPageTooLarge",
+                    [](auto& f) {
+                      f[2] = 0;
+                      f[3] = 2;
+                    },
+                    "size"},
         CorruptCase{"TruncatedByOneByte", [](auto& f) { f.pop_back(); }, "truncated"},
         CorruptCase{"TrailingByteHeaderUnchanged", [](auto& f) { f.push_back(0); }, "size"},
         CorruptCase{"TruncatedInTheTable",
@@ -352,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FixHeader(f);
                     },
                     "64 KB"},
-        CorruptCase{"TextLengthOneMore", [](auto& f) { PutWord(f, 0x11D7, 13); }, "line table offset"},
+        CorruptCase{"TextLengthOneMore", [](auto& f) { PutWord(f, 0x11D7, 13); },
+                    "line table offset"},
         CorruptCase{"TableOffsetOneLess", [](auto& f) { PutWord(f, 0x11DB, kTable - 1); },
                     "line table offset"},
         CorruptCase{"TextLengthAndTableOffsetAgree",

@@ -34,31 +34,43 @@ TEST_P(KeyItemTest, TypesOneKeyWithItsCodes) {
       << int(script.groups[0].keys[0].scan);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Named, KeyItemTest,
-    ::testing::Values(KeyCase{"Esc", 0x1B, 0x01}, KeyCase{"Enter", 0x0D, 0x1C},
-                      KeyCase{"Tab", 0x09, 0x0F}, KeyCase{"Bksp", 0x08, 0x0E},
-                      KeyCase{"Space", 0x20, 0x39}, KeyCase{"Up", 0x00, 0x48},
-                      KeyCase{"Down", 0x00, 0x50}, KeyCase{"Left", 0x00, 0x4B},
-                      KeyCase{"Right", 0x00, 0x4D}, KeyCase{"PgUp", 0x00, 0x49},
-                      KeyCase{"PgDn", 0x00, 0x51}, KeyCase{"Home", 0x00, 0x47},
-                      KeyCase{"End", 0x00, 0x4F}, KeyCase{"Ins", 0x00, 0x52},
-                      KeyCase{"Del", 0x00, 0x53}, KeyCase{"F1", 0x00, 0x3B},
-                      KeyCase{"F2", 0x00, 0x3C}, KeyCase{"F9", 0x00, 0x43},
-                      KeyCase{"F10", 0x00, 0x44}),
-    [](const auto& p) { return std::string(p.param.item); });
+INSTANTIATE_TEST_SUITE_P(Named,
+                         KeyItemTest,
+                         ::testing::Values(KeyCase{"Esc", 0x1B, 0x01},
+                                           KeyCase{"Enter", 0x0D, 0x1C},
+                                           KeyCase{"Tab", 0x09, 0x0F},
+                                           KeyCase{"Bksp", 0x08, 0x0E},
+                                           KeyCase{"Space", 0x20, 0x39},
+                                           KeyCase{"Up", 0x00, 0x48},
+                                           KeyCase{"Down", 0x00, 0x50},
+                                           KeyCase{"Left", 0x00, 0x4B},
+                                           KeyCase{"Right", 0x00, 0x4D},
+                                           KeyCase{"PgUp", 0x00, 0x49},
+                                           KeyCase{"PgDn", 0x00, 0x51},
+                                           KeyCase{"Home", 0x00, 0x47},
+                                           KeyCase{"End", 0x00, 0x4F},
+                                           KeyCase{"Ins", 0x00, 0x52},
+                                           KeyCase{"Del", 0x00, 0x53},
+                                           KeyCase{"F1", 0x00, 0x3B},
+                                           KeyCase{"F2", 0x00, 0x3C},
+                                           KeyCase{"F9", 0x00, 0x43},
+                                           KeyCase{"F10", 0x00, 0x44}),
+                         [](const auto& p) { return std::string(p.param.item); });
 
-INSTANTIATE_TEST_SUITE_P(
-    CtrlAndAlt, KeyItemTest,
-    ::testing::Values(KeyCase{"Ctrl+S", 0x13, 0x1F}, KeyCase{"Alt+S", 0x00, 0x1F},
-                      KeyCase{"Ctrl+A", 0x01, 0x1E}, KeyCase{"Ctrl+Z", 0x1A, 0x2C},
-                      KeyCase{"Ctrl+s", 0x13, 0x1F}, KeyCase{"Alt+x", 0x00, 0x2D},
-                      KeyCase{"Ctrl+M", 0x0D, 0x32}),
-    [](const auto& p) {
-      std::string name = p.param.item;
-      name[name.find('+')] = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(CtrlAndAlt,
+                         KeyItemTest,
+                         ::testing::Values(KeyCase{"Ctrl+S", 0x13, 0x1F},
+                                           KeyCase{"Alt+S", 0x00, 0x1F},
+                                           KeyCase{"Ctrl+A", 0x01, 0x1E},
+                                           KeyCase{"Ctrl+Z", 0x1A, 0x2C},
+                                           KeyCase{"Ctrl+s", 0x13, 0x1F},
+                                           KeyCase{"Alt+x", 0x00, 0x2D},
+                                           KeyCase{"Ctrl+M", 0x0D, 0x32}),
+                         [](const auto& p) {
+                           std::string name = p.param.item;
+                           name[name.find('+')] = '_';
+                           return name;
+                         });
 
 struct CharacterCase {
   char character;
@@ -76,21 +88,34 @@ TEST_P(PrintableKeyTest, CarriesItsCharacterAndUsScanCode) {
   EXPECT_EQ(script.groups[0].keys[0], (Key{static_cast<uint8_t>(c.character), c.scan}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UsLayout, PrintableKeyTest,
-    ::testing::Values(CharacterCase{'t', 0x14}, CharacterCase{'T', 0x14}, CharacterCase{'5', 0x06},
-                      CharacterCase{'%', 0x06}, CharacterCase{'s', 0x1F}, CharacterCase{'S', 0x1F},
-                      CharacterCase{'a', 0x1E}, CharacterCase{'z', 0x2C}, CharacterCase{'0', 0x0B},
-                      CharacterCase{'~', 0x29}, CharacterCase{'/', 0x35}, CharacterCase{'?', 0x35},
-                      CharacterCase{'{', 0x1A}, CharacterCase{'"', 0x28}, CharacterCase{'\\', 0x2B},
-                      CharacterCase{'|', 0x2B}, CharacterCase{'=', 0x0D}, CharacterCase{'.', 0x34}),
-    [](const auto& p) { return "Code" + std::to_string(int(p.param.character)); });
+INSTANTIATE_TEST_SUITE_P(UsLayout,
+                         PrintableKeyTest,
+                         ::testing::Values(CharacterCase{'t', 0x14},
+                                           CharacterCase{'T', 0x14},
+                                           CharacterCase{'5', 0x06},
+                                           CharacterCase{'%', 0x06},
+                                           CharacterCase{'s', 0x1F},
+                                           CharacterCase{'S', 0x1F},
+                                           CharacterCase{'a', 0x1E},
+                                           CharacterCase{'z', 0x2C},
+                                           CharacterCase{'0', 0x0B},
+                                           CharacterCase{'~', 0x29},
+                                           CharacterCase{'/', 0x35},
+                                           CharacterCase{'?', 0x35},
+                                           CharacterCase{'{', 0x1A},
+                                           CharacterCase{'"', 0x28},
+                                           CharacterCase{'\\', 0x2B},
+                                           CharacterCase{'|', 0x2B},
+                                           CharacterCase{'=', 0x0D},
+                                           CharacterCase{'.', 0x34}),
+                         [](const auto& p) {
+                           return "Code" + std::to_string(int(p.param.character));
+                         });
 
 TEST(KeyScript, StrTypesEachCharacterInTurn) {
   const KeyScript script = Parse("str:Hi5");
   ASSERT_EQ(script.groups.size(), 1u);
-  EXPECT_EQ(script.groups[0].keys,
-            (std::vector<Key>{{'H', 0x23}, {'i', 0x17}, {'5', 0x06}}));
+  EXPECT_EQ(script.groups[0].keys, (std::vector<Key>{{'H', 0x23}, {'i', 0x17}, {'5', 0x06}}));
 }
 
 struct GroupCase {
@@ -118,8 +143,10 @@ TEST_P(KeyGroupTest, GroupsKeysBetweenWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Waits, KeyGroupTest,
-    ::testing::Values(GroupCase{"Empty", "", {}, {}}, GroupCase{"OnlySpaces", "  \t\n ", {}, {}},
+    Waits,
+    KeyGroupTest,
+    ::testing::Values(GroupCase{"Empty", "", {}, {}},
+                      GroupCase{"OnlySpaces", "  \t\n ", {}, {}},
                       GroupCase{"TypedAhead", "a b  PgDn\tEsc", {0}, {4}},
                       GroupCase{"WaitBetween", "a wait:5 b c", {0, 5}, {1, 2}},
                       GroupCase{"WaitsAddUp", "a wait:3 wait:4 b", {0, 7}, {1, 1}},
@@ -146,24 +173,25 @@ TEST_P(BadScriptTest, IsRefusedNamingTheItem) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, BadScriptTest,
-    ::testing::Values(BadCase{"WaitZero", "a wait:0", "wait:0"},
-                      BadCase{"WaitEmpty", "wait: a", "wait:"},
-                      BadCase{"WaitNotANumber", "wait:x", "wait:x"},
-                      BadCase{"WaitNegative", "wait:-1", "wait:-1"},
-                      BadCase{"WaitTrailingJunk", "wait:3x", "wait:3x"},
-                      BadCase{"WaitTooBig", "wait:99999999999", "wait:99999999999"},
-                      BadCase{"UnknownName", "Escape", "Escape"},
-                      BadCase{"LowerCaseName", "esc", "esc"},
-                      BadCase{"F11", "F11", "F11"},
-                      BadCase{"CtrlDigit", "Ctrl+1", "Ctrl+1"},
-                      BadCase{"AltAlone", "Alt+", "Alt+"},
-                      BadCase{"EmptyStr", "str:", "str:"},
-                      BadCase{"NonAsciiCharacter", "\xC3\xA9", "\xC3\xA9"},
-                      BadCase{"StrWithNonAscii", "str:a\xC3\xA9", "str:a"},
-                      BadCase{"TwoCharacters", "ab", "ab"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors,
+                         BadScriptTest,
+                         ::testing::Values(BadCase{"WaitZero", "a wait:0", "wait:0"},
+                                           BadCase{"WaitEmpty", "wait: a", "wait:"},
+                                           BadCase{"WaitNotANumber", "wait:x", "wait:x"},
+                                           BadCase{"WaitNegative", "wait:-1", "wait:-1"},
+                                           BadCase{"WaitTrailingJunk", "wait:3x", "wait:3x"},
+                                           BadCase{"WaitTooBig", "wait:99999999999",
+                                                   "wait:99999999999"},
+                                           BadCase{"UnknownName", "Escape", "Escape"},
+                                           BadCase{"LowerCaseName", "esc", "esc"},
+                                           BadCase{"F11", "F11", "F11"},
+                                           BadCase{"CtrlDigit", "Ctrl+1", "Ctrl+1"},
+                                           BadCase{"AltAlone", "Alt+", "Alt+"},
+                                           BadCase{"EmptyStr", "str:", "str:"},
+                                           BadCase{"NonAsciiCharacter", "\xC3\xA9", "\xC3\xA9"},
+                                           BadCase{"StrWithNonAscii", "str:a\xC3\xA9", "str:a"},
+                                           BadCase{"TwoCharacters", "ab", "ab"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A machine fed by a script, for the keyboard and clock rules.
 class HeadlessKeyboardTest : public ::testing::Test {

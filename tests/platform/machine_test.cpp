@@ -74,7 +74,8 @@ TEST_P(WriteRepeatTest, WritesTheCountedCellsAndLeavesTheCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Counts, WriteRepeatTest,
+    Counts,
+    WriteRepeatTest,
     ::testing::Values(RepeatCase{"One", {5, 7}, 1, 5 * 80 + 7, 5 * 80 + 7},
                       RepeatCase{"ToTheRowEnd", {2, 70}, 10, 2 * 80 + 70, 2 * 80 + 79},
                       RepeatCase{"PastTheRowEnd", {3, 75}, 10, 3 * 80 + 75, 4 * 80 + 4},
@@ -129,11 +130,20 @@ TEST_P(TeletypeTest, WritesAndMovesTheCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Controls, TeletypeTest,
+    Controls,
+    TeletypeTest,
     ::testing::Values(
         TeletypeCase{"Plain", {1, 3}, "abc", {1, 6}, {{1, 3, "abc"}}},
-        TeletypeCase{"CarriageReturnGoesToColumnZero", {1, 3}, "abc\rX", {1, 1}, {{1, 0, "X  abc"}}},
-        TeletypeCase{"LineFeedKeepsTheColumn", {1, 0}, "ab\ncd", {2, 4}, {{1, 0, "ab"}, {2, 2, "cd"}}},
+        TeletypeCase{"CarriageReturnGoesToColumnZero",
+                     {1, 3},
+                     "abc\rX",
+                     {1, 1},
+                     {{1, 0, "X  abc"}}},
+        TeletypeCase{"LineFeedKeepsTheColumn",
+                     {1, 0},
+                     "ab\ncd",
+                     {2, 4},
+                     {{1, 0, "ab"}, {2, 2, "cd"}}},
         TeletypeCase{"BackspaceStepsBack", {2, 0}, "ab\bX", {2, 2}, {{2, 0, "aX"}}},
         TeletypeCase{"BackspaceStopsAtColumnZero", {2, 0}, "\b\bX", {2, 1}, {{2, 0, "X"}}},
         TeletypeCase{"WrapsAfterColumn79", {3, 78}, "abc", {4, 1}, {{3, 78, "ab"}, {4, 0, "c"}}}),
@@ -218,7 +228,8 @@ TEST_P(ScrollTest, MovesOnlyTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Windows, ScrollTest,
+    Windows,
+    ScrollTest,
     ::testing::Values(ScrollCase{"UpOne", true, 1, Rect{2, 10, 6, 20}},
                       ScrollCase{"DownOne", false, 1, Rect{2, 10, 6, 20}},
                       ScrollCase{"UpTwo", true, 2, Rect{1, 0, 23, 79}},
@@ -273,7 +284,8 @@ TEST_P(ScreenStoreTest, ShowsOnlyInTheCurrentModesSegment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Adapters, ScreenStoreTest,
+    Adapters,
+    ScreenStoreTest,
     ::testing::Values(StoreCase{"Mode3Colour", 3, kColourSegment, 2 * 81, true},
                       StoreCase{"Mode2Colour", 2, kColourSegment, 0, true},
                       StoreCase{"Mode3Mono", 3, kMonoSegment, 2 * 81, false},
@@ -313,7 +325,8 @@ TEST_P(TickWaitTest, EndsAtTheNextMultipleOfThePeriod) {
   EXPECT_EQ(machine_.ReadTickCount(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, TickWaitTest,
+INSTANTIATE_TEST_SUITE_P(Masks,
+                         TickWaitTest,
                          ::testing::Values(TickCase{"EveryTick", 0, 0xFFFF, 1},
                                            TickCase{"EveryTickLater", 6, 0xFFFF, 7},
                                            TickCase{"EightFromZero", 0, 0xFFF8, 8},

@@ -220,7 +220,8 @@ TEST_P(StatusDigitsTest, WritesTheLastDigitsOfRowAndColumn) {
   EXPECT_EQ(std::string(line.begin(), line.end()), status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StatusDigitsTest,
+INSTANTIATE_TEST_SUITE_P(Values,
+                         StatusDigitsTest,
                          ::testing::Values(DigitsCase{0, 0, "0001", "001"},
                                            DigitsCase{8, 20, "0009", "021"},
                                            DigitsCase{36, 40, "0037", "041"},

@@ -46,7 +46,9 @@ HeadlessRun::HeadlessRun(std::string_view text, std::string_view keys, RunConfig
   }
 }
 
-std::string HeadlessRun::Row(int row) const { return Text(row, 0, platform::kColumns); }
+std::string HeadlessRun::Row(int row) const {
+  return Text(row, 0, platform::kColumns);
+}
 
 std::string HeadlessRun::Text(int row, int column, int length) const {
   std::string text;
@@ -66,11 +68,17 @@ bool HeadlessRun::RowHasAttribute(int row, uint8_t attribute) const {
   return true;
 }
 
-std::string HeadlessRun::RowCol() const { return Text(24, 67, 4) + "/" + Text(24, 76, 3); }
+std::string HeadlessRun::RowCol() const {
+  return Text(24, 67, 4) + "/" + Text(24, 76, 3);
+}
 
-ExpectedScreen::ExpectedScreen() { cells_.fill(platform::Cell{0x20, 0x07}); }
+ExpectedScreen::ExpectedScreen() {
+  cells_.fill(platform::Cell{0x20, 0x07});
+}
 
-ExpectedScreen& ExpectedScreen::Text(int row, int column, std::string_view text,
+ExpectedScreen& ExpectedScreen::Text(int row,
+                                     int column,
+                                     std::string_view text,
                                      uint8_t attribute) {
   for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < platform::kColumns;
        ++i) {
@@ -80,8 +88,11 @@ ExpectedScreen& ExpectedScreen::Text(int row, int column, std::string_view text,
   return *this;
 }
 
-ExpectedScreen& ExpectedScreen::Fill(int row, int first_column, int last_column,
-                                     uint8_t character, uint8_t attribute) {
+ExpectedScreen& ExpectedScreen::Fill(int row,
+                                     int first_column,
+                                     int last_column,
+                                     uint8_t character,
+                                     uint8_t attribute) {
   for (int column = first_column; column <= last_column; ++column) {
     At(row, column) = platform::Cell{character, attribute};
   }
@@ -92,7 +103,9 @@ ExpectedScreen& ExpectedScreen::BlankRow(int row, uint8_t attribute) {
   return Fill(row, 0, platform::kColumns - 1, 0x20, attribute);
 }
 
-ExpectedScreen& ExpectedScreen::SetAttribute(int row, int first_column, int last_column,
+ExpectedScreen& ExpectedScreen::SetAttribute(int row,
+                                             int first_column,
+                                             int last_column,
                                              uint8_t attribute) {
   for (int column = first_column; column <= last_column; ++column) {
     At(row, column).attribute = attribute;
@@ -144,24 +157,23 @@ std::string CellText(const platform::Cell& cell) {
       }
       row_differs = true;
       if (++differing <= 8) {
-        report += "  cell (" + std::to_string(row) + ", " + std::to_string(column) +
-                  "): got " + CellText(got) + ", want " + CellText(want) + "\n";
+        report += "  cell (" + std::to_string(row) + ", " + std::to_string(column) + "): got " +
+                  CellText(got) + ", want " + CellText(want) + "\n";
       }
     }
     if (row_differs) {
       const platform::Cell* got = &machine.Cells()[row * platform::kColumns];
       const platform::Cell* want = &expected.At(row, 0);
-      report += "  row " + std::to_string(row) + " got  |" + Printable(got) + "|\n" +
-                "  row " + std::to_string(row) + " want |" + Printable(want) + "|\n" +
-                "  attrs got  " + Attributes(got) + "\n  attrs want " + Attributes(want) + "\n";
+      report += "  row " + std::to_string(row) + " got  |" + Printable(got) + "|\n" + "  row " +
+                std::to_string(row) + " want |" + Printable(want) + "|\n" + "  attrs got  " +
+                Attributes(got) + "\n  attrs want " + Attributes(want) + "\n";
     }
   }
   if (differing == 0) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure()
-         << differing << " cells differ from the expected screen\n"
-         << report;
+  return ::testing::AssertionFailure() << differing << " cells differ from the expected screen\n"
+                                       << report;
 }
 
 std::string StatusLineFor(int top_line, int horizontal_offset) {
@@ -177,8 +189,11 @@ std::string StatusLineFor(int top_line, int horizontal_offset) {
   return line;
 }
 
-ExpectedScreen ViewerPage(std::string_view text, int top_line, int horizontal_offset,
-                          uint8_t attribute, std::string_view title) {
+ExpectedScreen ViewerPage(std::string_view text,
+                          int top_line,
+                          int horizontal_offset,
+                          uint8_t attribute,
+                          std::string_view title) {
   constexpr uint8_t kBar = 0x70;
   ExpectedScreen screen;
   // The title bar shows the stored title line: the title centred among NULs.

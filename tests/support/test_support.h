@@ -70,7 +70,10 @@ class ExpectedScreen {
   // to the end of the row at most.
   ExpectedScreen& Text(int row, int column, std::string_view text, uint8_t attribute);
   // Columns first..last of a row get one character and attribute.
-  ExpectedScreen& Fill(int row, int first_column, int last_column, uint8_t character,
+  ExpectedScreen& Fill(int row,
+                       int first_column,
+                       int last_column,
+                       uint8_t character,
                        uint8_t attribute);
   // A whole row of spaces in one attribute.
   ExpectedScreen& BlankRow(int row, uint8_t attribute);
@@ -97,7 +100,10 @@ std::string StatusLineFor(int top_line, int horizontal_offset);
 
 // The screen the viewer shows for a plain text (no tildes) at a view
 // position: the title bar, the window in `attribute`, the status bar.
-ExpectedScreen ViewerPage(std::string_view text, int top_line, int horizontal_offset,
-                          uint8_t attribute = 0x1F, std::string_view title = "");
+ExpectedScreen ViewerPage(std::string_view text,
+                          int top_line,
+                          int horizontal_offset,
+                          uint8_t attribute = 0x1F,
+                          std::string_view title = "");
 
 }  // namespace foliant::testing

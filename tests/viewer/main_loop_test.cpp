@@ -93,7 +93,8 @@ TEST_P(NavigationTest, ShowsThePageAtTheNewPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, NavigationTest,
+    Keys,
+    NavigationTest,
     ::testing::Values(NavigationCase{"NoKey", "", 0, 0},
                       NavigationCase{"PgDn", "PgDn", 23, 0},
                       NavigationCase{"PgDnTwiceStopsAtTheLastPage", "PgDn PgDn", 37, 0},
@@ -137,9 +138,12 @@ TEST_P(OffsetCapTest, RightStopsAt1020) {
   EXPECT_TRUE(ScreenIs(run.machine(), ViewerPage(text, 0, c.horizontal_offset)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, OffsetCapTest,
-                         ::testing::Values(OffsetCapCase{50, 1000}, OffsetCapCase{51, 1020},
-                                           OffsetCapCase{52, 1020}, OffsetCapCase{60, 1020}));
+INSTANTIATE_TEST_SUITE_P(Steps,
+                         OffsetCapTest,
+                         ::testing::Values(OffsetCapCase{50, 1000},
+                                           OffsetCapCase{51, 1020},
+                                           OffsetCapCase{52, 1020},
+                                           OffsetCapCase{60, 1020}));
 
 TEST(OffsetCap, LeftFromTheCapStepsBackBy20) {
   const std::string text = std::string(1100, 'w') + "\n";
@@ -164,14 +168,19 @@ TEST_P(DocumentLengthTest, KeysKeepTheLastPageFull) {
   EXPECT_TRUE(ScreenIs(run.machine(), ViewerPage(text, c.top_line, 0)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, DocumentLengthTest,
-    ::testing::Values(LengthCase{30, "End", 7}, LengthCase{20, "End", 0},
-                      LengthCase{23, "End", 0}, LengthCase{24, "End", 1},
-                      LengthCase{24, "Down Down", 1}, LengthCase{47, "PgDn PgDn", 24},
-                      LengthCase{10, "End", 0}, LengthCase{10, "Down", 0},
-                      LengthCase{10, "PgDn", 0}, LengthCase{10, "PgDn Down End Up PgUp", 0},
-                      LengthCase{1, "End", 0}));
+INSTANTIATE_TEST_SUITE_P(Lengths,
+                         DocumentLengthTest,
+                         ::testing::Values(LengthCase{30, "End", 7},
+                                           LengthCase{20, "End", 0},
+                                           LengthCase{23, "End", 0},
+                                           LengthCase{24, "End", 1},
+                                           LengthCase{24, "Down Down", 1},
+                                           LengthCase{47, "PgDn PgDn", 24},
+                                           LengthCase{10, "End", 0},
+                                           LengthCase{10, "Down", 0},
+                                           LengthCase{10, "PgDn", 0},
+                                           LengthCase{10, "PgDn Down End Up PgUp", 0},
+                                           LengthCase{1, "End", 0}));
 
 TEST(DocumentLength, RowFieldShowsTheLastFourDigitsOfLongDocuments) {
   const std::string text(12000, '\n');
@@ -220,7 +229,8 @@ TEST_P(RedrawTest, RedrawsWhatTheKeyAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, RedrawTest,
+    Keys,
+    RedrawTest,
     ::testing::Values(RedrawCase{"PgUpAtTheTop", "PgUp", Drawn::kNothing, "Line 0"},
                       RedrawCase{"UpAtTheTop", "Up", Drawn::kNothing, "Line 0"},
                       RedrawCase{"Enter", "Enter", Drawn::kNothing, "Line 0"},
@@ -332,13 +342,20 @@ TEST_P(VideoModeTest, AcceptsOnlyTheTextModes) {
   EXPECT_EQ(run.machine().GetVideoMode(), c.mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, VideoModeTest,
-                         ::testing::Values(ModeCase{2, true}, ModeCase{3, true},
-                                           ModeCase{7, true}, ModeCase{0, false},
-                                           ModeCase{1, false}, ModeCase{4, false},
-                                           ModeCase{5, false}, ModeCase{6, false},
-                                           ModeCase{8, false}, ModeCase{0x0D, false},
-                                           ModeCase{0x13, false}, ModeCase{0xFF, false}),
+INSTANTIATE_TEST_SUITE_P(Modes,
+                         VideoModeTest,
+                         ::testing::Values(ModeCase{2, true},
+                                           ModeCase{3, true},
+                                           ModeCase{7, true},
+                                           ModeCase{0, false},
+                                           ModeCase{1, false},
+                                           ModeCase{4, false},
+                                           ModeCase{5, false},
+                                           ModeCase{6, false},
+                                           ModeCase{8, false},
+                                           ModeCase{0x0D, false},
+                                           ModeCase{0x13, false},
+                                           ModeCase{0xFF, false}),
                          [](const auto& p) { return "Mode" + std::to_string(p.param.mode); });
 
 TEST(Exit, EscBlanksTheStatusRowAndKeepsTheWindow) {
@@ -399,7 +416,8 @@ TEST_P(RenderTest, DrawsTheLineAndActsOnItsEscapes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, RenderTest,
+    Lines,
+    RenderTest,
     ::testing::Values(
         RenderCase{"Plain", "abc", {{"abc", 0x1F}}, 0x1F},
         RenderCase{"TwoTildesShowOne", "a~~b", {{"a~b", 0x1F}}, 0x1F},
@@ -422,17 +440,22 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"EscapesTakeNoColumn", "~#1~4E~~", {{"~", 0x4E}}, 0x4E},
         RenderCase{"LowerCaseCommandDoesNothing", "a~/qb", {{"ab", 0x1F}}, 0x1F},
         RenderCase{"SlashAtLineEnd", "ab~/", {{"ab", 0x1F}}, 0x1F},
-        RenderCase{"ControlBytesAreCharacters", "\x1B[1m\a\t\b", {{"\x1B[1m\a\t\b", 0x1F}},
-                   0x1F},
-        RenderCase{"NulIsACharacter", std::string("a\0b", 3), {{std::string("a\0b", 3), 0x1F}},
+        RenderCase{"ControlBytesAreCharacters", "\x1B[1m\a\t\b", {{"\x1B[1m\a\t\b", 0x1F}}, 0x1F},
+        RenderCase{"NulIsACharacter",
+                   std::string("a\0b", 3),
+                   {{std::string("a\0b", 3), 0x1F}},
                    0x1F},
         RenderCase{"HiddenTextKeepsItsColumns", "x~/Oabc~/Nz", {{"x   z", 0x1F}}, 0x1F},
         RenderCase{"HiddenTextStaysHidden", "x~/Oabc", {{"x", 0x1F}}, 0x1F, false},
         RenderCase{"LongLineIsCut", std::string(100, 'L'), {{std::string(80, 'L'), 0x1F}}, 0x1F},
-        RenderCase{"EscapeAfterColumn80IsNeverRead", std::string(80, 'x') + "~4Eyz",
-                   {{std::string(80, 'x'), 0x1F}}, 0x1F},
-        RenderCase{"EscapeBeforeColumn80Acts", std::string(79, 'x') + "~4Eyz",
-                   {{std::string(79, 'x'), 0x1F}, {"y", 0x4E}}, 0x4E}),
+        RenderCase{"EscapeAfterColumn80IsNeverRead",
+                   std::string(80, 'x') + "~4Eyz",
+                   {{std::string(80, 'x'), 0x1F}},
+                   0x1F},
+        RenderCase{"EscapeBeforeColumn80Acts",
+                   std::string(79, 'x') + "~4Eyz",
+                   {{std::string(79, 'x'), 0x1F}, {"y", 0x4E}},
+                   0x4E}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // With an offset of 20 the skipped bytes are not interpreted: an escape
@@ -530,15 +553,15 @@ TEST_P(LeadingColourTest, ColoursTheWholeFirstWindow) {
   EXPECT_TRUE(ScreenIs(run.machine(), expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, LeadingColourTest,
-    ::testing::Values(LeadingCase{"Colour", "~2EFirst\n", "First", 0x2E},
-                      LeadingCase{"ColourAlone", "~2E\n", "", 0x2E},
-                      LeadingCase{"OneDigit", "~2xFirst\n", "2xFirst", 0x1F},
-                      LeadingCase{"TwoTildes", "~~2E\n", "~2E", 0x1F},
-                      LeadingCase{"NotAtTheStart", " ~2E\n", " ", 0x1F},
-                      LeadingCase{"Label", "~#2E\n", "E", 0x1F}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts,
+                         LeadingColourTest,
+                         ::testing::Values(LeadingCase{"Colour", "~2EFirst\n", "First", 0x2E},
+                                           LeadingCase{"ColourAlone", "~2E\n", "", 0x2E},
+                                           LeadingCase{"OneDigit", "~2xFirst\n", "2xFirst", 0x1F},
+                                           LeadingCase{"TwoTildes", "~~2E\n", "~2E", 0x1F},
+                                           LeadingCase{"NotAtTheStart", " ~2E\n", " ", 0x1F},
+                                           LeadingCase{"Label", "~#2E\n", "E", 0x1F}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The leading colour is applied at start-up and by Home, not by reaching
 // line 0 otherwise: PgUp blanks the window in the colour in force, and only
