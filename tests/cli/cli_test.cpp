@@ -428,7 +428,7 @@ TEST_F(CliTest, DocumentBytesNeverBecomeControlsOrMarkup) {
   const std::string text =
       "Line 0 \x1B]0;title\a \x1B[2J \x9B"
       "31m \b\x7F\x1B<script>alert(1)</script>&amp;\n"
-      "\x0E\x0F\x1C\x1D\x1E\x1F\x80\x85\x8D\x9F\n";
+      "\x0E\x0F\x1C\x1D\x1E\x1F\x80\x85\x8D\x9F \"quoted\" back\\slash\n";
   PackImage(text, "doc.img");
   for (const char* format : {"txt", "ansi", "html", "json"}) {
     const Outcome outcome = Run({"shot", "doc.img", "--format", format});
@@ -438,6 +438,11 @@ TEST_F(CliTest, DocumentBytesNeverBecomeControlsOrMarkup) {
     EXPECT_GE(CodePoints(outcome.out), 0) << format << " is not UTF-8";
     EXPECT_NE(outcome.out.find("Line 0"), std::string::npos) << format;
   }
+  const std::optional<Json> json =
+      JsonReader(Run({"shot", "doc.img", "--format", "json"}).out).Document();
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->Obj().at("text").Arr()[2].Str().find("\"quoted\" back\\slash"),
+            std::string::npos);
   const std::string ansi = Run({"shot", "doc.img", "--format", "ansi"}).out;
   EXPECT_NE(ansi.find("\x1B["), std::string::npos);
   EXPECT_EQ(SplitLines(ansi).size(), 25u);
@@ -500,6 +505,7 @@ TEST_P(CliErrorTest, GivesOneLineAndStatusTwo) {
   EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   EXPECT_EQ(outcome.err.back(), '\n');
   EXPECT_EQ(outcome.err.rfind("foliant: ", 0), 0u) << outcome.err;
+  EXPECT_EQ(StrayControls(outcome.err), "") << outcome.err;
   for (const std::string& word : c.named) {
     EXPECT_NE(outcome.err.find(word), std::string::npos)
         << "no '" << word << "' in " << outcome.err;
@@ -522,6 +528,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ShotBadImageWritesNoFile",
                   {"shot", "truncated.img", "-o", "screen.txt"},
                   {"truncated.img"}},
+        ErrorCase{"ShotNameWithControls",
+                  {"shot", "bad\nname\x1B[2J.img"},
+                  {"bad\\x0Aname\\x1B[2J.img"}},
+        ErrorCase{"ShotKeyWithControls",
+                  {"shot", "good.img", "--keys", "\x1B]0;x\a"},
+                  {"\\x1B]0;x\\x07"}},
         ErrorCase{"ShotNoImage", {"shot"}, {"shot"}},
         ErrorCase{"ShotTwoImages", {"shot", "good.img", "good.img"}, {"more than one"}},
         ErrorCase{"ShotUnknownOption", {"shot", "good.img", "--frobnicate"}, {"--frobnicate"}},
