@@ -211,16 +211,6 @@ class HeadlessKeyboardTest : public ::testing::Test {
   std::unique_ptr<Machine> machine_;
 };
 
-TEST_F(HeadlessKeyboardTest, PeekShowsTheKeyWithoutRemovingIt) {
-  Start("a b");
-  EXPECT_EQ(Peek(), 'a');
-  EXPECT_EQ(Peek(), 'a');
-  EXPECT_EQ(Read(), 'a');
-  EXPECT_EQ(Peek(), 'b');
-  EXPECT_EQ(Read(), 'b');
-  EXPECT_EQ(Clock(), 0u);
-}
-
 TEST_F(HeadlessKeyboardTest, TypedAheadKeysAreWaitingTogether) {
   Start("a b c");
   EXPECT_EQ(Read(), 'a');

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless_host.h"
+#include "platform/key_buffer.h"
+#include "platform/key_script.h"
 #include "platform/machine.h"
 #include "support/test_support.h"
 
@@ -302,6 +304,48 @@ TEST_F(MachineTest, StatusPortRetraceBitAlternates) {
     const uint8_t first = machine_.ReadStatusPort(port) & 1;
     EXPECT_NE(machine_.ReadStatusPort(port) & 1, first);
   }
+}
+
+TEST(KeyBuffer, KeepsKeysInOrderRoundTheRing) {
+  KeyBuffer buffer;
+  EXPECT_TRUE(buffer.Empty());
+  EXPECT_EQ(buffer.Front(), std::nullopt);
+  EXPECT_EQ(buffer.Pop(), std::nullopt);
+  // Fill, half empty and fill again, so that the ring wraps round.
+  uint8_t next_in = 0;
+  uint8_t next_out = 0;
+  while (buffer.Push(Key{next_in, 0x10})) {
+    ++next_in;
+  }
+  EXPECT_EQ(buffer.Size(), KeyBuffer::kCapacity);
+  EXPECT_TRUE(buffer.Full());
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(buffer.Pop(), (Key{next_out++, 0x10}));
+  }
+  while (buffer.Push(Key{next_in, 0x10})) {
+    ++next_in;
+  }
+  EXPECT_FALSE(buffer.Push(Key{0xEE, 0xEE}));  // a full buffer drops the key
+  while (!buffer.Empty()) {
+    EXPECT_EQ(buffer.Front(), (Key{next_out, 0x10}));
+    EXPECT_EQ(buffer.Pop(), (Key{next_out++, 0x10}));
+  }
+  EXPECT_EQ(next_out, next_in);
+}
+
+TEST(MachineKeys, PeekShowsTheKeyWithoutRemovingIt) {
+  KeyScript script;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("a PgDn", script, error));
+  HeadlessHost host(std::move(script), HeadlessOptions{});
+  Machine machine(host);
+  EXPECT_EQ(machine.PeekKey(), (Key{'a', 0x1E}));
+  EXPECT_EQ(machine.PeekKey(), (Key{'a', 0x1E}));
+  EXPECT_EQ(machine.ReadKey(), (Key{'a', 0x1E}));
+  EXPECT_EQ(machine.PeekKey(), (Key{0x00, 0x51}));
+  EXPECT_EQ(machine.ReadKey(), (Key{0x00, 0x51}));
+  EXPECT_EQ(machine.ReadTickCount(), 0u);
+  EXPECT_THROW(machine.PeekKey(), HostStopped);
 }
 
 struct TickCase {
