@@ -105,7 +105,13 @@ std::string Ansi(const Machine& machine) {
 
 std::string CssColour(int pc_colour) {
   const Rgb rgb = PcColourRgb(pc_colour);
-  return "#" + Hex(rgb.red) + Hex(rgb.green) + Hex(rgb.blue);
+  // Appended piece by piece: GCC 12 at -O3 takes "#" + a string for an
+  // overlapping copy and warns.
+  std::string css = "#";
+  css += Hex(rgb.red);
+  css += Hex(rgb.green);
+  css += Hex(rgb.blue);
+  return css;
 }
 
 void AppendHtmlGlyph(std::string& out, uint8_t code) {
