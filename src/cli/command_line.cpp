@@ -46,8 +46,22 @@ std::optional<std::vector<uint8_t>> BoundImageOfThisProgram() {
 
 }  // namespace
 
+// File names and key items come from outside: their control bytes are shown
+// as \xHH, so that the message stays one line and nothing in it acts on the
+// terminal.
 int Fail(const std::string& what) {
-  std::fprintf(stderr, "foliant: %s\n", what.c_str());
+  std::string line;
+  for (const char c : what) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      line += escaped;
+    } else {
+      line.push_back(c);
+    }
+  }
+  std::fprintf(stderr, "foliant: %s\n", line.c_str());
   return kUsageError;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "document/exe_header.h"
 #include "document/image_layout.h"
@@ -43,8 +44,8 @@ void PutWord(std::vector<uint8_t>& segment, uint32_t offset, uint16_t value) {
   segment[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-void PutText(std::vector<uint8_t>& segment, uint32_t offset, const char* text) {
-  std::memcpy(segment.data() + offset, text, std::strlen(text));
+void PutText(std::vector<uint8_t>& segment, uint32_t offset, std::string_view text) {
+  std::memcpy(segment.data() + offset, text.data(), text.size());
 }
 
 void PutEntryCode(std::vector<uint8_t>& segment) {
@@ -130,7 +131,7 @@ PackResult PackImage(std::span<const uint8_t> raw_text, const PackOptions& optio
 
   std::vector<uint8_t> segment(kSegmentSize, 0);
   PutEntryCode(segment);
-  PutText(segment, kBanner, banner.c_str());
+  PutText(segment, kBanner, banner);
   PutText(segment, kPressKeyMessage, kPressKey);
   PutText(segment, kWrongModeMessage, kWrongMode);
   PutWord(segment, kScreenSegmentField, 0xB000);

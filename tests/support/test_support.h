@@ -1,9 +1,13 @@
 // Helpers for driving the viewer on the headless machine in tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document_image.h"
 #include "document/packer.h"
@@ -20,6 +24,9 @@ std::unique_ptr<document::DocumentImage> ImageFromText(std::string_view text,
 // A text of `count` lines "Line 0", "Line 1", ...
 std::string NumberedLines(int count);
 
+// The lines of a text without their LF ends (a last line without one counts).
+std::vector<std::string> SplitLines(std::string_view text);
+
 struct RunConfig {
   document::PackOptions pack;
   platform::HeadlessOptions host;
@@ -34,6 +41,7 @@ class HeadlessRun {
   const platform::Machine& machine() const { return *machine_; }
   platform::HeadlessHost& host() { return *host_; }
   const viewer::RunOutcome& outcome() const { return outcome_; }
+  platform::CursorPosition cursor() const { return machine_->Cursor(); }
 
   // Row text with each character code as one byte (code 0 as a space).
   std::string Row(int row) const;
@@ -51,5 +59,51 @@ class HeadlessRun {
   std::unique_ptr<platform::Machine> machine_;
   viewer::RunOutcome outcome_;
 };
+
+// A whole screen as a test expects it, built up from the screen a freshly set
+// text mode leaves: spaces in attribute 07h.
+class ExpectedScreen {
+ public:
+  ExpectedScreen();
+
+  // Each byte of `text` is one character code, written from (row, column) on
+  // to the end of the row at most.
+  ExpectedScreen& Text(int row, int column, std::string_view text, uint8_t attribute);
+  // Columns first..last of a row get one character and attribute.
+  ExpectedScreen& Fill(int row,
+                       int first_column,
+                       int last_column,
+                       uint8_t character,
+                       uint8_t attribute);
+  // A whole row of spaces in one attribute.
+  ExpectedScreen& BlankRow(int row, uint8_t attribute);
+  ExpectedScreen& SetAttribute(int row, int first_column, int last_column, uint8_t attribute);
+
+  platform::Cell& At(int row, int column) { return cells_[row * platform::kColumns + column]; }
+  const platform::Cell& At(int row, int column) const {
+    return cells_[row * platform::kColumns + column];
+  }
+
+ private:
+  std::array<platform::Cell, platform::kCellCount> cells_{};
+};
+
+// Compares the machine's screen with the expected one cell by cell; on a
+// mismatch it names the first differing cells and shows both versions of
+// every row that differs.
+::testing::AssertionResult ScreenIs(const platform::Machine& machine,
+                                    const ExpectedScreen& expected);
+
+// The status line as a document image stores it, with the row and column
+// numbers of a view written in.
+std::string StatusLineFor(int top_line, int horizontal_offset);
+
+// The screen the viewer shows for a plain text (no tildes) at a view
+// position: the title bar, the window in `attribute`, the status bar.
+ExpectedScreen ViewerPage(std::string_view text,
+                          int top_line,
+                          int horizontal_offset,
+                          uint8_t attribute = 0x1F,
+                          std::string_view title = "");
 
 }  // namespace foliant::testing

@@ -1,0 +1,621 @@
+// The foliant program as tools and users run it: pack, shot, view, help,
+// version and bound executables, each a separate process.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <variant>
+
+#include "platform/screen_dump.h"
+#include "support/test_support.h"
+
+namespace foliant::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// --- A small JSON reader, enough for the shot format ---
+
+struct Json {
+  using Array = std::vector<Json>;
+  using Object = std::map<std::string, Json>;
+  std::variant<std::nullptr_t, bool, double, std::string, Array, Object> value;
+
+  bool IsNull() const { return std::holds_alternative<std::nullptr_t>(value); }
+  const std::string& Str() const { return std::get<std::string>(value); }
+  const Array& Arr() const { return std::get<Array>(value); }
+  const Object& Obj() const { return std::get<Object>(value); }
+  double Num() const { return std::get<double>(value); }
+  bool Bool() const { return std::get<bool>(value); }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  // The document's one value, or nullopt when the text is not JSON.
+  std::optional<Json> Document() {
+    std::optional<Json> value = Value();
+    Space();
+    return value && at_ == text_.size() ? value : std::nullopt;
+  }
+
+ private:
+  void Space() {
+    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) {
+      ++at_;
+    }
+  }
+  bool Eat(char c) {
+    Space();
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  bool Word(std::string_view word) {
+    Space();
+    if (text_.substr(at_, word.size()) != word) {
+      return false;
+    }
+    at_ += word.size();
+    return true;
+  }
+  std::optional<std::string> String() {
+    if (!Eat('"')) {
+      return std::nullopt;
+    }
+    std::string out;
+    while (at_ < text_.size() && text_[at_] != '"') {
+      char c = text_[at_++];
+      if (static_cast<unsigned char>(c) < 0x20) {
+        return std::nullopt;
+      }
+      if (c == '\\') {
+        if (at_ >= text_.size()) {
+          return std::nullopt;
+        }
+        c = text_[at_++];
+        if (c != '"' && c != '\\' && c != '/') {
+          return std::nullopt;  // the shot format needs no other escape
+        }
+      }
+      out.push_back(c);
+    }
+    return Eat('"') ? std::optional(out) : std::nullopt;
+  }
+  std::optional<Json> Value() {
+    Space();
+    if (at_ >= text_.size()) {
+      return std::nullopt;
+    }
+    const char c = text_[at_];
+    if (c == '"') {
+      std::optional<std::string> s = String();
+      return s ? std::optional(Json{*s}) : std::nullopt;
+    }
+    if (c == '[') {
+      ++at_;
+      Json::Array array;
+      if (Eat(']')) {
+        return Json{array};
+      }
+      do {
+        std::optional<Json> item = Value();
+        if (!item) {
+          return std::nullopt;
+        }
+        array.push_back(*item);
+      } while (Eat(','));
+      return Eat(']') ? std::optional(Json{array}) : std::nullopt;
+    }
+    if (c == '{') {
+      ++at_;
+      Json::Object object;
+      if (Eat('}')) {
+        return Json{object};
+      }
+      do {
+        std::optional<std::string> key = String();
+        if (!key || !Eat(':')) {
+          return std::nullopt;
+        }
+        std::optional<Json> item = Value();
+        if (!item) {
+          return std::nullopt;
+        }
+        object[*key] = *item;
+      } while (Eat(','));
+      return Eat('}') ? std::optional(Json{object}) : std::nullopt;
+    }
+    if (Word("null")) {
+      return Json{nullptr};
+    }
+    if (Word("true")) {
+      return Json{true};
+    }
+    if (Word("false")) {
+      return Json{false};
+    }
+    std::size_t end = at_;
+    while (end < text_.size() &&
+           (std::isdigit(static_cast<unsigned char>(text_[end])) || text_[end] == '-')) {
+      ++end;
+    }
+    if (end == at_) {
+      return std::nullopt;
+    }
+    const double number = std::stod(std::string(text_.substr(at_, end - at_)));
+    at_ = end;
+    return Json{number};
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// Counts UTF-8 code points; -1 when the bytes are not well-formed UTF-8.
+int CodePoints(std::string_view text) {
+  int count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 0;
+    if (length == 0 || i + length > text.size()) {
+      return -1;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return -1;
+      }
+    }
+    i += length;
+  }
+  return count;
+}
+
+// Every control byte that could reach a terminal, other than the line feeds
+// and the colour sequences that the output is made of.
+std::string StrayControls(std::string_view output) {
+  static const std::regex kColour("\x1b\\[[0-9;]*m");
+  const std::string rest = std::regex_replace(std::string(output), kColour, "");
+  std::string stray;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(rest[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < rest.size() &&
+                    static_cast<unsigned char>(rest[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(rest[i + 1]) <= 0x9F;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) {
+      stray += "byte " + std::to_string(byte) + " at " + std::to_string(i) + "; ";
+    }
+  }
+  return stray;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "foliant-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+  void Write(const std::string& name, std::string_view bytes) const { WriteAll(Path(name), bytes); }
+  std::string Read(const std::string& name) const { return ReadAll(Path(name)); }
+
+  // Runs a program in the test's folder with the given standard input;
+  // standard output and error are caught in files.
+  Outcome Run(const std::vector<std::string>& arguments,
+              std::string_view input = "",
+              const std::string& program = FOLIANT_BINARY) const {
+    WriteAll(Path(".stdin"), input);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) {
+        _exit(126);
+      }
+      const int in = open(".stdin", O_RDONLY);
+      const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+        _exit(126);
+      }
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      }
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+      outcome.status = WEXITSTATUS(status);
+    }
+    outcome.out = Read(".stdout");
+    outcome.err = Read(".stderr");
+    fs::remove(Path(".stdin"));
+    fs::remove(Path(".stdout"));
+    fs::remove(Path(".stderr"));
+    return outcome;
+  }
+
+  // Files in the test's folder other than the run's own.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Packs a text into an image file in the folder.
+  void PackImage(const std::string& text,
+                 const std::string& image,
+                 const std::vector<std::string>& options = {}) {
+    Write("source.txt", text);
+    std::vector<std::string> arguments{"pack", "source.txt", "--image", "-o", image};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const Outcome packed = Run(arguments);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    ASSERT_EQ(packed.err, "");
+    fs::remove(Path("source.txt"));
+  }
+
+  fs::path dir_;
+};
+
+std::string Shot(const std::string& text,
+                 std::string_view keys,
+                 platform::DumpFormat format,
+                 RunConfig config = {}) {
+  HeadlessRun run(text, keys, config);
+  return platform::DumpScreen(run.machine(), format,
+                              {run.outcome().ended, run.outcome().exit_code});
+}
+
+TEST_F(CliTest, PackImageWritesWhatThePackerMakes) {
+  const std::string text = "Hello\r\nWorld\n~4Ecolour\n";
+  Write("doc.txt", text);
+  Write("notice.txt", "First notice\nSecond notice\n");
+  const Outcome outcome = Run({"pack", "doc.txt", "--image", "-o", "doc.img", "--title", "My Title",
+                               "--colour", "2e", "--notice", "notice.txt"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  document::PackOptions options;
+  options.title = "My Title";
+  options.text_attribute = 0x2E;
+  options.notice = {"First notice", "Second notice"};
+  const document::PackResult packed = document::PackImage(
+      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
+  ASSERT_EQ(packed.error, "");
+  EXPECT_EQ(Read("doc.img"), std::string(packed.file.begin(), packed.file.end()));
+}
+
+TEST_F(CliTest, PackReadsStandardInput) {
+  const std::string text = NumberedLines(5);
+  ASSERT_EQ(Run({"pack", "-", "--image", "-o", "stdin.img"}, text).status, 0);
+  PackImage(text, "file.img");
+  EXPECT_EQ(Read("stdin.img"), Read("file.img"));
+}
+
+TEST_F(CliTest, ShotWritesTheScreenAsText) {
+  const std::string text = NumberedLines(30);
+  PackImage(text, "doc.img", {"--title", "Numbers"});
+  const Outcome outcome = Run({"shot", "doc.img", "--keys", "PgDn"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  RunConfig config;
+  config.pack.title = "Numbers";
+  EXPECT_EQ(outcome.out, Shot(text, "PgDn", platform::DumpFormat::kText, config));
+
+  const std::vector<std::string> rows = SplitLines(outcome.out);
+  ASSERT_EQ(rows.size(), 25u);
+  for (const std::string& row : rows) {
+    EXPECT_EQ(CodePoints(row), 80) << row;
+  }
+  EXPECT_EQ(rows[0], std::string(36, ' ') + "Numbers" + std::string(37, ' '));
+  EXPECT_EQ(rows[1], "Line 7" + std::string(74, ' '));
+  EXPECT_EQ(rows[24],
+            "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\u2191,\u2193,\u2192,\u2190,"
+            "PgUp,PgDn,Home,End,Row=0008,Col=001 ");
+  EXPECT_EQ(outcome.out.back(), '\n');
+}
+
+TEST_F(CliTest, ShotWritesJson) {
+  const std::string text = NumberedLines(30);
+  PackImage(text, "doc.img");
+  for (const auto& [keys, ended] : {std::pair{"PgDn", false}, std::pair{"PgDn Esc", true}}) {
+    const Outcome outcome = Run({"shot", "doc.img", "--keys", keys, "--format", "json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, Shot(text, keys, platform::DumpFormat::kJson));
+    const std::optional<Json> json = JsonReader(outcome.out).Document();
+    ASSERT_TRUE(json) << outcome.out;
+    const Json::Object& object = json->Obj();
+    EXPECT_EQ(object.size(), 6u);
+    const std::regex hex("[0-9A-F]{160}");
+    for (const char* key : {"chars", "attrs"}) {
+      ASSERT_EQ(object.at(key).Arr().size(), 25u) << key;
+      for (const Json& row : object.at(key).Arr()) {
+        EXPECT_TRUE(std::regex_match(row.Str(), hex)) << key << ": " << row.Str();
+      }
+    }
+    const Json::Array& chars = object.at("chars").Arr();
+    const Json::Array& attrs = object.at("attrs").Arr();
+    EXPECT_EQ(chars[1].Str().substr(0, 16), "4C696E6520372020");  // "Line 7  "
+    std::string title_bar;
+    for (int column = 0; column < 80; ++column) {
+      title_bar += "70";
+    }
+    EXPECT_EQ(attrs[0].Str(), title_bar);
+    EXPECT_EQ(attrs[1].Str().substr(0, 2), "1F");
+    EXPECT_EQ(attrs[24].Str().substr(0, 2), ended ? "17" : "70");
+    const std::vector<std::string> rows = SplitLines(Run({"shot", "doc.img", "--keys", keys}).out);
+    ASSERT_EQ(object.at("text").Arr().size(), 25u);
+    for (std::size_t row = 0; row < 25; ++row) {
+      EXPECT_EQ(object.at("text").Arr()[row].Str(), rows[row]);
+    }
+    const Json::Array& cursor = object.at("cursor").Arr();
+    ASSERT_EQ(cursor.size(), 2u);
+    EXPECT_EQ(cursor[0].Num(), ended ? 23 : 24);
+    EXPECT_EQ(cursor[1].Num(), ended ? 0 : 79);
+    EXPECT_EQ(object.at("ended").Bool(), ended);
+    if (ended) {
+      EXPECT_EQ(object.at("exit_code").Num(), 0);
+    } else {
+      EXPECT_TRUE(object.at("exit_code").IsNull());
+    }
+  }
+}
+
+TEST_F(CliTest, ShotReportsTheVideoModeError) {
+  PackImage(NumberedLines(3), "doc.img");
+  const Outcome outcome = Run({"shot", "doc.img", "--mode", "1", "--format", "json"});
+  EXPECT_EQ(outcome.status, 0);
+  const std::optional<Json> json = JsonReader(outcome.out).Document();
+  ASSERT_TRUE(json) << outcome.out;
+  EXPECT_EQ(json->Obj().at("text").Arr()[0].Str(),
+            "Wrong video mode, cannot display text" + std::string(43, ' '));
+  EXPECT_TRUE(json->Obj().at("ended").Bool());
+  EXPECT_EQ(json->Obj().at("exit_code").Num(), 0);
+  const Json::Array& cursor = json->Obj().at("cursor").Arr();
+  EXPECT_EQ(cursor[0].Num(), 1);
+  EXPECT_EQ(cursor[1].Num(), 0);
+}
+
+TEST_F(CliTest, ShotWritesToAFile) {
+  PackImage(NumberedLines(3), "doc.img");
+  const Outcome outcome = Run({"shot", "doc.img", "-o", "screen.txt", "--format", "txt"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(Read("screen.txt"), Shot(NumberedLines(3), "", platform::DumpFormat::kText));
+}
+
+// No byte of a document reaches a terminal as a control sequence: control
+// bytes show as their glyphs, and the HTML page shows markup as text.
+TEST_F(CliTest, DocumentBytesNeverBecomeControlsOrMarkup) {
+  const std::string text =
+      "Line 0 \x1B]0;title\a \x1B[2J \x9B"
+      "31m \b\x7F\x1B<script>alert(1)</script>&amp;\n"
+      "\x0E\x0F\x1C\x1D\x1E\x1F\x80\x85\x8D\x9F \"quoted\" back\\slash\n";
+  PackImage(text, "doc.img");
+  for (const char* format : {"txt", "ansi", "html", "json"}) {
+    const Outcome outcome = Run({"shot", "doc.img", "--format", format});
+    EXPECT_EQ(outcome.status, 0) << format;
+    EXPECT_EQ(outcome.err, "") << format;
+    EXPECT_EQ(StrayControls(outcome.out), "") << format;
+    EXPECT_GE(CodePoints(outcome.out), 0) << format << " is not UTF-8";
+    EXPECT_NE(outcome.out.find("Line 0"), std::string::npos) << format;
+  }
+  const std::optional<Json> json =
+      JsonReader(Run({"shot", "doc.img", "--format", "json"}).out).Document();
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->Obj().at("text").Arr()[2].Str().find("\"quoted\" back\\slash"),
+            std::string::npos);
+  const std::string ansi = Run({"shot", "doc.img", "--format", "ansi"}).out;
+  EXPECT_NE(ansi.find("\x1B["), std::string::npos);
+  EXPECT_EQ(SplitLines(ansi).size(), 25u);
+  const std::string html = Run({"shot", "doc.img", "--format", "html"}).out;
+  EXPECT_NE(html.find("<html"), std::string::npos);
+  EXPECT_NE(html.find("</html>"), std::string::npos);
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
+  EXPECT_NE(html.find("&amp;amp;"), std::string::npos);
+}
+
+TEST_F(CliTest, HelpAndVersionExitZero) {
+  for (const char* option : {"--help", "-h"}) {
+    const Outcome help = Run({option});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* word : {"pack", "shot", "view", "--keys", "--format"}) {
+      EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+  }
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("foliant [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> named;  // words the error line must hold
+};
+
+class CliErrorTest : public CliTest, public ::testing::WithParamInterface<ErrorCase> {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    PackImage("ab\ncd\nef\n", "good.img");
+    std::string image = Read("good.img");
+    WriteAll(Path("truncated.img"), image.substr(0, image.size() - 1));
+    // Line 1 starting one byte late: it no longer follows a CR LF.
+    image[image.size() - 6] = static_cast<char>(image[image.size() - 6] + 1);
+    Write("badtable.img", image);
+    Write("text.txt", "Just a text, not an image.\n");
+    Write("big.txt", std::string(70000, 'x'));
+    fs::create_directory(Path("folder"));
+  }
+};
+
+// Every error is one line on standard error naming what is wrong (and the
+// file, when there is one), status 2, and nothing on standard output or
+// on the disk.
+TEST_P(CliErrorTest, GivesOneLineAndStatusTwo) {
+  const ErrorCase& c = GetParam();
+  const std::vector<std::string> before = Files();
+  const Outcome outcome = Run(c.arguments);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  ASSERT_FALSE(outcome.err.empty());
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  EXPECT_EQ(outcome.err.back(), '\n');
+  EXPECT_EQ(outcome.err.rfind("foliant: ", 0), 0u) << outcome.err;
+  EXPECT_EQ(StrayControls(outcome.err), "") << outcome.err;
+  for (const std::string& word : c.named) {
+    EXPECT_NE(outcome.err.find(word), std::string::npos)
+        << "no '" << word << "' in " << outcome.err;
+  }
+  EXPECT_EQ(Files(), before);
+}
+
+const std::string kLongTitle(81, 'T');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    CliErrorTest,
+    ::testing::Values(
+        ErrorCase{"UnknownCommand", {"frobnicate"}, {"frobnicate"}},
+        ErrorCase{"ShotMissingImage", {"shot", "missing.img"}, {"missing.img"}},
+        ErrorCase{"ShotFolder", {"shot", "folder"}, {"folder"}},
+        ErrorCase{"ShotNotAnImage", {"shot", "text.txt"}, {"text.txt"}},
+        ErrorCase{"ShotTruncatedImage", {"shot", "truncated.img"}, {"truncated.img", "truncated"}},
+        ErrorCase{"ShotBadLineTable", {"shot", "badtable.img"}, {"badtable.img", "CR LF"}},
+        ErrorCase{"ShotBadImageWritesNoFile",
+                  {"shot", "truncated.img", "-o", "screen.txt"},
+                  {"truncated.img"}},
+        ErrorCase{"ShotNameWithControls",
+                  {"shot", "bad\nname\x1B[2J.img"},
+                  {"bad\\x0Aname\\x1B[2J.img"}},
+        ErrorCase{"ShotKeyWithControls",
+                  {"shot", "good.img", "--keys", "\x1B]0;x\a"},
+                  {"\\x1B]0;x\\x07"}},
+        ErrorCase{"ShotNoImage", {"shot"}, {"shot"}},
+        ErrorCase{"ShotTwoImages", {"shot", "good.img", "good.img"}, {"more than one"}},
+        ErrorCase{"ShotUnknownOption", {"shot", "good.img", "--frobnicate"}, {"--frobnicate"}},
+        ErrorCase{"ShotUnknownFormat", {"shot", "good.img", "--format", "pdf"}, {"pdf"}},
+        ErrorCase{"ShotBadKey", {"shot", "good.img", "--keys", "PgDn Bogus"}, {"Bogus"}},
+        ErrorCase{"ShotBadWait", {"shot", "good.img", "--keys", "wait:0"}, {"wait:0"}},
+        ErrorCase{"ShotBadMode", {"shot", "good.img", "--mode", "300"}, {"300"}},
+        ErrorCase{"ShotModeNotANumber", {"shot", "good.img", "--mode", "3x"}, {"3x"}},
+        ErrorCase{"ShotOptionWithoutValue", {"shot", "good.img", "--keys"}, {"--keys"}},
+        ErrorCase{"ShotUnwritableOutput",
+                  {"shot", "good.img", "-o", "nodir/screen.txt"},
+                  {"nodir/screen.txt"}},
+        ErrorCase{"ViewMissingImage", {"view", "missing.img"}, {"missing.img"}},
+        ErrorCase{"ViewBadImage", {"view", "badtable.img"}, {"badtable.img"}},
+        ErrorCase{"ViewNoImage", {"view"}, {"view"}},
+        ErrorCase{"ViewUnknownOption", {"view", "good.img", "--frobnicate"}, {"--frobnicate"}},
+        ErrorCase{"PackMissingText", {"pack", "missing.txt", "-o", "out"}, {"missing.txt"}},
+        ErrorCase{"PackFolder", {"pack", "folder", "-o", "out"}, {"folder"}},
+        ErrorCase{"PackNoOutput", {"pack", "text.txt"}, {"-o"}},
+        ErrorCase{"PackNoText", {"pack", "-o", "out"}, {"TEXT"}},
+        ErrorCase{"PackOutputWithoutValue", {"pack", "text.txt", "-o"}, {"-o"}},
+        ErrorCase{"PackTwoTexts", {"pack", "text.txt", "text.txt", "-o", "out"}, {"more than one"}},
+        ErrorCase{"PackUnknownOption", {"pack", "text.txt", "-o", "out", "--frob"}, {"--frob"}},
+        ErrorCase{"PackBadColour", {"pack", "text.txt", "-o", "out", "--colour", "ZZ"}, {"ZZ"}},
+        ErrorCase{"PackLongColour", {"pack", "text.txt", "-o", "out", "--colour", "123"}, {"123"}},
+        ErrorCase{"PackLongTitle",
+                  {"pack", "text.txt", "-o", "out", "--title", kLongTitle},
+                  {"text.txt", "80"}},
+        ErrorCase{"PackMissingNotice",
+                  {"pack", "text.txt", "-o", "out", "--notice", "gone.txt"},
+                  {"gone.txt"}},
+        ErrorCase{"PackTooLargeImage",
+                  {"pack", "big.txt", "--image", "-o", "out"},
+                  {"big.txt", "70006", "59544"}},
+        ErrorCase{"PackTooLargeExecutable",
+                  {"pack", "big.txt", "-o", "out"},
+                  {"big.txt", "70006", "59544"}},
+        ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CliTest, PackRefusesTooLargeStandardInputByName) {
+  const Outcome outcome = Run({"pack", "-", "--image", "-o", "out"}, std::string(60000, 'x'));
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("standard input"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// A packed executable is this program with the document bound to it: it
+// reads no argument, and with its output not on a terminal it writes the
+// document's text.
+TEST_F(CliTest, PackedExecutableShowsItsDocument) {
+  Write("doc.txt", "First line\nSecond line\n");
+  const Outcome packed = Run({"pack", "doc.txt", "-o", "manual", "--title", "Manual"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");
+  EXPECT_EQ(fs::status(Path("manual")).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                fs::perms::others_read | fs::perms::others_exec);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--help"},
+        std::vector<std::string>{"pack", "x", "-o", "y"}}) {
+    const Outcome shown = Run(arguments, "", Path("manual").string());
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "First line\r\nSecond line\r\n");
+    EXPECT_EQ(shown.err, "");
+  }
+  EXPECT_FALSE(fs::exists(Path("y")));
+}
+
+// Off a terminal the viewer writes the document's text instead of showing it.
+TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
+  PackImage("one\ntwo\n", "doc.img");
+  const Outcome view = Run({"view", "doc.img"});
+  EXPECT_EQ(view.status, 0) << view.err;
+  EXPECT_EQ(view.out, "one\r\ntwo\r\n");
+  EXPECT_EQ(view.err, "");
+
+  const Outcome guide = Run({});
+  EXPECT_EQ(guide.status, 0) << guide.err;
+  EXPECT_EQ(guide.err, "");
+  EXPECT_FALSE(guide.out.empty());
+}
+
+}  // namespace
+}  // namespace foliant::testing
