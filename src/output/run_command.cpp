@@ -43,8 +43,12 @@ std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_
 }
 
 CommandLine InterpreterCommand(std::span<const uint8_t> environment_block, std::string command) {
-  std::string program = FindInterpreter(environment_block).value_or(std::string(kPosixShell));
-  return CommandLine{std::move(program), {"-c", std::move(command)}};
+  CommandLine line{FindInterpreter(environment_block).value_or(std::string(kPosixShell)), {"-c"}};
+  if (!command.empty() && command.front() == '-') {
+    line.arguments.emplace_back("--");
+  }
+  line.arguments.push_back(std::move(command));
+  return line;
 }
 
 // The screen turns blue, the command runs on it (or is refused, or cannot be
@@ -60,9 +64,7 @@ void RunCommand(screen::ScreenWriter& screen, const document::DocumentImage& doc
   machine.ScrollWindowDown(0, platform::Rect{}, kCommandScreenAttribute);
   screen.Place(0, 0);
   if (policy == CommandPolicy::kRefuse) {
-    for (char c : kCommandsOffLine) {
-      machine.TeletypeOutput(static_cast<uint8_t>(c));
-    }
+    machine.DisplayString(kCommandsOffLine);
   } else if (command.find('\0') == std::string::npos) {
     // A NUL cannot be handed to a program inside an argument; a command
     // holding one is not cut short to something else but cannot be started.

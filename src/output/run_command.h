@@ -22,7 +22,7 @@ inline constexpr std::size_t kInterpreterScanBytes = 255;
 // The interpreter when the environment names none.
 inline constexpr std::string_view kPosixShell = "/bin/sh";
 // Written before the closing message when commands are refused.
-inline constexpr std::string_view kCommandsOffLine =
+inline constexpr char kCommandsOffLine[] =
     "Commands are off; run with --allow-commands to allow them.\r\n";
 
 // The interpreter named in an environment block: the NUL-terminated text after
@@ -32,8 +32,10 @@ inline constexpr std::string_view kCommandsOffLine =
 std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block);
 
 // How a command is run: the interpreter the environment names, or the POSIX
-// shell, given "-c" and the whole command as one argument. The document thus
-// chooses only the command text, never the program that reads it.
+// shell, given "-c" and the whole command as one argument. A command that
+// begins with '-' has "--" before it, so that the interpreter reads it as the
+// command and not as options of its own. The document thus chooses only the
+// command text, never the program that reads it nor how it is started.
 struct CommandLine {
   std::string program;
   std::vector<std::string> arguments;

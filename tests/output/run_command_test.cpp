@@ -162,6 +162,7 @@ TEST(RunCommand, ViewerSurvivesWhateverTheCommandDoes) {
       {"kill -INT $$", ""},
       {"no-such-command-here", "no-such-command-here"},
       {"read line; echo \"[$line]\"", "[]"},  // no input: /dev/null
+      {"-i", "-i: not found"},  // a command, not the shell's options
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -259,11 +260,26 @@ TEST(FindInterpreter, ScansTheFirst255BytesForComspec) {
 }
 
 TEST(InterpreterCommand, GivesTheCommandAsOneArgumentAfterDashC) {
-  const std::string block = "PATH=/bin\0\0"s;
-  const auto bytes = std::span(reinterpret_cast<const uint8_t*>(block.data()), block.size());
-  const output::CommandLine line = output::InterpreterCommand(bytes, "ls -l; echo 'a b'");
-  EXPECT_EQ(line.program, "/bin/sh");
-  EXPECT_EQ(line.arguments, (std::vector<std::string>{"-c", "ls -l; echo 'a b'"}));
+  struct Case {
+    std::string block;
+    std::string command;
+    std::string program;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"PATH=/bin\0\0"s, "ls -l; echo 'a b'", "/bin/sh", {"-c", "ls -l; echo 'a b'"}},
+      {"COMSPEC=/bin/bash\0\0"s, "ls", "/bin/bash", {"-c", "ls"}},
+      {"\0"s, "", "/bin/sh", {"-c", ""}},
+      // Not options of the interpreter, but the command.
+      {"\0"s, "-i", "/bin/sh", {"-c", "--", "-i"}},
+      {"\0"s, "--rcfile x", "/bin/sh", {"-c", "--", "--rcfile x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size());
+    const output::CommandLine line = output::InterpreterCommand(bytes, c.command);
+    EXPECT_EQ(line.program, c.program);
+    EXPECT_EQ(line.arguments, c.arguments);
+  }
 }
 
 }  // namespace

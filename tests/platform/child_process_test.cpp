@@ -226,14 +226,15 @@ TEST(RunChildOnTerminal, ChildLeadsTheTerminalsForegroundGroup) {
 }
 
 TEST(RunChildOnTerminal, CtrlCEndsTheChildNotTheViewer) {
-  PtyProcess process(
-      [] { return RunOnTerminalAndReport("/bin/sh", {"-c", "echo ready; sleep 60; echo late"}); });
-  ASSERT_TRUE(process.WaitFor("ready"));
+  // Once cat has copied a line (after the terminal's own echo of it), it is
+  // the one reading the terminal, and Ctrl+C is for it.
+  PtyProcess process([] { return RunOnTerminalAndReport("/bin/cat", {}); });
+  process.Type("ping\r");
+  ASSERT_TRUE(process.WaitFor("ping\r\nping\r\n"));
   process.Type("\x03");
   EXPECT_EQ(process.Finish(), 0);
   EXPECT_NE(process.output().find("REPORT ran foreground same-modes"), std::string::npos)
       << process.output();
-  EXPECT_EQ(process.output().find("late"), std::string::npos);
 }
 
 TEST(RunChildOnTerminal, StoppedChildIsContinued) {
