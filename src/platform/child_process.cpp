@@ -97,10 +97,10 @@ class ArgumentVector {
 
 // What the child sets up between fork and exec.
 struct ChildSetup {
-  int terminal = -1;      // the terminal to take the foreground of, or -1
-  int output = -1;        // where standard output and error go, or -1 to keep them
-  int exec_error = -1;    // where the child reports a failed exec
-  int descriptors = 0;    // the process's limit of descriptors
+  int terminal = -1;    // the terminal to take the foreground of, or -1
+  int output = -1;      // where standard output and error go, or -1 to keep them
+  int exec_error = -1;  // where the child reports a failed exec
+  int descriptors = 0;  // the process's limit of descriptors
 };
 
 // A descriptor onto a standard stream; the target keeps no close-at-exec flag.
@@ -130,8 +130,8 @@ bool PlaceOn(int fd, int target) {
   }
   if (ready && setup.output >= 0) {
     const int nothing = open("/dev/null", O_RDONLY);
-    ready = nothing >= 0 && PlaceOn(nothing, STDIN_FILENO) && PlaceOn(setup.output, STDOUT_FILENO) &&
-            PlaceOn(setup.output, STDERR_FILENO);
+    ready = nothing >= 0 && PlaceOn(nothing, STDIN_FILENO) &&
+            PlaceOn(setup.output, STDOUT_FILENO) && PlaceOn(setup.output, STDERR_FILENO);
   }
   if (ready) {
     // None of the viewer's own descriptors reach the program.
@@ -238,7 +238,8 @@ std::optional<pid_t> Start(const ArgumentVector& command, ChildSetup setup) {
   }
   error_pipe->write_end.Close();
   bool failed = false;
-  ReadUntilClosed(error_pipe->read_end.get(), [&failed](std::span<const uint8_t>) { failed = true; });
+  ReadUntilClosed(error_pipe->read_end.get(),
+                  [&failed](std::span<const uint8_t>) { failed = true; });
   if (failed) {
     Child(pid).Wait(false);
     return std::nullopt;
@@ -257,16 +258,15 @@ int TerminalStream() {
 }
 
 // Takes the terminal's foreground back and puts its modes back as they were
-// handed over, whatever the child did with them.
-void TakeTerminalBack(int terminal, bool foreground, const std::optional<termios>& modes) {
+// handed over, whatever the child did with them. The viewer is in the
+// background until then, where changing either would stop it with SIGTTOU.
+void TakeTerminalBack(int terminal, const std::optional<termios>& modes) {
   sigset_t stop_on_output;
   sigemptyset(&stop_on_output);
   sigaddset(&stop_on_output, SIGTTOU);
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &stop_on_output, &previous);
-  if (foreground) {
-    tcsetpgrp(terminal, getpgrp());
-  }
+  tcsetpgrp(terminal, getpgrp());
   if (modes) {
     tcsetattr(terminal, TCSADRAIN, &*modes);
   }
@@ -275,23 +275,26 @@ void TakeTerminalBack(int terminal, bool foreground, const std::optional<termios
 
 }  // namespace
 
-ExecOutcome RunChildOnTerminal(const std::string& program, const std::vector<std::string>& arguments) {
+ExecOutcome RunChildOnTerminal(const std::string& program,
+                               const std::vector<std::string>& arguments) {
   const ArgumentVector command(program, arguments);
   const int terminal = TerminalStream();
   std::optional<termios> modes;
   if (termios current{}; terminal >= 0 && tcgetattr(terminal, &current) == 0) {
     modes = current;
   }
-  // Without the foreground (a viewer in the background) the child stays in
-  // the viewer's process group, so that the shell's job control covers both.
+  // Without the foreground (a viewer in the background, or with no terminal)
+  // the child stays in the viewer's process group, so that the shell's job
+  // control covers both, and the terminal is not the viewer's to touch.
   const bool foreground = terminal >= 0 && tcgetpgrp(terminal) == getpgrp();
   const WaitingSignals signals;
-  const std::optional<pid_t> pid = Start(command, ChildSetup{.terminal = foreground ? terminal : -1});
+  const std::optional<pid_t> pid =
+      Start(command, ChildSetup{.terminal = foreground ? terminal : -1});
   if (pid) {
     Child(*pid).Wait(foreground);
   }
-  if (terminal >= 0) {
-    TakeTerminalBack(terminal, foreground, modes);
+  if (foreground) {
+    TakeTerminalBack(terminal, modes);
   }
   return pid ? ExecOutcome::kRan : ExecOutcome::kNotStarted;
 }

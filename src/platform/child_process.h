@@ -29,7 +29,8 @@ namespace foliant::platform {
 // when the child ends. A child that stops (Ctrl+Z) is continued at once: the
 // viewer has no jobs to switch to, and a stopped child would hold the
 // terminal.
-ExecOutcome RunChildOnTerminal(const std::string& program, const std::vector<std::string>& arguments);
+ExecOutcome RunChildOnTerminal(const std::string& program,
+                               const std::vector<std::string>& arguments);
 
 // Runs a program with no standard input (/dev/null) and hands every byte it
 // writes to standard output and standard error to the console sink, until

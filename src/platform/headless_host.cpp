@@ -106,7 +106,8 @@ void HeadlessHost::CloseFile(int handle) {
 
 // There is no terminal to hand over: the program's output is written onto
 // the screen as a terminal would show it.
-ExecOutcome HeadlessHost::Execute(const std::string& program, const std::vector<std::string>& arguments,
+ExecOutcome HeadlessHost::Execute(const std::string& program,
+                                  const std::vector<std::string>& arguments,
                                   ConsoleSink& console) {
   NewLineConsole lines(console);
   return RunChildCapturing(program, arguments, lines);

@@ -84,7 +84,8 @@ TEST(RunCommand, OutputOnTheBlueScreenThenTheMessageAndTheWait) {
                   Commands());
   EXPECT_FALSE(run.outcome().ended);  // still waiting for the key
   EXPECT_TRUE(WholeScreenHas(run, kBlue));
-  const std::vector<std::string> expected = {"first", "lone", "ends", "kept and err", "", kPressKey};
+  const std::vector<std::string> expected = {"first",        "lone", "ends",
+                                             "kept and err", "",     kPressKey};
   EXPECT_EQ(ScreenText(run), expected);
   EXPECT_EQ(run.machine().Cursor(), (platform::CursorPosition{5, 32}));
 }

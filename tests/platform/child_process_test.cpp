@@ -96,7 +96,8 @@ TEST(RunChildCapturing, ViewerIgnoresInterruptsWhileWaitingAndRestoresItsHandler
 TEST(RunChildCapturing, ViewerDescriptorsDoNotReachTheChild) {
   const int kept = open("/dev/null", O_RDONLY);  // without close-at-exec
   ASSERT_GE(kept, 0);
-  const std::string probe = "[ -e /proc/$$/fd/" + std::to_string(kept) + " ] && echo open || echo closed";
+  const std::string probe =
+      "[ -e /proc/$$/fd/" + std::to_string(kept) + " ] && echo open || echo closed";
   EXPECT_EQ(Captured("/bin/sh", {"-c", probe}), "closed\n");
   close(kept);
 }
@@ -180,7 +181,9 @@ class PtyProcess {
   std::string output_;
 };
 
-void Say(const std::string& text) { [[maybe_unused]] auto written = write(1, text.data(), text.size()); }
+void Say(const std::string& text) {
+  [[maybe_unused]] auto written = write(1, text.data(), text.size());
+}
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -255,6 +258,25 @@ TEST(RunChildOnTerminal, TerminalComesBackAsItWasHandedOver) {
   });
   EXPECT_EQ(process.Finish(), 0);
   EXPECT_NE(process.output().find("REPORT ran foreground same-modes"), std::string::npos)
+      << process.output();
+}
+
+TEST(RunChildOnTerminal, ViewerInTheBackgroundLeavesTheForegroundAlone) {
+  PtyProcess process([] {
+    const pid_t background = fork();
+    if (background == 0) {
+      setpgid(0, 0);
+      _exit(RunOnTerminalAndReport("/bin/sh", {"-c", "echo from-background"}));
+    }
+    waitpid(background, nullptr, 0);
+    Say(tcgetpgrp(STDIN_FILENO) == getpgrp() ? "\nSHELL keeps foreground\n" : "\nSHELL lost it\n");
+    return 0;
+  });
+  EXPECT_EQ(process.Finish(), 0);
+  EXPECT_NE(process.output().find("from-background"), std::string::npos) << process.output();
+  EXPECT_NE(process.output().find("REPORT ran background same-modes"), std::string::npos)
+      << process.output();
+  EXPECT_NE(process.output().find("SHELL keeps foreground"), std::string::npos)
       << process.output();
 }
 
