@@ -42,8 +42,12 @@ std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_
   return std::nullopt;
 }
 
-CommandLine InterpreterCommand(std::span<const uint8_t> environment_block, std::string command) {
+std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environment_block,
+                                              std::string command) {
   CommandLine line{FindInterpreter(environment_block).value_or(std::string(kPosixShell)), {"-c"}};
+  if (!line.program.starts_with('/') || command.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
   if (!command.empty() && command.front() == '-') {
     line.arguments.emplace_back("--");
   }
@@ -59,17 +63,15 @@ void RunCommand(screen::ScreenWriter& screen, const document::DocumentImage& doc
   if (document.TextByte(position) != '{') {
     return;
   }
-  const std::string command = BracedCommand(document, position + 1);
+  std::string command = BracedCommand(document, position + 1);
   platform::Machine& machine = screen.machine();
   machine.ScrollWindowDown(0, platform::Rect{}, kCommandScreenAttribute);
   screen.Place(0, 0);
   if (policy == CommandPolicy::kRefuse) {
     machine.DisplayString(kCommandsOffLine);
-  } else if (command.find('\0') == std::string::npos) {
-    // A NUL cannot be handed to a program inside an argument; a command
-    // holding one is not cut short to something else but cannot be started.
-    const CommandLine line = InterpreterCommand(machine.EnvironmentBlock(), command);
-    machine.LoadAndExecute(line.program, line.arguments);
+  } else if (const std::optional<CommandLine> line =
+                 InterpreterCommand(machine.EnvironmentBlock(), std::move(command))) {
+    machine.LoadAndExecute(line->program, line->arguments);
   }
   machine.DisplayString(document.PressKeyMessage());
   machine.ReadKey();

@@ -36,11 +36,18 @@ std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_
 // begins with '-' has "--" before it, so that the interpreter reads it as the
 // command and not as options of its own. The document thus chooses only the
 // command text, never the program that reads it nor how it is started.
+//
+// nullopt when the command cannot be started: the interpreter's name is not
+// an absolute path (a bare or relative name would be looked up in whatever
+// folder the viewer was started from, which may be the document's own), or
+// the command holds a NUL, which no argument can carry (cutting the command
+// there would run something other than what the document says).
 struct CommandLine {
   std::string program;
   std::vector<std::string> arguments;
 };
-CommandLine InterpreterCommand(std::span<const uint8_t> environment_block, std::string command);
+std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environment_block,
+                                              std::string command);
 
 // Runs the braced command at `position` (the byte after the X letter), then
 // waits for a key. The caller goes back to the top of the document afterwards.

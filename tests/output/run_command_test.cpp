@@ -41,6 +41,14 @@ std::string CommandBelowFirstPage(const std::string& escape) {
   return text;
 }
 
+std::string Repeated(const std::string& part, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += part;
+  }
+  return text;
+}
+
 std::string Trimmed(std::string row) {
   row.erase(row.find_last_not_of(' ') + 1);
   return row;
@@ -141,6 +149,8 @@ TEST(RunCommand, CommandThatCannotBeStartedEndsLikeOneThatRan) {
       {"empty interpreter name", {"COMSPEC="}, "~/X{echo hello}\n"},
       {"not a program", {"COMSPEC=/"}, "~/X{echo hello}\n"},
       {"a NUL in the command", {}, "~/X{echo a\0b}\n"s},
+      // A relative name that would reach /bin/sh from any folder.
+      {"relative interpreter", {"COMSPEC=" + Repeated("../", 64) + "bin/sh"}, "~/X{echo hello}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,11 +270,11 @@ TEST(FindInterpreter, ScansTheFirst255BytesForComspec) {
   }
 }
 
-TEST(InterpreterCommand, GivesTheCommandAsOneArgumentAfterDashC) {
+TEST(InterpreterCommand, AbsoluteInterpreterGetsDashCAndTheCommandAsOneArgument) {
   struct Case {
     std::string block;
     std::string command;
-    std::string program;
+    std::string program;  // empty: cannot be started
     std::vector<std::string> arguments;
   } cases[] = {
       {"PATH=/bin\0\0"s, "ls -l; echo 'a b'", "/bin/sh", {"-c", "ls -l; echo 'a b'"}},
@@ -273,13 +283,21 @@ TEST(InterpreterCommand, GivesTheCommandAsOneArgumentAfterDashC) {
       // Not options of the interpreter, but the command.
       {"\0"s, "-i", "/bin/sh", {"-c", "--", "-i"}},
       {"\0"s, "--rcfile x", "/bin/sh", {"-c", "--", "--rcfile x"}},
+      {"COMSPEC=bash\0\0"s, "ls", "", {}},
+      {"COMSPEC=./sh\0\0"s, "ls", "", {}},
+      {"COMSPEC=\0\0"s, "ls", "", {}},
+      {"COMSPEC=C:\\COMMAND.COM\0\0"s, "ls", "", {}},
+      {"\0"s, "echo a\0b"s, "", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
+    SCOPED_TRACE(c.block + " " + c.command);
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size());
-    const output::CommandLine line = output::InterpreterCommand(bytes, c.command);
-    EXPECT_EQ(line.program, c.program);
-    EXPECT_EQ(line.arguments, c.arguments);
+    const std::optional<output::CommandLine> line = output::InterpreterCommand(bytes, c.command);
+    ASSERT_EQ(line.has_value(), !c.program.empty());
+    if (line) {
+      EXPECT_EQ(line->program, c.program);
+      EXPECT_EQ(line->arguments, c.arguments);
+    }
   }
 }
 
