@@ -25,6 +25,9 @@ struct ProgramTerminated {
 class Machine {
  public:
   explicit Machine(Host& host);
+  // The console that child processes write to refers to this machine.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   Host& host() { return host_; }
 
@@ -88,10 +91,10 @@ class Machine {
   // The environment block: NUL-terminated NAME=value strings, an empty one last.
   std::vector<uint8_t> EnvironmentBlock() const;
 
-  // Loads and runs a program with its arguments and waits for it.  // DOS 4Bh, subfunction 00h
-  // The screen is shown first, so that the program starts on it; what the
-  // program prints where the host cannot hand it the terminal comes through
-  // the console at the cursor.
+  // DOS 4Bh, subfunction 00h: loads and runs a program with its arguments and
+  // waits for it. The screen is shown first, so that the program starts on
+  // it; what the program prints where the host cannot hand it the terminal
+  // comes through the console at the cursor.
   ExecOutcome LoadAndExecute(const std::string& program, const std::vector<std::string>& arguments);
 
  private:
