@@ -37,6 +37,12 @@ Key scripts (shot --keys): items separated by spaces: Esc Enter Tab Bksp
 Space Up Down Left Right PgUp PgDn Home End Ins Del F1..F10, Ctrl+X, Alt+X,
 a single printable character, str:TEXT, wait:N (N clock ticks).
 
+Run escapes (~/X{COMMAND}) run only in bound executables, or with
+--allow-commands: PROGRAM -c COMMAND, where PROGRAM is the COMSPEC of the
+environment (an absolute path, or the command cannot start), or /bin/sh when
+there is none; -- goes before a COMMAND that begins with -. shot writes what
+the command prints onto its screen.
+
 Exit status: 0 when the document ends, 2 for a bad command line or image.
 )";
 

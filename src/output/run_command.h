@@ -2,6 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "document/document_image.h"
 #include "screen/screen_writer.h"
@@ -9,6 +14,40 @@
 namespace foliant::output {
 
 enum class CommandPolicy : uint8_t { kRun, kRefuse };
+
+// The screen the command runs on: bright white on blue.
+inline constexpr uint8_t kCommandScreenAttribute = 0x1F;
+// How far into the environment block the interpreter's name is looked for.
+inline constexpr std::size_t kInterpreterScanBytes = 255;
+// The interpreter when the environment names none.
+inline constexpr std::string_view kPosixShell = "/bin/sh";
+// Written before the closing message when commands are refused.
+inline constexpr char kCommandsOffLine[] =
+    "Commands are off; run with --allow-commands to allow them.\r\n";
+
+// The interpreter named in an environment block: the NUL-terminated text after
+// the first `=` within the block's first 255 bytes that directly follows the
+// capitals COMSPEC. Whatever comes before those seven letters is not looked
+// at, so XCOMSPEC counts as well; nullopt when there is no such `=`.
+std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block);
+
+// How a command is run: the interpreter the environment names, or the POSIX
+// shell, given "-c" and the whole command as one argument. A command that
+// begins with '-' has "--" before it, so that the interpreter reads it as the
+// command and not as options of its own. The document thus chooses only the
+// command text, never the program that reads it nor how it is started.
+//
+// nullopt when the command cannot be started: the interpreter's name is not
+// an absolute path (a bare or relative name would be looked up in whatever
+// folder the viewer was started from, which may be the document's own), or
+// the command holds a NUL, which no argument can carry (cutting the command
+// there would run something other than what the document says).
+struct CommandLine {
+  std::string program;
+  std::vector<std::string> arguments;
+};
+std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environment_block,
+                                              std::string command);
 
 // Runs the braced command at `position` (the byte after the X letter), then
 // waits for a key. The caller goes back to the top of the document afterwards.

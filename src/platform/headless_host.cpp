@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/child_process.h"
 #include "platform/posix_files.h"
 
 namespace foliant::platform {
@@ -115,9 +116,13 @@ void HeadlessHost::CloseFile(int handle) {
   }
 }
 
-ExecOutcome HeadlessHost::Execute(const std::string&, const std::vector<std::string>&,
-                                  ConsoleSink&) {
-  return ExecOutcome::kNotStarted;
+// There is no terminal to hand over: the program's output is written onto
+// the screen as a terminal would show it.
+ExecOutcome HeadlessHost::Execute(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  ConsoleSink& console) {
+  NewLineConsole lines(console);
+  return RunChildCapturing(program, arguments, lines);
 }
 
 }  // namespace foliant::platform

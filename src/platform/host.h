@@ -69,8 +69,9 @@ class Host {
 
   // The process environment as NAME=value strings.
   virtual std::vector<std::string> Environment() const = 0;
-  // Runs a program with arguments; what it prints goes to the console sink
-  // where the host cannot hand it the real terminal.
+  // Runs a program with arguments (the program's path is its own first
+  // argument, `arguments` follow) and waits for it; what it prints goes to
+  // the console sink where the host cannot hand it the real terminal.
   virtual ExecOutcome Execute(const std::string& program,
                               const std::vector<std::string>& arguments,
                               ConsoleSink& console) = 0;

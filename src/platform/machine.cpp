@@ -273,6 +273,12 @@ std::vector<uint8_t> Machine::EnvironmentBlock() const {
   return block;
 }
 
+ExecOutcome Machine::LoadAndExecute(const std::string& program,
+                                    const std::vector<std::string>& arguments) {
+  Present();
+  return host_.Execute(program, arguments, console_);
+}
+
 int PrinterPortOf(const std::string& name) {
   std::string upper;
   for (char c : name) {

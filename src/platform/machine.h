@@ -25,6 +25,9 @@ struct ProgramTerminated {
 class Machine {
  public:
   explicit Machine(Host& host);
+  // The console that child processes write to refers to this machine.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   Host& host() { return host_; }
 
@@ -88,7 +91,23 @@ class Machine {
   // The environment block: NUL-terminated NAME=value strings, an empty one last.
   std::vector<uint8_t> EnvironmentBlock() const;
 
+  // DOS 4Bh, subfunction 00h: loads and runs a program with its arguments and
+  // waits for it. The screen is shown first, so that the program starts on
+  // it; what the program prints where the host cannot hand it the terminal
+  // comes through the console at the cursor.
+  ExecOutcome LoadAndExecute(const std::string& program, const std::vector<std::string>& arguments);
+
  private:
+  // The console as a child process's output reaches it: teletype output.
+  class TeletypeConsole : public ConsoleSink {
+   public:
+    explicit TeletypeConsole(Machine& machine) : machine_(machine) {}
+    void Put(uint8_t byte) override { machine_.TeletypeOutput(byte); }
+
+   private:
+    Machine& machine_;
+  };
+
   void Present();
   void WriteCell(int linear, uint8_t character, uint8_t attribute);
   void LineFeed();
@@ -101,6 +120,7 @@ class Machine {
   uint64_t waits_ = 0;
   bool ended_ = false;
   int exit_code_ = 0;
+  TeletypeConsole console_{*this};
 };
 
 // The printer port a DOS device name stands for (LPT1, LPT2, PRN; any case,

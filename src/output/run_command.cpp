@@ -1,0 +1,80 @@
+#include "output/run_command.h"
+
+#include <algorithm>
+#include <string>
+
+namespace foliant::output {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr std::string_view kInterpreterVariable = "COMSPEC";
+
+// The braced text from `position` (just after the brace) up to a closing brace
+// or CR, which ends it. It is the whole command: no tail of limited length
+// stands between it and the interpreter here.
+std::string BracedCommand(const document::DocumentImage& document, uint32_t position) {
+  std::string command;
+  for (;;) {
+    const uint8_t byte = document.TextByte(position++);
+    if (byte == '}' || byte == kCarriageReturn) {
+      return command;
+    }
+    command.push_back(static_cast<char>(byte));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block) {
+  const std::size_t scanned = std::min(environment_block.size(), kInterpreterScanBytes);
+  const std::size_t name_length = kInterpreterVariable.size();
+  for (std::size_t at = name_length; at < scanned; ++at) {
+    if (environment_block[at] != '=' ||
+        !std::equal(kInterpreterVariable.begin(), kInterpreterVariable.end(),
+                    environment_block.begin() + static_cast<std::ptrdiff_t>(at - name_length))) {
+      continue;
+    }
+    const auto value = environment_block.subspan(at + 1);
+    const auto end = std::find(value.begin(), value.end(), uint8_t{0});
+    return std::string(value.begin(), end);
+  }
+  return std::nullopt;
+}
+
+std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environment_block,
+                                              std::string command) {
+  CommandLine line{FindInterpreter(environment_block).value_or(std::string(kPosixShell)), {"-c"}};
+  if (!line.program.starts_with('/') || command.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  if (!command.empty() && command.front() == '-') {
+    line.arguments.emplace_back("--");
+  }
+  line.arguments.push_back(std::move(command));
+  return line;
+}
+
+// The screen turns blue, the command runs on it (or is refused, or cannot be
+// started, which all end the same way), and a key is waited for. There is no
+// memory to give up for the command on this host.
+void RunCommand(screen::ScreenWriter& screen, const document::DocumentImage& document,
+                uint32_t position, CommandPolicy policy) {
+  if (document.TextByte(position) != '{') {
+    return;
+  }
+  std::string command = BracedCommand(document, position + 1);
+  platform::Machine& machine = screen.machine();
+  machine.ScrollWindowDown(0, platform::Rect{}, kCommandScreenAttribute);
+  screen.Place(0, 0);
+  if (policy == CommandPolicy::kRefuse) {
+    machine.DisplayString(kCommandsOffLine);
+  } else if (const std::optional<CommandLine> line =
+                 InterpreterCommand(machine.EnvironmentBlock(), std::move(command))) {
+    machine.LoadAndExecute(line->program, line->arguments);
+  }
+  machine.DisplayString(document.PressKeyMessage());
+  machine.ReadKey();
+}
+
+}  // namespace foliant::output
