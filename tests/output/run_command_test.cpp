@@ -231,14 +231,20 @@ TEST(RunCommand, WithoutBraceRunsNothingAndGoesToTheTop) {
 }
 
 TEST(RunCommand, ThousandsOfRunsLeaveNothingBehind) {
-  // The escape on the first page runs its command again after every key.
+  // The escape on the second page runs its command each time PgDn shows
+  // that page; the key after the message goes back to the top.
   constexpr int kRuns = 2000;
   std::string keys;
-  for (int i = 0; i < kRuns; ++i) {
-    keys += "x ";
+  for (int i = 0; i < kRuns - 1; ++i) {
+    keys += "PgDn x ";
+  }
+  keys += "PgDn";
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    text += i == 23 ? "~/X{true}\n" : "Line\n";
   }
   const int descriptors = OpenDescriptors();
-  HeadlessRun run("~/X{true}\nLine 1\n", keys, Commands());
+  HeadlessRun run(text, keys, Commands());
   EXPECT_EQ(ScreenText(run), (std::vector<std::string>{"", kPressKey}));
   EXPECT_EQ(OpenDescriptors(), descriptors);
   EXPECT_TRUE(NoChildLeft());
