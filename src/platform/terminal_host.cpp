@@ -44,27 +44,24 @@ int64_t MicrosecondsSinceLocalMidnight() {
   return seconds * 1'000'000 + now.tv_nsec / 1000;
 }
 
-// The notice shown on a terminal too small for the screen, wrapped to its width.
+std::string SizeText(int columns, int rows) {
+  return std::to_string(columns) + " x " + std::to_string(rows);
+}
+
+// The notice shown on a terminal too small for the screen, wrapped to its
+// width (a size is never broken).
 std::vector<std::string> NoticeLines(int rows, int columns) {
-  const std::string text = "Foliant needs a terminal of at least " +
-                           std::to_string(TerminalHost::kMinimumColumns) + " x " +
-                           std::to_string(TerminalHost::kMinimumRows) + " (this one is " +
-                           std::to_string(columns) + " x " + std::to_string(rows) +
-                           "). Make it larger, or press Esc to quit.";
+  const std::vector<std::string> words = {
+      "Foliant", "needs", "a", "terminal", "of", "at", "least",
+      SizeText(TerminalHost::kMinimumColumns, TerminalHost::kMinimumRows), "(this", "one", "is",
+      SizeText(columns, rows) + ").", "Make", "it", "larger,", "or", "press", "Esc", "to", "quit."};
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
   std::vector<std::string> lines(1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    const std::string word = text.substr(start, end - start);
-    const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
+  for (const std::string& word : words) {
     if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
       lines.emplace_back();
     }
     lines.back() += (lines.back().empty() ? "" : " ") + word.substr(0, width);
-    start = end + 1;
   }
   lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(std::max(rows, 1))));
   return lines;
