@@ -47,11 +47,13 @@ struct NavigationKey {
   uint8_t scan;
   uint8_t ctrl_scan;
 };
+// clang-format off
 constexpr std::array<NavigationKey, 10> kNavigationKeys{{
     {scan::kUp, 0x00},   {scan::kDown, 0x00},   {scan::kLeft, 0x73},   {scan::kRight, 0x74},
     {scan::kHome, 0x77}, {scan::kEnd, 0x75},    {scan::kPgUp, 0x84},   {scan::kPgDn, 0x76},
     {scan::kInsert, 0x00}, {scan::kDelete, 0x00},
 }};
+// clang-format on
 
 // The numeric keypad in application mode (ESC O and a letter), with NumLock
 // on: the digit with the keypad key's own scan code, as the PC gives it.
@@ -59,14 +61,17 @@ struct KeypadKey {
   char final_byte;
   Key key;
 };
+// clang-format off
 constexpr std::array<KeypadKey, 16> kKeypadKeys{{
     {'p', {'0', 0x52}}, {'q', {'1', 0x4F}}, {'r', {'2', 0x50}}, {'s', {'3', 0x51}},
     {'t', {'4', 0x4B}}, {'u', {'5', 0x4C}}, {'v', {'6', 0x4D}}, {'w', {'7', 0x47}},
     {'x', {'8', 0x48}}, {'y', {'9', 0x49}}, {'n', {'.', 0x53}}, {'M', {0x0D, 0x1C}},
     {'k', {'+', 0x4E}}, {'m', {'-', 0x4A}}, {'j', {'*', 0x37}}, {'o', {'/', 0x35}},
 }};
+// clang-format on
 
 std::vector<KeySequence> MakeCommonSequences() {
+  // clang-format off
   std::vector<KeySequence> table = {
       // Cursor keys, normal and application cursor mode.
       {"\x1b[A", kUpKey},     {"\x1b[B", kDownKey},   {"\x1b[C", kRightKey},  {"\x1b[D", kLeftKey},
@@ -88,6 +93,7 @@ std::vector<KeySequence> MakeCommonSequences() {
       {"\x1b[15~", FunctionKey(5)}, {"\x1b[17~", FunctionKey(6)}, {"\x1b[18~", FunctionKey(7)},
       {"\x1b[19~", FunctionKey(8)}, {"\x1b[20~", FunctionKey(9)}, {"\x1b[21~", FunctionKey(10)},
   };
+  // clang-format on
   for (const KeypadKey& keypad : kKeypadKeys) {
     table.push_back({std::string("\x1bO") + keypad.final_byte, keypad.key});
   }
@@ -130,6 +136,7 @@ std::optional<Key> WithModifier(Key base, int parameter) {
 
 // ESC [ n ~ (the editing keys and the function keys of VT220 and its heirs).
 std::optional<Key> TildeKey(int number) {
+  // clang-format off
   switch (number) {
     case 1: case 7: return kHomeKey;
     case 2: return kInsertKey;
@@ -141,6 +148,7 @@ std::optional<Key> TildeKey(int number) {
     case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11);
     default: return std::nullopt;
   }
+  // clang-format on
 }
 
 // The final letter of ESC [ 1 ; m X and of ESC O X.
@@ -365,6 +373,76 @@ std::optional<KeyDecoder::Step> KeyDecoder::LookUp(std::string_view bytes, bool 
   return Step{true, best->bytes.size(), best->key};
 }
 
+// Mouse reports: the legacy form carries three raw bytes, the SGR form
+// numbers; only the wheel means something here.
+KeyDecoder::Step KeyDecoder::DecodeMouse(std::string_view bytes, bool timed_out) const {
+  if (bytes[2] == 'M') {
+    if (bytes.size() < 6) {
+      return timed_out ? Step{true, bytes.size(), std::nullopt} : Step{};
+    }
+    return {true, 6, WheelKey(static_cast<uint8_t>(bytes[3]) - 32)};
+  }
+  std::size_t end = 3;
+  while (end < bytes.size() && end < kLongestSequence &&
+         ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+    ++end;
+  }
+  if (end == bytes.size()) {
+    return timed_out || end >= kLongestSequence ? Step{true, bytes.size(), std::nullopt} : Step{};
+  }
+  if (bytes[end] != 'M' && bytes[end] != 'm') {
+    return {true, end, std::nullopt};
+  }
+  std::vector<int> numbers;
+  ParseNumbers(bytes.substr(3, end - 3), numbers);
+  const bool press = bytes[end] == 'M';
+  return {true, end + 1, press ? WheelKey(numbers[0]) : std::nullopt};
+}
+
+// ESC [ or ESC O, parameter bytes, intermediate bytes, one final byte.
+KeyDecoder::Step KeyDecoder::DecodeControlSequence(std::string_view bytes, bool timed_out) const {
+  const char introducer = bytes[1];
+  std::size_t end = 2;
+  while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) {
+    ++end;
+  }
+  const std::size_t parameters_end = end;
+  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) {
+    ++end;
+  }
+  if (end >= kLongestSequence) {
+    return {true, end, std::nullopt};
+  }
+  if (end == bytes.size()) {
+    if (!timed_out) {
+      return Step{};
+    }
+    // Alt+O stands alone; the rest of a broken sequence is dropped.
+    const bool alt_o = bytes.size() == 2 && introducer == 'O';
+    return {true, bytes.size(), alt_o ? AltKey('O') : std::nullopt};
+  }
+  const auto final_byte = static_cast<uint8_t>(bytes[end]);
+  if (final_byte < 0x40 || final_byte > 0x7E) {
+    return {true, end, std::nullopt};  // broken off by a control byte: start again there
+  }
+  const std::string_view parameters = bytes.substr(2, parameters_end - 2);
+  if (parameters_end != end) {
+    return {true, end + 1, std::nullopt};
+  }
+  if (introducer == '[') {
+    return {true, end + 1, CsiKey(parameters, static_cast<char>(final_byte))};
+  }
+  // ESC O with a modifier digit, as older xterms send for Shift+F1.
+  std::vector<int> numbers;
+  std::optional<Key> key;
+  if (ParseNumbers(parameters, numbers) && numbers.size() == 1) {
+    if (std::optional<Key> base = LetterKey(static_cast<char>(final_byte))) {
+      key = WithModifier(*base, numbers[0]);
+    }
+  }
+  return {true, end + 1, key};
+}
+
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out) const {
   if (bytes.size() == 1) {
     return timed_out ? Step{true, 1, kEscKey} : Step{};
@@ -383,71 +461,10 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out
     return inner.used == 1 ? Step{true, 1, kEscKey} : Step{true, 1 + inner.used, std::nullopt};
   }
   if (second == '[' && bytes.size() >= 3 && (bytes[2] == 'M' || bytes[2] == '<')) {
-    // Mouse reports: the legacy form carries three raw bytes, the SGR form
-    // numbers; only the wheel means something here.
-    if (bytes[2] == 'M') {
-      if (bytes.size() < 6) {
-        return timed_out ? Step{true, bytes.size(), std::nullopt} : Step{};
-      }
-      return {true, 6, WheelKey(static_cast<uint8_t>(bytes[3]) - 32)};
-    }
-    std::size_t end = 3;
-    while (end < bytes.size() && end < kLongestSequence &&
-           ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
-      ++end;
-    }
-    if (end == bytes.size()) {
-      return timed_out || end >= kLongestSequence ? Step{true, bytes.size(), std::nullopt} : Step{};
-    }
-    if (bytes[end] != 'M' && bytes[end] != 'm') {
-      return {true, end, std::nullopt};
-    }
-    std::vector<int> numbers;
-    ParseNumbers(bytes.substr(3, end - 3), numbers);
-    const bool press = bytes[end] == 'M';
-    return {true, end + 1, press ? WheelKey(numbers[0]) : std::nullopt};
+    return DecodeMouse(bytes, timed_out);
   }
   if (second == '[' || second == 'O') {
-    // A control sequence: parameter bytes, intermediate bytes, one final byte.
-    std::size_t end = 2;
-    while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) {
-      ++end;
-    }
-    const std::size_t parameters_end = end;
-    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) {
-      ++end;
-    }
-    if (end >= kLongestSequence) {
-      return {true, end, std::nullopt};
-    }
-    if (end == bytes.size()) {
-      if (!timed_out) {
-        return Step{};
-      }
-      // Alt+O stands alone; the rest of a broken sequence is dropped.
-      const bool alt_o = bytes.size() == 2 && second == 'O';
-      return {true, bytes.size(), alt_o ? AltKey('O') : std::nullopt};
-    }
-    const auto final_byte = static_cast<uint8_t>(bytes[end]);
-    if (final_byte < 0x40 || final_byte > 0x7E) {
-      return {true, end, std::nullopt};  // broken off by a control byte: start again there
-    }
-    const std::string_view parameters = bytes.substr(2, parameters_end - 2);
-    if (parameters_end != end) {
-      return {true, end + 1, std::nullopt};
-    }
-    if (second == '[') {
-      return {true, end + 1, CsiKey(parameters, static_cast<char>(final_byte))};
-    }
-    // ESC O with a modifier digit, as older xterms send for Shift+F1.
-    std::vector<int> numbers;
-    std::optional<Key> key;
-    if (ParseNumbers(parameters, numbers) && numbers.size() == 1) {
-      if (std::optional<Key> base = LetterKey(static_cast<char>(final_byte))) {
-        key = WithModifier(*base, numbers[0]);
-      }
-    }
-    return {true, end + 1, key};
+    return DecodeControlSequence(bytes, timed_out);
   }
   if (second >= 0x20 && second <= 0x7E) {
     return {true, 2, AltCharacterKey(second)};  // Alt sends Esc before the key

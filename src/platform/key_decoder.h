@@ -66,14 +66,16 @@ class KeyDecoder {
  private:
   // What the front of the pending bytes decodes to.
   struct Step {
-    bool complete = false;        // false: more bytes are needed
-    std::size_t used = 0;         // bytes taken from the front
-    std::optional<Key> key;       // none: the bytes are dropped
+    bool complete = false;   // false: more bytes are needed
+    std::size_t used = 0;    // bytes taken from the front
+    std::optional<Key> key;  // none: the bytes are dropped
   };
 
   void Decode(bool timed_out);
   Step DecodeFront(std::string_view bytes, bool timed_out) const;
   Step DecodeEscape(std::string_view bytes, bool timed_out) const;
+  Step DecodeMouse(std::string_view bytes, bool timed_out) const;
+  Step DecodeControlSequence(std::string_view bytes, bool timed_out) const;
   Step DecodeUtf8(std::string_view bytes, bool timed_out) const;
   std::optional<Key> SingleByteKey(uint8_t byte) const;
   // The table's answer: a full match, a wait for more, or no entry at all.

@@ -38,6 +38,7 @@ struct DescribedKey {
   Key key;
 };
 
+// clang-format off
 constexpr std::array<DescribedKey, 22> kDescribedKeys{{
     {"kcuu1", {0x00, scan::kUp}},     {"kcud1", {0x00, scan::kDown}},
     {"kcub1", {0x00, scan::kLeft}},   {"kcuf1", {0x00, scan::kRight}},
@@ -51,6 +52,7 @@ constexpr std::array<DescribedKey, 22> kDescribedKeys{{
     {"kf7", {0x00, 0x41}},            {"kf8", {0x00, 0x42}},
     {"kf9", {0x00, 0x43}},            {"kf10", {0x00, 0x44}},
 }};
+// clang-format on
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

@@ -51,10 +51,12 @@ std::string SizeText(int columns, int rows) {
 // The notice shown on a terminal too small for the screen, wrapped to its
 // width (a size is never broken).
 std::vector<std::string> NoticeLines(int rows, int columns) {
+  // clang-format off
   const std::vector<std::string> words = {
       "Foliant", "needs", "a", "terminal", "of", "at", "least",
       SizeText(TerminalHost::kMinimumColumns, TerminalHost::kMinimumRows), "(this", "one", "is",
       SizeText(columns, rows) + ").", "Make", "it", "larger,", "or", "press", "Esc", "to", "quit."};
+  // clang-format on
   const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
   std::vector<std::string> lines(1);
   for (const std::string& word : words) {
@@ -104,8 +106,7 @@ TerminalHost::TerminalHost(TerminalHostOptions options, TerminalDescription desc
 }
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(TerminalHostOptions options, std::string& error) {
-  std::optional<TerminalDescription> description =
-      DescribeTerminal(options.terminal_type, error);
+  std::optional<TerminalDescription> description = DescribeTerminal(options.terminal_type, error);
   if (!description) {
     return nullptr;
   }
@@ -235,7 +236,8 @@ void TerminalHost::UpdateSize() {
     layout_ = Layout::kTooSmall;
   } else {
     layout_ = terminal_rows_ == kMinimumRows ? Layout::kShort : Layout::kFull;
-    const Viewport viewport = layout_ == Layout::kShort ? Viewport{1, kRows - 1} : Viewport{0, kRows};
+    const Viewport viewport =
+        layout_ == Layout::kShort ? Viewport{1, kRows - 1} : Viewport{0, kRows};
     painter_.SetLayout(terminal_rows_, terminal_columns_, viewport);
   }
   notice_shown_ = false;
@@ -394,7 +396,8 @@ void TerminalHost::SleepUntilTick(uint32_t tick) {
     int timeout_ms = -1;
     if (layout_ != Layout::kTooSmall) {
       const int64_t wait_us = MicrosecondsAtTick(tick) - MicrosecondsSinceLocalMidnight();
-      timeout_ms = static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs));
+      timeout_ms =
+          static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs));
     }
     WaitForInput(timeout_ms);
   }
@@ -489,7 +492,8 @@ void TerminalHost::CloseFile(int handle) {
 // the grid has it with the cursor where the machine has it, and writes in the
 // colours of the cell there. Keys typed while it ran were meant for it.
 ExecOutcome TerminalHost::Execute(const std::string& program,
-                                  const std::vector<std::string>& arguments, ConsoleSink&) {
+                                  const std::vector<std::string>& arguments,
+                                  ConsoleSink&) {
   if (machine_ != nullptr) {
     std::copy(machine_->Cells().begin(), machine_->Cells().end(), cells_.begin());
     cursor_ = machine_->Cursor();
@@ -497,7 +501,8 @@ ExecOutcome TerminalHost::Execute(const std::string& program,
   }
   if (layout_ != Layout::kTooSmall) {
     painter_.Paint(cells_, cursor_, out_);
-    const Cell at_cursor = cells_[static_cast<std::size_t>(cursor_.row * kColumns + cursor_.column)];
+    const Cell at_cursor =
+        cells_[static_cast<std::size_t>(cursor_.row * kColumns + cursor_.column)];
     painter_.AppendStyleOf(at_cursor.attribute, out_);
     // A cursor on the title row of a short terminal starts the command at its top.
     out_ += description_.controls.move_cursor(

@@ -27,12 +27,12 @@
 namespace foliant::platform {
 
 // Runs a program on the terminal, which the caller has put in its normal mode.
-using ChildRunner =
-    std::function<ExecOutcome(const std::string& program, const std::vector<std::string>& arguments)>;
+using ChildRunner = std::function<ExecOutcome(const std::string& program,
+                                              const std::vector<std::string>& arguments)>;
 
 struct TerminalHostOptions {
-  int input_fd = 0;   // keys; the controlling terminal instead when this is no terminal
-  int output_fd = 1;  // the screen
+  int input_fd = 0;           // keys; the controlling terminal instead when this is no terminal
+  int output_fd = 1;          // the screen
   std::string terminal_type;  // TERM
   int escape_delay_ms = KeyDecoder::kDefaultEscapeDelayMs;
   std::vector<std::string> environment;
@@ -74,7 +74,8 @@ class TerminalHost final : public Host {
   long WriteFile(int handle, std::span<const uint8_t> bytes) override;
   void CloseFile(int handle) override;
   std::vector<std::string> Environment() const override { return options_.environment; }
-  ExecOutcome Execute(const std::string& program, const std::vector<std::string>& arguments,
+  ExecOutcome Execute(const std::string& program,
+                      const std::vector<std::string>& arguments,
                       ConsoleSink& console) override;
 
  private:

@@ -69,12 +69,23 @@ void TerminalPainter::SetStyle(const TerminalStyle& style, std::string& out) {
     return;
   }
   AppendResetStyle(out);
-  if (style.bold) out += controls_.bold;
-  if (style.blink) out += controls_.blink;
-  if (style.reverse) out += controls_.reverse;
-  if (style.underline) out += controls_.underline;
-  if (style.foreground >= 0) out += controls_.foreground_colour(style.foreground);
-  if (style.background >= 0) out += controls_.background_colour(style.background);
+  const std::pair<bool, const std::string*> renditions[] = {
+      {style.bold, &controls_.bold},
+      {style.blink, &controls_.blink},
+      {style.reverse, &controls_.reverse},
+      {style.underline, &controls_.underline},
+  };
+  for (const auto& [wanted, control] : renditions) {
+    if (wanted) {
+      out += *control;
+    }
+  }
+  if (style.foreground >= 0) {
+    out += controls_.foreground_colour(style.foreground);
+  }
+  if (style.background >= 0) {
+    out += controls_.background_colour(style.background);
+  }
   style_ = style;
 }
 
@@ -95,7 +106,8 @@ void TerminalPainter::AppendStyleOf(uint8_t attribute, std::string& out) {
   SetStyle(LookOf(Cell{0x20, attribute}).style, out);
 }
 
-void TerminalPainter::Paint(std::span<const Cell, kCellCount> cells, CursorPosition cursor,
+void TerminalPainter::Paint(std::span<const Cell, kCellCount> cells,
+                            CursorPosition cursor,
                             std::string& out) {
   if (!cleared_) {
     Clear(out);

@@ -89,13 +89,13 @@ class TerminalPainter {
   int terminal_rows_ = kRows;
   int terminal_columns_ = kColumns;
   Viewport viewport_;
-  bool cleared_ = false;               // false: the next paint starts by clearing
-  std::vector<Shown> shown_;           // the viewport's cells as the terminal shows them
-  int cursor_row_ = -1;                // -1: not known
+  bool cleared_ = false;      // false: the next paint starts by clearing
+  std::vector<Shown> shown_;  // the viewport's cells as the terminal shows them
+  int cursor_row_ = -1;       // -1: not known
   int cursor_column_ = -1;
   bool style_known_ = false;
   TerminalStyle style_;
-  int cursor_visible_ = -1;            // -1: not known, else 0 or 1
+  int cursor_visible_ = -1;  // -1: not known, else 0 or 1
 };
 
 }  // namespace foliant::platform

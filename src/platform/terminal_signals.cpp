@@ -94,7 +94,8 @@ void WithSignalsBlocked(Change change) {
 TerminalSignals::TerminalSignals(int wake_read, int wake_write)
     : wake_read_(wake_read), wake_write_(wake_write) {}
 
-std::unique_ptr<TerminalSignals> TerminalSignals::Install(int terminal_fd, int output_fd,
+std::unique_ptr<TerminalSignals> TerminalSignals::Install(int terminal_fd,
+                                                          int output_fd,
                                                           const termios& saved) {
   if (g_record.installed != 0) {
     return nullptr;

@@ -18,7 +18,8 @@ class TerminalSignals {
   // process was started with them ignored) and the crash signals SIGSEGV,
   // SIGABRT, SIGBUS and SIGFPE give the terminal back, then end the process
   // by the same signal; SIGWINCH and SIGCONT wake the host.
-  static std::unique_ptr<TerminalSignals> Install(int terminal_fd, int output_fd,
+  static std::unique_ptr<TerminalSignals> Install(int terminal_fd,
+                                                  int output_fd,
                                                   const termios& saved);
   ~TerminalSignals();
   TerminalSignals(const TerminalSignals&) = delete;

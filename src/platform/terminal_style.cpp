@@ -36,8 +36,7 @@ TerminalStyle StyleOf(uint8_t attribute, ColourDepth depth) {
   TerminalStyle style;
   style.blink = (attribute & kBlinkBit) != 0;
   switch (depth) {
-    case ColourDepth::kMonochrome:
-      return MonochromeStyle(attribute);
+    case ColourDepth::kMonochrome: return MonochromeStyle(attribute);
     case ColourDepth::kAnsi8:
       style.foreground = AnsiColourOf(foreground);
       style.bold = IsBright(foreground);

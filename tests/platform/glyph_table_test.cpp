@@ -12,7 +12,8 @@ namespace {
 // point a line, or "" when python3 is not there.
 std::string PythonCodePoints() {
   FILE* pipe = popen(
-      "python3 -c \"import sys; sys.stdout.write(''.join('%04X\\n' % ord(bytes([b]).decode('cp437'))"
+      "python3 -c \"import sys; sys.stdout.write(''.join('%04X\\n' % "
+      "ord(bytes([b]).decode('cp437'))"
       " for b in range(0x80, 0x100)))\" 2>/dev/null",
       "r");
   if (pipe == nullptr) {
@@ -36,7 +37,8 @@ TEST(GlyphTable, UpperHalfMatchesPythonsCodec) {
   std::string ours;
   for (int code = 0x80; code <= 0xFF; ++code) {
     char line[8];
-    std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(Cp437Glyph(static_cast<uint8_t>(code))));
+    std::snprintf(line, sizeof line, "%04X\n",
+                  static_cast<unsigned>(Cp437Glyph(static_cast<uint8_t>(code))));
     ours += line;
   }
   EXPECT_EQ(ours, expected);

@@ -84,9 +84,9 @@ struct TerminalForms {
 };
 
 std::vector<Sent> SharedVt220Keys() {
-  return {{"\x1b[2~", kIns},  {"\x1b[3~", kDel},   {"\x1b[5~", kPgUp},  {"\x1b[6~", kPgDn},
-          {"\x1b[17~", F(6)}, {"\x1b[18~", F(7)},  {"\x1b[19~", F(8)},  {"\x1b[20~", F(9)},
-          {"\x1b[21~", F(10)}, {"\x7f", kBksp},    {"\r", kEnter},      {"\t", kTab}};
+  return {{"\x1b[2~", kIns},   {"\x1b[3~", kDel},  {"\x1b[5~", kPgUp}, {"\x1b[6~", kPgDn},
+          {"\x1b[17~", F(6)},  {"\x1b[18~", F(7)}, {"\x1b[19~", F(8)}, {"\x1b[20~", F(9)},
+          {"\x1b[21~", F(10)}, {"\x7f", kBksp},    {"\r", kEnter},     {"\t", kTab}};
 }
 
 std::vector<TerminalForms> AllForms() {
@@ -97,16 +97,31 @@ std::vector<TerminalForms> AllForms() {
   std::vector<TerminalForms> forms = {
       {"xterm", {{"\x1b[H", kHome}, {"\x1b[F", kEnd}}},
       {"xterm, application cursor keys",
-       {{"\x1bOA", kUp}, {"\x1bOB", kDown}, {"\x1bOD", kLeft}, {"\x1bOC", kRight},
-        {"\x1bOH", kHome}, {"\x1bOF", kEnd}}},
+       {{"\x1bOA", kUp},
+        {"\x1bOB", kDown},
+        {"\x1bOD", kLeft},
+        {"\x1bOC", kRight},
+        {"\x1bOH", kHome},
+        {"\x1bOF", kEnd}}},
       {"tmux (whatever TERM claims inside it)", {{"\x1b[1~", kHome}, {"\x1b[4~", kEnd}}},
       {"screen", {{"\x1b[1~", kHome}, {"\x1b[4~", kEnd}}},
       {"linux console",
-       {{"\x1b[1~", kHome}, {"\x1b[4~", kEnd}, {"\x1b[[A", F(1)}, {"\x1b[[B", F(2)},
-        {"\x1b[[C", F(3)}, {"\x1b[[D", F(4)}, {"\x1b[[E", F(5)}}},
+       {{"\x1b[1~", kHome},
+        {"\x1b[4~", kEnd},
+        {"\x1b[[A", F(1)},
+        {"\x1b[[B", F(2)},
+        {"\x1b[[C", F(3)},
+        {"\x1b[[D", F(4)},
+        {"\x1b[[E", F(5)}}},
       {"rxvt",
-       {{"\x1b[7~", kHome}, {"\x1b[8~", kEnd}, {"\x1b[11~", F(1)}, {"\x1b[12~", F(2)},
-        {"\x1b[13~", F(3)}, {"\x1b[14~", F(4)}, {"\x1b[15~", F(5)}, {"\x08", kBksp}}},
+       {{"\x1b[7~", kHome},
+        {"\x1b[8~", kEnd},
+        {"\x1b[11~", F(1)},
+        {"\x1b[12~", F(2)},
+        {"\x1b[13~", F(3)},
+        {"\x1b[14~", F(4)},
+        {"\x1b[15~", F(5)},
+        {"\x08", kBksp}}},
   };
   for (TerminalForms& form : forms) {
     const std::string name = form.terminal;
@@ -195,7 +210,10 @@ TEST(KeyDecoder, BytesDecodeToPcKeys) {
       {"\x1a", {{0x1A, 0x2C}}, "Ctrl+Z"},
       {"\x1bs", {{0x00, 0x1F}}, "Alt+S as Esc s"},
       {"\x1bS", {{0x00, 0x1F}}, "Alt+Shift+S"},
-      {"\x1b" "1", {{0x00, 0x78}}, "Alt+1"},
+      {"\x1b"
+       "1",
+       {{0x00, 0x78}},
+       "Alt+1"},
       {"\x1b[<64;10;5M", {kUp}, "wheel up, SGR report"},
       {"\x1b[<65;1;1M", {kDown}, "wheel down, SGR report"},
       {"\x1b[<80;1;1M", {kUp}, "wheel up with Ctrl"},
@@ -225,7 +243,8 @@ TEST(KeyDecoder, BytesDecodeToPcKeys) {
     KeyDecoder decoder;
     decoder.Add(test.bytes);
     decoder.Timeout(1000);
-    EXPECT_EQ(Names(TakeAll(decoder)), Names(test.keys)) << test.what << ": " << Printable(test.bytes);
+    EXPECT_EQ(Names(TakeAll(decoder)), Names(test.keys))
+        << test.what << ": " << Printable(test.bytes);
     EXPECT_FALSE(decoder.Waiting()) << test.what;
   }
 }
@@ -257,7 +276,9 @@ TEST(KeyDecoder, EscapeTiming) {
       {"a lone Esc waits", 25, {{"\x1b", 10}}, {}, true},
       {"a lone Esc after the delay", 25, {{"\x1b", 10}, {"", 25}}, {kEsc}},
       {"a sequence split but within the delay", 25, {{"\x1b", 24}, {"[A", -1}}, {kUp}},
-      {"Esc, then keys after the delay", 25, {{"\x1b", 30}, {"[A", -1}},
+      {"Esc, then keys after the delay",
+       25,
+       {{"\x1b", 30}, {"[A", -1}},
        {kEsc, {0x5B, 0x1A}, {0x41, 0x1E}}},
       {"Alt+S arrives at once", 25, {{"\x1bs", -1}}, {{0x00, 0x1F}}},
       {"Esc, then s after the delay", 25, {{"\x1b", 30}, {"s", -1}}, {kEsc, {0x73, 0x1F}}},

@@ -7,8 +7,8 @@ namespace {
 
 TEST(PcClock, TicksSinceMidnight) {
   EXPECT_EQ(TicksAt(0), 0u);
-  EXPECT_EQ(TicksAt(1'000'000), 18u);            // 18.2 a second
-  EXPECT_EQ(TicksAt(3'600'000'000), 65543u);     // an hour: just past the low word
+  EXPECT_EQ(TicksAt(1'000'000), 18u);         // 18.2 a second
+  EXPECT_EQ(TicksAt(3'600'000'000), 65543u);  // an hour: just past the low word
   EXPECT_EQ(TicksAt(kMicrosecondsPerDay - 1), kTicksPerDay - 1);
 }
 

@@ -37,8 +37,8 @@ TerminalDescription Describe(const char* term) {
 // What a terminal shows after the painter's output, for real descriptions:
 // the same cells as the grid, and no byte of a cell ever taken as a control.
 TEST(TerminalPainter, ShowsTheGridWithEveryDescription) {
-  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode",
-                           "vt100"}) {
+  for (const char* term :
+       {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "vt100"}) {
     const TerminalDescription description = Describe(term);
     TerminalPainter painter(description.controls);
     painter.SetLayout(kRows, kColumns, Viewport{0, kRows});

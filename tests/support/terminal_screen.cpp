@@ -33,10 +33,14 @@ std::string Describe(const ScreenCell& cell) {
   std::string text = "'";
   platform::AppendUtf8(text, cell.glyph);
   text += "' fg " + std::to_string(cell.foreground) + " bg " + std::to_string(cell.background);
-  if (cell.bold) text += " bold";
-  if (cell.blink) text += " blink";
-  if (cell.reverse) text += " reverse";
-  if (cell.underline) text += " underline";
+  if (cell.bold)
+    text += " bold";
+  if (cell.blink)
+    text += " blink";
+  if (cell.reverse)
+    text += " reverse";
+  if (cell.underline)
+    text += " underline";
   return text;
 }
 
@@ -92,9 +96,7 @@ void TerminalScreen::Feed(std::string_view bytes) {
       continue;
     }
     switch (state_) {
-      case State::kGround:
-        Ground(byte);
-        break;
+      case State::kGround: Ground(byte); break;
       case State::kEscape:
         state_ = State::kGround;
         if (byte == '[') {
@@ -129,9 +131,7 @@ void TerminalScreen::Feed(std::string_view bytes) {
         state_ = State::kGround;
         Osc();
         break;
-      case State::kCharset:
-        state_ = State::kGround;
-        break;
+      case State::kCharset: state_ = State::kGround; break;
     }
   }
 }
@@ -152,11 +152,18 @@ void TerminalScreen::Ground(uint8_t byte) {
   }
   switch (byte) {
     case 0x1B: state_ = State::kEscape; return;
-    case 0x0D: column_ = 0; wrap_pending_ = false; return;
+    case 0x0D:
+      column_ = 0;
+      wrap_pending_ = false;
+      return;
     case 0x0A: LineFeed(); return;
-    case 0x08: column_ = std::max(column_ - 1, 0); wrap_pending_ = false; return;
+    case 0x08:
+      column_ = std::max(column_ - 1, 0);
+      wrap_pending_ = false;
+      return;
     case 0x07: ++bells_; return;
-    case 0x0E: case 0x0F: return;  // character set shifts
+    case 0x0E:
+    case 0x0F: return;  // character set shifts
     default: break;
   }
   if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
@@ -201,7 +208,8 @@ void TerminalScreen::Csi(char final_byte) {
   const std::vector<int> numbers = Numbers(sequence_);
   wrap_pending_ = false;
   switch (final_byte) {
-    case 'H': case 'f':
+    case 'H':
+    case 'f':
       row_ = std::clamp(NumberAt(numbers, 0, 1) - 1, 0, rows_ - 1);
       column_ = std::clamp(NumberAt(numbers, 1, 1) - 1, 0, columns_ - 1);
       return;
@@ -232,7 +240,8 @@ void TerminalScreen::Csi(char final_byte) {
         Sgr(numbers);
       }
       return;
-    case 'h': case 'l':
+    case 'h':
+    case 'l':
       if (private_mode && std::find(numbers.begin(), numbers.end(), 25) != numbers.end()) {
         cursor_visible_ = final_byte == 'h';
       }
@@ -245,8 +254,7 @@ void TerminalScreen::Csi(char final_byte) {
         titles_.pop_back();
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -323,7 +331,9 @@ ScreenCell ExpectedCell(platform::Cell cell, platform::ColourDepth depth) {
 
 std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
-                            platform::ColourDepth depth, int first_row, int rows) {
+                            platform::ColourDepth depth,
+                            int first_row,
+                            int rows) {
   std::string differences;
   int count = 0;
   for (int row = 0; row < rows; ++row) {

@@ -86,6 +86,8 @@ ScreenCell ExpectedCell(platform::Cell cell, platform::ColourDepth depth);
 // screen's rows from its top; empty when they match, else the differences.
 std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
-                            platform::ColourDepth depth, int first_row, int rows);
+                            platform::ColourDepth depth,
+                            int first_row,
+                            int rows);
 
 }  // namespace foliant::testing

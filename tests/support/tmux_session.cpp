@@ -66,8 +66,7 @@ bool TmuxSession::Available() {
 }
 
 TmuxSession::TmuxSession(int columns, int rows)
-    : socket_("foliant-test-" + std::to_string(getpid()) + "-" +
-              std::to_string(g_session_count++)),
+    : socket_("foliant-test-" + std::to_string(getpid()) + "-" + std::to_string(g_session_count++)),
       columns_(columns),
       rows_(rows) {}
 
@@ -154,7 +153,8 @@ std::string ReadFileText(const std::string& path) {
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ShellQuote(const std::string& word) {

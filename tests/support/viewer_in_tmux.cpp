@@ -19,13 +19,15 @@ bool ViewerInTmux::Start() {
       "cd " + ShellQuote(folder_.path()) + " || exit\n" +
       "ulimit -c 0\n"
       "stty -g > before\n"
-      "printf '\\033]2;" + kShellTitle + "\\007'\n" +
+      "printf '\\033]2;" +
+      kShellTitle + "\\007'\n" +
       "sh -c 'echo $$ > pid; exec \"$@\"' foliant env TERM=" + ShellQuote(config_.term) + " " +
       config_.environment + " " + ShellQuote(FOLIANT_BINARY) + " view doc.img " +
       config_.arguments + " " + config_.redirections + " 2> stderr\n" +
       "code=$?\n"
       "stty -g > after\n"
-      "printf '" + kPrompt + "'\n" +
+      "printf '" +
+      kPrompt + "'\n" +
       "echo $code > status.tmp && mv status.tmp status\n"
       "exec sleep 600\n";
   WriteFileBytes(folder_.File("run.sh"), std::vector<uint8_t>(script.begin(), script.end()));
@@ -34,11 +36,16 @@ bool ViewerInTmux::Start() {
 
 void ViewerInTmux::Press(const std::string& tmux_key, const std::string& script_key) {
   session_.SendKeys({tmux_key});
-  keys_ += (keys_.empty() ? "" : " ") + script_key;
+  Note(script_key);
+}
+
+void ViewerInTmux::Note(const std::string& script_keys) {
+  keys_ += (keys_.empty() ? "" : " ") + script_keys;
 }
 
 ::testing::AssertionResult ViewerInTmux::ShowsHeadlessScreen(platform::ColourDepth depth,
-                                                             int first_row, int rows,
+                                                             int first_row,
+                                                             int rows,
                                                              uint8_t video_mode) {
   RunConfig run_config;
   run_config.pack = config_.pack;

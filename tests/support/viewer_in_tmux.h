@@ -20,9 +20,9 @@ struct TmuxViewerConfig {
   std::string term = "tmux-256color";
   std::string text;
   document::PackOptions pack;
-  std::string arguments;       // after the image; shell words
-  std::string redirections;    // such as "< /dev/null"
-  std::string environment;     // such as "ESCDELAY=10"
+  std::string arguments;     // after the image; shell words
+  std::string redirections;  // such as "< /dev/null"
+  std::string environment;   // such as "ESCDELAY=10"
 };
 
 class ViewerInTmux {
@@ -38,12 +38,16 @@ class ViewerInTmux {
   // Presses a key in the pane, by its tmux name, and notes it in the key
   // script (by the script's name) that the headless machine is given.
   void Press(const std::string& tmux_key, const std::string& script_key);
+  // Notes keys that reached the pane some other way.
+  void Note(const std::string& script_keys);
   const std::string& keys() const { return keys_; }
 
   // Waits until the pane shows what the headless machine shows for the keys
   // so far, rows first_row .. first_row + rows - 1 from the pane's top.
-  ::testing::AssertionResult ShowsHeadlessScreen(platform::ColourDepth depth, int first_row,
-                                                 int rows, uint8_t video_mode = 3);
+  ::testing::AssertionResult ShowsHeadlessScreen(platform::ColourDepth depth,
+                                                 int first_row,
+                                                 int rows,
+                                                 uint8_t video_mode = 3);
   // Waits until the pane's text holds a string.
   ::testing::AssertionResult ShowsText(const std::string& text);
 

@@ -44,9 +44,9 @@ class TerminalView : public ::testing::Test {
 // The keys of the main loop, one after another, each screen compared.
 void PressThroughTheMainKeys(ViewerInTmux& viewer, ColourDepth depth, int first_row, int rows) {
   const std::pair<const char*, const char*> keys[] = {
-      {"PgDn", "PgDn"}, {"Down", "Down"}, {"S", "S"},     {"Down", "Down"}, {"Right", "Right"},
-      {"Right", "Right"}, {"Left", "Left"}, {"End", "End"}, {"Home", "Home"}, {"PgDn", "PgDn"},
-      {"Up", "Up"},     {"PgUp", "PgUp"},
+      {"PgDn", "PgDn"},   {"Down", "Down"},   {"S", "S"},       {"Down", "Down"},
+      {"Right", "Right"}, {"Right", "Right"}, {"Left", "Left"}, {"End", "End"},
+      {"Home", "Home"},   {"PgDn", "PgDn"},   {"Up", "Up"},     {"PgUp", "PgUp"},
   };
   for (const auto& [tmux_key, script_key] : keys) {
     viewer.Press(tmux_key, script_key);
@@ -58,7 +58,8 @@ TEST_F(TerminalView, TwentyFiveRows) {
   ViewerInTmux viewer(Document(25, "tmux-256color"));
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.ShowsHeadlessScreen(ColourDepth::k256, 0, 25));
-  EXPECT_EQ(viewer.session().Display("#{alternate_on}"), "0") << "the normal screen, not the alternate";
+  EXPECT_EQ(viewer.session().Display("#{alternate_on}"), "0")
+      << "the normal screen, not the alternate";
   // The cursor is where the machine has it: after the status bar, its last cell.
   EXPECT_EQ(viewer.session().Display("#{cursor_y},#{cursor_x}"), "24,79");
   PressThroughTheMainKeys(viewer, ColourDepth::k256, 0, 25);
@@ -142,6 +143,25 @@ TEST_F(TerminalView, CtrlSAndAltSScroll) {
       return viewer.session().Screen().RowText(24).find("Row=0001") == std::string::npos;
     }));
   }
+}
+
+// The wheel, as xterm reports it once asked to: Down and Up.
+TEST_F(TerminalView, MouseWheel) {
+  ViewerInTmux viewer(Document(25, "xterm-256color"));
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_TRUE(viewer.ShowsHeadlessScreen(ColourDepth::k256, 0, 25));
+  EXPECT_TRUE(TmuxSession::WaitFor(
+      [&] { return viewer.session().Display("#{mouse_any_flag}#{mouse_sgr_flag}") == "11"; }));
+  const std::vector<std::string> wheel_down = {"-H", "1b", "5b", "3c", "36", "35",
+                                               "3b", "34", "3b", "37", "4d"};
+  const std::vector<std::string> wheel_up = {"-H", "1b", "5b", "3c", "36", "34",
+                                             "3b", "34", "3b", "37", "4d"};
+  viewer.session().SendKeys(wheel_down);
+  viewer.session().SendKeys(wheel_down);
+  viewer.session().SendKeys(wheel_down);
+  viewer.session().SendKeys(wheel_up);
+  viewer.Note("Down Down Down Up");
+  ASSERT_TRUE(viewer.ShowsHeadlessScreen(ColourDepth::k256, 0, 25));
 }
 
 TEST_F(TerminalView, StandardInputNotATerminal) {
