@@ -37,7 +37,13 @@ Key scripts (shot --keys): items separated by spaces: Esc Enter Tab Bksp
 Space Up Down Left Right PgUp PgDn Home End Ins Del F1..F10, Ctrl+X, Alt+X,
 a single printable character, str:TEXT, wait:N (N clock ticks).
 
-Exit status: 0 when the document ends, 2 for a bad command line or image.
+On a terminal of 24 rows the window and the status bar show, and the title
+bar's text goes to the terminal's window title. Where standard output is not
+a terminal, the document's text is written there as stored. ESCDELAY sets
+how many milliseconds a lone Esc waits for the rest of a key (default 25).
+
+Exit status: 0 when the document ends, 1 when the terminal cannot be used,
+2 for a bad command line or image.
 )";
 
 std::optional<std::vector<uint8_t>> BoundImageOfThisProgram() {

@@ -375,7 +375,7 @@ std::optional<KeyDecoder::Step> KeyDecoder::LookUp(std::string_view bytes, bool 
 
 // Mouse reports: the legacy form carries three raw bytes, the SGR form
 // numbers; only the wheel means something here.
-KeyDecoder::Step KeyDecoder::DecodeMouse(std::string_view bytes, bool timed_out) const {
+KeyDecoder::Step KeyDecoder::DecodeMouse(std::string_view bytes, bool timed_out) {
   if (bytes[2] == 'M') {
     if (bytes.size() < 6) {
       return timed_out ? Step{true, bytes.size(), std::nullopt} : Step{};
@@ -400,7 +400,7 @@ KeyDecoder::Step KeyDecoder::DecodeMouse(std::string_view bytes, bool timed_out)
 }
 
 // ESC [ or ESC O, parameter bytes, intermediate bytes, one final byte.
-KeyDecoder::Step KeyDecoder::DecodeControlSequence(std::string_view bytes, bool timed_out) const {
+KeyDecoder::Step KeyDecoder::DecodeControlSequence(std::string_view bytes, bool timed_out) {
   const char introducer = bytes[1];
   std::size_t end = 2;
   while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) {

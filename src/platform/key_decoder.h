@@ -74,8 +74,8 @@ class KeyDecoder {
   void Decode(bool timed_out);
   Step DecodeFront(std::string_view bytes, bool timed_out) const;
   Step DecodeEscape(std::string_view bytes, bool timed_out) const;
-  Step DecodeMouse(std::string_view bytes, bool timed_out) const;
-  Step DecodeControlSequence(std::string_view bytes, bool timed_out) const;
+  static Step DecodeMouse(std::string_view bytes, bool timed_out);
+  static Step DecodeControlSequence(std::string_view bytes, bool timed_out);
   Step DecodeUtf8(std::string_view bytes, bool timed_out) const;
   std::optional<Key> SingleByteKey(uint8_t byte) const;
   // The table's answer: a full match, a wait for more, or no entry at all.

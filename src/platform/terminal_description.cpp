@@ -127,8 +127,8 @@ void ReadTitle(TerminalDescription& description) {
     description.title_start = start;
     description.title_end = end;
   } else if (description.xterm_like) {
-    description.title_start = "\x1b]2;";
-    description.title_end = "\x07";
+    description.title_start = std::string("\x1b]2;");
+    description.title_end = std::string("\x07");
   }
 }
 

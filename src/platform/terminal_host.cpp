@@ -63,7 +63,10 @@ std::vector<std::string> NoticeLines(int rows, int columns) {
     if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
       lines.emplace_back();
     }
-    lines.back() += (lines.back().empty() ? "" : " ") + word.substr(0, width);
+    if (!lines.back().empty()) {
+      lines.back() += ' ';
+    }
+    lines.back() += word.substr(0, width);
   }
   lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(std::max(rows, 1))));
   return lines;
@@ -195,7 +198,9 @@ std::string TerminalHost::LeaveSequence() const {
 
 void TerminalHost::UpdateRestoreBytes() {
   if (signals_) {
-    signals_->SetRestoreBytes(std::string(1, kCancel) + LeaveSequence());
+    std::string bytes(1, kCancel);
+    bytes += LeaveSequence();
+    signals_->SetRestoreBytes(bytes);
   }
 }
 

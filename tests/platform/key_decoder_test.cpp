@@ -35,7 +35,10 @@ std::string KeyName(Key key) {
 std::string Names(const std::vector<Key>& keys) {
   std::string names;
   for (Key key : keys) {
-    names += (names.empty() ? "" : " ") + KeyName(key);
+    if (!names.empty()) {
+      names += ' ';
+    }
+    names += KeyName(key);
   }
   return names.empty() ? "(none)" : names;
 }

@@ -40,7 +40,10 @@ void ViewerInTmux::Press(const std::string& tmux_key, const std::string& script_
 }
 
 void ViewerInTmux::Note(const std::string& script_keys) {
-  keys_ += (keys_.empty() ? "" : " ") + script_keys;
+  if (!keys_.empty()) {
+    keys_ += ' ';
+  }
+  keys_ += script_keys;
 }
 
 ::testing::AssertionResult ViewerInTmux::ShowsHeadlessScreen(platform::ColourDepth depth,

@@ -2,6 +2,10 @@
 // cell by cell, in the terminal's colours.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "cli/commands.h"
 #include "support/test_support.h"
 #include "support/viewer_in_tmux.h"
 
@@ -190,6 +194,23 @@ TEST_F(TerminalView, IdleViewerSleeps) {
     EXPECT_EQ(stat.substr(end_of_name + 2, 1), "S") << "sample " << sample;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+// Plain foliant shows the built-in guide.
+TEST_F(TerminalView, TheBuiltInGuide) {
+  TmuxSession session(80, 25);
+  ASSERT_TRUE(session.Start("env TERM=tmux-256color " + ShellQuote(FOLIANT_BINARY)));
+  document::LoadResult guide = document::DocumentImage::FromFileBytes(cli::GuideImageFile());
+  ASSERT_TRUE(guide.image) << guide.error;
+  platform::KeyScript no_keys;
+  platform::HeadlessHost host(no_keys, {});
+  platform::Machine machine(host);
+  viewer::RunViewer(machine, *guide.image);
+  std::string differences;
+  EXPECT_TRUE(TmuxSession::WaitFor([&] {
+    differences = CompareWithGrid(session.Screen(), machine.Cells(), ColourDepth::k256, 0, 25);
+    return differences.empty();
+  })) << differences;
 }
 
 }  // namespace
