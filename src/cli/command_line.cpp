@@ -43,7 +43,13 @@ environment (an absolute path, or the command cannot start), or /bin/sh when
 there is none; -- goes before a COMMAND that begins with -. shot writes what
 the command prints onto its screen.
 
-Exit status: 0 when the document ends, 2 for a bad command line or image.
+On a terminal of 24 rows the window and the status bar show, and the title
+bar's text goes to the terminal's window title. Where standard output is not
+a terminal, the document's text is written there as stored. ESCDELAY sets
+how many milliseconds a lone Esc waits for the rest of a key (default 25).
+
+Exit status: 0 when the document ends, 1 when the terminal cannot be used,
+2 for a bad command line or image.
 )";
 
 std::optional<std::vector<uint8_t>> BoundImageOfThisProgram() {

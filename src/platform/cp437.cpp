@@ -47,6 +47,15 @@ constexpr std::array<char32_t, 256> kGlyphs{{
 
 char32_t Cp437Glyph(uint8_t code) { return kGlyphs[code]; }
 
+std::optional<uint8_t> Cp437CodeOf(char32_t code_point) {
+  for (int code = 0x80; code <= 0xFF; ++code) {
+    if (kGlyphs[code] == code_point) {
+      return static_cast<uint8_t>(code);
+    }
+  }
+  return std::nullopt;
+}
+
 void AppendUtf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace foliant::platform {
 
 // The glyph a PC shows for a character code; code 0 shows as a space.
 char32_t Cp437Glyph(uint8_t code);
+
+// The character code 80h-FFh whose glyph is a code point, if there is one:
+// what a character typed beyond ASCII stands for on the PC.
+std::optional<uint8_t> Cp437CodeOf(char32_t code_point);
 
 // Appends a code point below 10000h as UTF-8.
 void AppendUtf8(std::string& out, char32_t code_point);

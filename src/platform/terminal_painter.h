@@ -1,0 +1,101 @@
+// Brings a terminal from what it shows to the machine's screen, sending only
+// the cells that changed.
+//
+// The painter is pure: it is handed the terminal's control strings and
+// appends its output to a string, which the host writes when the program
+// waits. Tests give it ANSI strings and read the output back.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/machine_types.h"
+#include "platform/terminal_style.h"
+
+namespace foliant::platform {
+
+// The terminal's control strings, from its description.
+struct TerminalControls {
+  ColourDepth depth = ColourDepth::kMonochrome;
+  std::function<std::string(int row, int column)> move_cursor;
+  std::function<std::string(int colour)> foreground_colour;
+  std::function<std::string(int colour)> background_colour;
+  std::string reset_style;
+  std::string bold;
+  std::string blink;
+  std::string reverse;
+  std::string underline;
+  std::string show_cursor;
+  std::string hide_cursor;
+  std::string clear_all;
+  // Writing the bottom right cell scrolls the screen (automatic margins
+  // without the deferred wrap of VT100 and its heirs).
+  bool scrolls_at_last_cell = false;
+};
+
+// Which rows of the grid the terminal shows from its top row.
+struct Viewport {
+  int first_row = 0;
+  int rows = kRows;
+  friend bool operator==(const Viewport&, const Viewport&) = default;
+};
+
+class TerminalPainter {
+ public:
+  explicit TerminalPainter(TerminalControls controls);
+
+  const TerminalControls& controls() const { return controls_; }
+
+  // The terminal's size and the part of the grid it shows; the next paint
+  // clears the terminal and paints every cell.
+  void SetLayout(int terminal_rows, int terminal_columns, Viewport viewport);
+  const Viewport& viewport() const { return viewport_; }
+
+  // What the terminal shows is no longer known (a resize, another program
+  // wrote to it): the next paint clears it and paints every cell.
+  void Invalidate();
+  // The cursor and the rendition are no longer known, the cells still are.
+  void ForgetCursor();
+
+  // Appends what shows the screen: the changed cells, then the cursor where
+  // the machine has it (hidden when that row is not shown).
+  void Paint(std::span<const Cell, kCellCount> cells, CursorPosition cursor, std::string& out);
+
+  // Appends a cell's character in its look where the cursor is.
+  void AppendCellText(Cell cell, std::string& out);
+  // Appends what selects the look of an attribute for the text that follows.
+  void AppendStyleOf(uint8_t attribute, std::string& out);
+  // Clears the terminal and writes lines of plain text from its top left.
+  void PaintText(const std::vector<std::string>& lines, std::string& out);
+  // Appends what returns the rendition to the terminal's default.
+  void AppendResetStyle(std::string& out);
+
+ private:
+  struct Shown {
+    char32_t glyph = U' ';
+    TerminalStyle style;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+
+  Shown LookOf(Cell cell) const;
+  void Clear(std::string& out);
+  void MoveTo(int row, int column, std::string& out);
+  void SetStyle(const TerminalStyle& style, std::string& out);
+  void ShowCursor(bool visible, std::string& out);
+
+  TerminalControls controls_;
+  int terminal_rows_ = kRows;
+  int terminal_columns_ = kColumns;
+  Viewport viewport_;
+  bool cleared_ = false;      // false: the next paint starts by clearing
+  std::vector<Shown> shown_;  // the viewport's cells as the terminal shows them
+  int cursor_row_ = -1;       // -1: not known
+  int cursor_column_ = -1;
+  bool style_known_ = false;
+  TerminalStyle style_;
+  int cursor_visible_ = -1;  // -1: not known, else 0 or 1
+};
+
+}  // namespace foliant::platform

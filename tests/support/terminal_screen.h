@@ -1,0 +1,93 @@
+// A small terminal for tests: it runs the bytes a program writes (cursor
+// moves, renditions, colours, UTF-8 text) or reads tmux's capture of a pane,
+// and compares what it shows with the machine's grid.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine_types.h"
+#include "platform/terminal_style.h"
+
+namespace foliant::testing {
+
+struct ScreenCell {
+  char32_t glyph = U' ';
+  int foreground = -1;  // palette entry, -1 for the default
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool underline = false;
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+class TerminalScreen {
+ public:
+  TerminalScreen(int rows, int columns);
+
+  // Runs output as an xterm-like terminal does.
+  void Feed(std::string_view bytes);
+  // The screen that `tmux capture-pane -p -e -N` printed (renditions carry
+  // over from one line to the next, as tmux writes them).
+  static TerminalScreen FromCapture(std::string_view capture, int rows, int columns);
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  const ScreenCell& At(int row, int column) const;
+  // A row's glyphs as UTF-8, trailing blanks kept.
+  std::string RowText(int row) const;
+  std::string Text() const;
+
+  platform::CursorPosition cursor() const { return {row_, column_}; }
+  bool cursor_visible() const { return cursor_visible_; }
+  const std::string& title() const { return title_; }
+  int bells() const { return bells_; }
+  // Control bytes written as text: none may ever reach a terminal.
+  int stray_controls() const { return stray_controls_; }
+  // Bytes of written text (glyphs), for counting what a repaint sends.
+  int glyphs_written() const { return glyphs_written_; }
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kOsc, kOscEscape, kCharset };
+
+  void Ground(uint8_t byte);
+  void Put(char32_t glyph);
+  void LineFeed();
+  void Csi(char final_byte);
+  void Sgr(const std::vector<int>& numbers);
+  void Osc();
+
+  int rows_;
+  int columns_;
+  std::vector<ScreenCell> cells_;
+  ScreenCell pen_;
+  int row_ = 0;
+  int column_ = 0;
+  bool wrap_pending_ = false;
+  bool cursor_visible_ = true;
+  State state_ = State::kGround;
+  std::string sequence_;
+  char32_t utf8_code_ = 0;
+  int utf8_left_ = 0;
+  std::string title_;
+  std::vector<std::string> titles_;
+  int bells_ = 0;
+  int stray_controls_ = 0;
+  int glyphs_written_ = 0;
+};
+
+// The cell a terminal of the given depth shows for a cell of the grid.
+ScreenCell ExpectedCell(platform::Cell cell, platform::ColourDepth depth);
+
+// Compares rows first_row .. first_row + rows - 1 of the grid with the
+// screen's rows from its top; empty when they match, else the differences.
+std::string CompareWithGrid(const TerminalScreen& screen,
+                            std::span<const platform::Cell, platform::kCellCount> grid,
+                            platform::ColourDepth depth,
+                            int first_row,
+                            int rows);
+
+}  // namespace foliant::testing

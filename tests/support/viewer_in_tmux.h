@@ -1,0 +1,73 @@
+// The foliant program on a real terminal (a tmux pane), beside the headless
+// machine that says what it must show.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/packer.h"
+#include "platform/terminal_style.h"
+#include "support/tmux_session.h"
+
+namespace foliant::testing {
+
+struct TmuxViewerConfig {
+  int columns = 80;
+  int rows = 25;
+  std::string term = "tmux-256color";
+  std::string text;
+  document::PackOptions pack;
+  std::string arguments;     // after the image; shell words
+  std::string redirections;  // such as "< /dev/null"
+  std::string environment;   // such as "ESCDELAY=10"
+};
+
+class ViewerInTmux {
+ public:
+  explicit ViewerInTmux(TmuxViewerConfig config);
+
+  // Starts `foliant view IMAGE` in the pane after noting the terminal's
+  // settings and setting a window title; false if tmux would not start.
+  bool Start();
+  TmuxSession& session() { return session_; }
+  const TemporaryFolder& folder() const { return folder_; }
+
+  // Presses a key in the pane, by its tmux name, and notes it in the key
+  // script (by the script's name) that the headless machine is given.
+  void Press(const std::string& tmux_key, const std::string& script_key);
+  // Notes keys that reached the pane some other way.
+  void Note(const std::string& script_keys);
+  const std::string& keys() const { return keys_; }
+
+  // Waits until the pane shows what the headless machine shows for the keys
+  // so far, rows first_row .. first_row + rows - 1 from the pane's top.
+  ::testing::AssertionResult ShowsHeadlessScreen(platform::ColourDepth depth,
+                                                 int first_row,
+                                                 int rows,
+                                                 uint8_t video_mode = 3);
+  // Waits until the pane's text holds a string.
+  ::testing::AssertionResult ShowsText(const std::string& text);
+
+  // The process id of foliant once it runs, or 0.
+  int Pid() const;
+  // Waits for foliant to end; its exit status (128 + signal when a signal
+  // ended it), or none when it did not end in time.
+  std::optional<int> WaitForExit();
+  // The terminal's settings before the start and after the end (stty -g).
+  std::string SettingsBefore() const;
+  std::string SettingsAfter() const;
+  // What the shell printed after the end, at the cursor foliant left.
+  static constexpr const char* kPrompt = "PROMPT>";
+  static constexpr const char* kShellTitle = "shell title";
+
+ private:
+  TmuxViewerConfig config_;
+  TemporaryFolder folder_;
+  TmuxSession session_;
+  std::string keys_;
+};
+
+}  // namespace foliant::testing
