@@ -92,11 +92,17 @@ void ShowTheCommandLine(ViewerInTmux& viewer) {
 }
 
 // A key after the message: the first page again, as the headless machine
-// shows it for the same keys; then Esc, and the terminal as it was.
-void KeyThenFirstPageThenExit(ViewerInTmux& viewer) {
+// shows it for the same keys and as it showed at the start; then Esc, and
+// the terminal as it was.
+void KeyThenFirstPageThenExit(ViewerInTmux& viewer, const TmuxViewerConfig& config) {
   viewer.Press("x", "x");
   ASSERT_TRUE(viewer.ShowsHeadlessScreen(ColourDepth::k256, 0, 25));
-  EXPECT_EQ(viewer.session().Screen().RowText(1).substr(0, 7), "Line 0 ");
+  RunConfig run_config;
+  run_config.pack = config.pack;
+  const HeadlessRun first_page(config.text, "", run_config);
+  EXPECT_EQ(CompareWithGrid(viewer.session().Screen(), first_page.machine().Cells(),
+                            ColourDepth::k256, 0, 25),
+            "");
   viewer.Press("Escape", "Esc");
   EXPECT_EQ(viewer.WaitForExit(), 0);
   EXPECT_EQ(viewer.SettingsAfter(), viewer.SettingsBefore());
@@ -106,14 +112,15 @@ void KeyThenFirstPageThenExit(ViewerInTmux& viewer) {
 TEST_F(CommandsInTmux, EchoAndLsOnTheBlueScreen) {
   for (const Launch& launch : kLaunches) {
     SCOPED_TRACE(launch.name);
-    ViewerInTmux viewer(Launched(Document("echo hello from echo; ls listing"), launch));
+    const TmuxViewerConfig config = Launched(Document("echo hello from echo; ls listing"), launch);
+    ViewerInTmux viewer(config);
     // The command runs in the viewer's folder.
     for (const char* name : {"listing", "listing/alpha", "listing/beta", "listing/gamma"}) {
       std::filesystem::create_directory(viewer.folder().File(name));
     }
     ASSERT_NO_FATAL_FAILURE(ShowTheCommandLine(viewer));
     ASSERT_TRUE(ShowsBlueScreen(viewer, {"hello from echo", "alpha  beta  gamma", "", kPressKey}));
-    ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer));
+    ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer, config));
   }
 }
 
@@ -122,37 +129,41 @@ TEST_F(CommandsInTmux, EchoAndLsOnTheBlueScreen) {
 TEST_F(CommandsInTmux, TheCommandReadsTheTerminal) {
   for (const Launch& launch : kLaunches) {
     SCOPED_TRACE(launch.name);
-    ViewerInTmux viewer(Launched(Document("printf 'name? '; read x; echo got:$x"), launch));
+    const TmuxViewerConfig config =
+        Launched(Document("printf 'name? '; read x; echo got:$x"), launch);
+    ViewerInTmux viewer(config);
     ASSERT_NO_FATAL_FAILURE(ShowTheCommandLine(viewer));
     // The question shows once the child runs and owns the terminal.
     ASSERT_TRUE(ShowsBlueScreen(viewer, {"name? "}));
     viewer.session().SendKeys({"-l", "hello"});
     viewer.session().SendKeys({"Enter"});
     ASSERT_TRUE(ShowsBlueScreen(viewer, {"name? hello", "got:hello", "", kPressKey}));
-    ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer));
+    ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer, config));
   }
 }
 
 // Whatever the command does to the terminal's settings, the viewer's keys
 // work afterwards and the shell gets its settings back at the end.
 TEST_F(CommandsInTmux, ACommandThatChangesTheSettings) {
-  ViewerInTmux viewer(
-      Launched(Document("stty -echo -icanon -isig; echo settings changed"), kLaunches[0]));
+  const TmuxViewerConfig config =
+      Launched(Document("stty -echo -icanon -isig; echo settings changed"), kLaunches[0]);
+  ViewerInTmux viewer(config);
   ASSERT_NO_FATAL_FAILURE(ShowTheCommandLine(viewer));
   ASSERT_TRUE(ShowsBlueScreen(viewer, {"settings changed", "", kPressKey}));
-  ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer));
+  ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer, config));
 }
 
 // Ctrl+C goes to the command, which ends; the viewer goes on.
 TEST_F(CommandsInTmux, CtrlCEndsTheCommandNotTheViewer) {
-  ViewerInTmux viewer(Launched(Document("echo sleeping; sleep 600"), kLaunches[0]));
+  const TmuxViewerConfig config = Launched(Document("echo sleeping; sleep 600"), kLaunches[0]);
+  ViewerInTmux viewer(config);
   ASSERT_NO_FATAL_FAILURE(ShowTheCommandLine(viewer));
   ASSERT_TRUE(ShowsBlueScreen(viewer, {"sleeping"}));
   viewer.session().SendKeys({"C-c"});
   ASSERT_TRUE(viewer.ShowsText(kPressKey));
   ASSERT_GT(viewer.Pid(), 0);
   EXPECT_EQ(kill(viewer.Pid(), 0), 0) << "the viewer is still running";
-  ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer));
+  ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer, config));
 }
 
 }  // namespace
