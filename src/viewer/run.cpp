@@ -4,8 +4,12 @@ namespace foliant::viewer {
 
 RunOutcome RunViewer(platform::Machine& machine, const document::DocumentImage& document,
                      ViewerOptions options) {
+  Viewer viewer(machine, document, options);
+  return RunViewer(viewer);
+}
+
+RunOutcome RunViewer(Viewer& viewer) {
   try {
-    Viewer viewer(machine, document, options);
     viewer.Run();
   } catch (const platform::ProgramTerminated& end) {
     return RunOutcome{true, end.code};

@@ -17,4 +17,7 @@ struct RunOutcome {
 RunOutcome RunViewer(platform::Machine& machine, const document::DocumentImage& document,
                      ViewerOptions options = {});
 
+// Runs a viewer the caller keeps, so that its state can be looked at afterwards.
+RunOutcome RunViewer(Viewer& viewer);
+
 }  // namespace foliant::viewer

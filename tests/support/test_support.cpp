@@ -41,9 +41,11 @@ HeadlessRun::HeadlessRun(std::string_view text, std::string_view keys, RunConfig
   EXPECT_TRUE(platform::ParseKeyScript(keys, script, error)) << error;
   host_ = std::make_unique<platform::HeadlessHost>(std::move(script), config.host);
   machine_ = std::make_unique<platform::Machine>(*host_);
-  if (image_) {
-    outcome_ = viewer::RunViewer(*machine_, *image_, config.viewer);
+  if (!image_) {
+    return;
   }
+  viewer_ = std::make_unique<viewer::Viewer>(*machine_, *image_, config.viewer);
+  outcome_ = viewer::RunViewer(*viewer_);
 }
 
 std::string HeadlessRun::Row(int row) const {

@@ -14,6 +14,7 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "viewer/run.h"
+#include "viewer/viewer.h"
 
 namespace foliant::testing {
 
@@ -41,6 +42,9 @@ class HeadlessRun {
   const platform::Machine& machine() const { return *machine_; }
   platform::HeadlessHost& host() { return *host_; }
   const viewer::RunOutcome& outcome() const { return outcome_; }
+  bool ended() const { return outcome_.ended; }
+  // The viewer as the run left it, for tests of its state.
+  const viewer::Viewer& viewer() const { return *viewer_; }
   platform::CursorPosition cursor() const { return machine_->Cursor(); }
 
   // Row text with each character code as one byte (code 0 as a space).
@@ -57,6 +61,7 @@ class HeadlessRun {
   std::unique_ptr<document::DocumentImage> image_;
   std::unique_ptr<platform::HeadlessHost> host_;
   std::unique_ptr<platform::Machine> machine_;
+  std::unique_ptr<viewer::Viewer> viewer_;
   viewer::RunOutcome outcome_;
 };
 

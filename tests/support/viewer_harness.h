@@ -1,6 +1,4 @@
-// A viewer run on the headless machine that keeps the viewer object, so that
-// tests can look at its state (requests, view, search text, tick mask) as the
-// run left it, as well as at the screen.
+// Helpers for the tests of the viewer's state and of escapes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,50 +16,8 @@
 
 namespace foliant::testing {
 
-class ViewerHarness {
- public:
-  ViewerHarness(std::string_view text, std::string_view keys, const RunConfig& config = {}) {
-    image_ = ImageFromText(text, config.pack);
-    platform::KeyScript script;
-    std::string error;
-    EXPECT_TRUE(platform::ParseKeyScript(keys, script, error)) << error;
-    host_ = std::make_unique<platform::HeadlessHost>(std::move(script), config.host);
-    machine_ = std::make_unique<platform::Machine>(*host_);
-    if (!image_) {
-      return;
-    }
-    viewer_ = std::make_unique<viewer::Viewer>(*machine_, *image_, config.viewer);
-    try {
-      viewer_->Run();
-    } catch (const platform::ProgramTerminated&) {
-      ended_ = true;
-    } catch (const platform::HostStopped&) {
-    }
-  }
-
-  const viewer::Viewer& viewer() const { return *viewer_; }
-  const platform::Machine& machine() const { return *machine_; }
-  platform::HeadlessHost& host() { return *host_; }
-  bool ended() const { return ended_; }
-
-  std::string Text(int row, int column, int length) const {
-    std::string text;
-    for (int c = column; c < column + length && c < platform::kColumns; ++c) {
-      const uint8_t code = machine_->At(row, c).character;
-      text.push_back(code == 0 ? ' ' : static_cast<char>(code));
-    }
-    return text;
-  }
-  std::string Row(int row) const { return Text(row, 0, platform::kColumns); }
-  std::string RowCol() const { return Text(24, 67, 4) + "/" + Text(24, 76, 3); }
-
- private:
-  std::unique_ptr<document::DocumentImage> image_;
-  std::unique_ptr<platform::HeadlessHost> host_;
-  std::unique_ptr<platform::Machine> machine_;
-  std::unique_ptr<viewer::Viewer> viewer_;
-  bool ended_ = false;
-};
+// HeadlessRun keeps its viewer, so it serves the tests of the viewer's state.
+using ViewerHarness = HeadlessRun;
 
 // A text of `count` lines "Line 0", "Line 1", ..., with some lines replaced.
 inline std::string LinesWith(int count, std::initializer_list<std::pair<int, std::string>> lines) {
