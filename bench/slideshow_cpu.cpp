@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +21,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "document/packer.h"
 #include "platform/pc_clock.h"
@@ -77,9 +75,13 @@ std::string Prose(int lines, bool slide_show) {
     std::string row = line == 0 && slide_show ? "~/S" : "";
     const std::size_t width = 40 + (line * 7) % 38;
     std::size_t shown = 0;
-    while (shown < width) {
+    // Within the 80 columns, so that the last line's escape is drawn.
+    for (;;) {
       seed = seed * 1103515245u + 12345u;
       const std::string word = kWords[(seed >> 16) % kWordCount];
+      if (shown >= width || shown + word.size() + 1 > 77) {
+        break;
+      }
       if (line % 5 == 2 && shown > 20 && shown < 30) {
         row += "~1E" + word + "~1F ";
       } else {
