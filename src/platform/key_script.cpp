@@ -9,6 +9,8 @@ namespace foliant::platform {
 
 namespace {
 
+constexpr uint32_t kLongestWait = 0x1800B0;  // the ticks of one day
+
 bool ParseWait(std::string_view digits, uint32_t& ticks) {
   if (digits.empty()) {
     return false;
@@ -81,7 +83,14 @@ bool ParseKeyScript(std::string_view text, KeyScript& script, std::string& error
       if (!script.groups.back().keys.empty()) {
         script.groups.push_back(KeyGroup{});
       }
-      script.groups.back().wait_ticks += ticks;
+      // The clock counts in 32 bits; waits that add up past a day of ticks
+      // are refused rather than wrapped round to a short one.
+      uint32_t& wait = script.groups.back().wait_ticks;
+      if (ticks > kLongestWait - wait) {
+        error = "waits add up to more than " + std::to_string(kLongestWait) + " ticks (a day)";
+        return false;
+      }
+      wait += ticks;
       continue;
     }
     if (!ItemKeys(item, script.groups.back().keys)) {

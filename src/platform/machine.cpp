@@ -90,9 +90,11 @@ void Machine::TeletypeOutput(uint8_t character) {
   }
 }
 
-// Contents move up by `lines`; the freed rows at the bottom take the fill.
-// A count of 0, or one at least the window's height, blanks the whole window.
-void Machine::ScrollWindowUp(int lines, Rect window, uint8_t fill) {
+// Moves a window's contents by `lines` rows, blanking the rows
+// it frees with the fill. A count of 0, or one at least the window's height,
+// blanks the whole window.
+void Machine::ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection direction) {
+  const bool up = direction == ScrollDirection::kUp;
   window = Clipped(window);
   if (window.top > window.bottom || window.left > window.right) {
     return;
@@ -101,32 +103,24 @@ void Machine::ScrollWindowUp(int lines, Rect window, uint8_t fill) {
   if (lines <= 0 || lines >= height) {
     lines = height;
   }
-  for (int row = window.top; row <= window.bottom; ++row) {
-    const int source = row + lines;
+  // Rows are copied in the order that never reads a row already overwritten.
+  for (int k = 0; k < height; ++k) {
+    const int row = up ? window.top + k : window.bottom - k;
+    const int source = up ? row + lines : row - lines;
+    const bool inside = source >= window.top && source <= window.bottom;
     for (int column = window.left; column <= window.right; ++column) {
       cells_[row * kColumns + column] =
-          source <= window.bottom ? cells_[source * kColumns + column] : Cell{0x20, fill};
+          inside ? cells_[source * kColumns + column] : Cell{0x20, fill};
     }
   }
 }
 
-// Contents move down by `lines`; the freed rows at the top take the fill.
+void Machine::ScrollWindowUp(int lines, Rect window, uint8_t fill) {
+  ScrollWindow(lines, window, fill, ScrollDirection::kUp);
+}
+
 void Machine::ScrollWindowDown(int lines, Rect window, uint8_t fill) {
-  window = Clipped(window);
-  if (window.top > window.bottom || window.left > window.right) {
-    return;
-  }
-  const int height = window.bottom - window.top + 1;
-  if (lines <= 0 || lines >= height) {
-    lines = height;
-  }
-  for (int row = window.bottom; row >= window.top; --row) {
-    const int source = row - lines;
-    for (int column = window.left; column <= window.right; ++column) {
-      cells_[row * kColumns + column] =
-          source >= window.top ? cells_[source * kColumns + column] : Cell{0x20, fill};
-    }
-  }
+  ScrollWindow(lines, window, fill, ScrollDirection::kDown);
 }
 
 void Machine::StoreScreenWord(uint16_t segment, uint16_t offset, uint16_t word) {

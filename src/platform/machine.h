@@ -110,6 +110,8 @@ class Machine {
 
   void Present();
   void WriteCell(int linear, uint8_t character, uint8_t attribute);
+  enum class ScrollDirection { kUp, kDown };
+  void ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection direction);
   void LineFeed();
 
   Host& host_;

@@ -1,20 +1,63 @@
 #include "support/viewer_in_tmux.h"
 
+#include <cstdio>
+
+#include "platform/key_script.h"
 #include "support/test_support.h"
+#include "viewer/run.h"
 
 namespace foliant::testing {
 
 ViewerInTmux::ViewerInTmux(TmuxViewerConfig config)
     : config_(std::move(config)), session_(config_.columns, config_.rows) {}
 
+// A bound executable is made as a user makes one, by `foliant pack`, from
+// the text and the pack options.
+std::string ViewerInTmux::ProgramCommand() {
+  switch (config_.launch) {
+    case TmuxLaunch::kView:
+      return ShellQuote(FOLIANT_BINARY) + " view doc.img " + config_.arguments;
+    case TmuxLaunch::kGuide: return ShellQuote(FOLIANT_BINARY) + " " + config_.arguments;
+    case TmuxLaunch::kBound: break;
+  }
+  WriteFileBytes(folder_.File("doc.txt"),
+                 std::vector<uint8_t>(config_.text.begin(), config_.text.end()));
+  char colour[3];
+  std::snprintf(colour, sizeof colour, "%02X", config_.pack.text_attribute);
+  std::vector<std::string> pack = {FOLIANT_BINARY, "pack", folder_.File("doc.txt"), "-o",
+                                   folder_.File("doc")};
+  pack.insert(pack.end(), {"--colour", colour, "--title", config_.pack.title});
+  if (!config_.pack.notice.empty()) {
+    std::string notice;
+    for (const std::string& line : config_.pack.notice) {
+      notice += line + "\n";
+    }
+    WriteFileBytes(folder_.File("notice.txt"), std::vector<uint8_t>(notice.begin(), notice.end()));
+    pack.insert(pack.end(), {"--notice", folder_.File("notice.txt")});
+  }
+  int status = -1;
+  RunProgram(pack, &status);
+  return status == 0 ? "./doc " + config_.arguments : "";
+}
+
 bool ViewerInTmux::Start() {
-  const document::PackResult packed = document::PackImage(
-      std::span(reinterpret_cast<const uint8_t*>(config_.text.data()), config_.text.size()),
-      config_.pack);
-  if (!packed.error.empty() || folder_.path().empty()) {
+  if (folder_.path().empty()) {
     return false;
   }
-  WriteFileBytes(folder_.File("doc.img"), packed.file);
+  if (config_.image_file.empty()) {
+    const document::PackResult packed = document::PackImage(
+        std::span(reinterpret_cast<const uint8_t*>(config_.text.data()), config_.text.size()),
+        config_.pack);
+    if (!packed.error.empty()) {
+      return false;
+    }
+    config_.image_file = packed.file;
+  }
+  WriteFileBytes(folder_.File("doc.img"), config_.image_file);
+  const std::string program = ProgramCommand();
+  if (program.empty()) {
+    return false;
+  }
   const std::string script =
       "cd " + ShellQuote(folder_.path()) + " || exit\n" +
       "ulimit -c 0\n"
@@ -22,8 +65,7 @@ bool ViewerInTmux::Start() {
       "printf '\\033]2;" +
       kShellTitle + "\\007'\n" +
       "sh -c 'echo $$ > pid; exec \"$@\"' foliant env TERM=" + ShellQuote(config_.term) + " " +
-      config_.environment + " " + ShellQuote(FOLIANT_BINARY) + " view doc.img " +
-      config_.arguments + " " + config_.redirections + " 2> stderr\n" +
+      config_.environment + " " + program + " " + config_.redirections + " 2> stderr\n" +
       "code=$?\n"
       "stty -g > after\n"
       "printf '" +
@@ -46,20 +88,35 @@ void ViewerInTmux::Note(const std::string& script_keys) {
   keys_ += script_keys;
 }
 
+ViewerInTmux::Expected ViewerInTmux::RunHeadless(uint8_t video_mode) const {
+  platform::KeyScript script;
+  std::string error;
+  EXPECT_TRUE(platform::ParseKeyScript(keys_, script, error)) << error;
+  platform::HeadlessOptions host_options;
+  host_options.video_mode = video_mode;
+  Expected expected;
+  expected.host = std::make_unique<platform::HeadlessHost>(std::move(script), host_options);
+  expected.machine = std::make_unique<platform::Machine>(*expected.host);
+  document::LoadResult loaded = document::DocumentImage::FromFileBytes(config_.image_file);
+  EXPECT_TRUE(loaded.image) << loaded.error;
+  if (loaded.image) {
+    viewer::ViewerOptions viewer_options;
+    viewer_options.commands = output::CommandPolicy::kRefuse;
+    viewer::RunViewer(*expected.machine, *loaded.image, viewer_options);
+  }
+  return expected;
+}
+
 ::testing::AssertionResult ViewerInTmux::ShowsHeadlessScreen(platform::ColourDepth depth,
                                                              int first_row,
                                                              int rows,
                                                              uint8_t video_mode) {
-  RunConfig run_config;
-  run_config.pack = config_.pack;
-  run_config.host.video_mode = video_mode;
-  run_config.viewer.commands = output::CommandPolicy::kRefuse;
-  HeadlessRun expected(config_.text, keys_, run_config);
+  const Expected expected = RunHeadless(video_mode);
   std::string differences;
   std::string shown;
   const bool matched = TmuxSession::WaitFor([&] {
     const TerminalScreen screen = session_.Screen();
-    differences = CompareWithGrid(screen, expected.machine().Cells(), depth, first_row, rows);
+    differences = CompareWithGrid(screen, expected.machine->Cells(), depth, first_row, rows);
     shown = screen.Text();
     return differences.empty();
   });
@@ -69,6 +126,20 @@ void ViewerInTmux::Note(const std::string& script_keys) {
   return ::testing::AssertionFailure() << "after keys '" << keys_ << "' the pane differs:\n"
                                        << differences << "the pane shows:\n"
                                        << shown;
+}
+
+::testing::AssertionResult ViewerInTmux::ShowsHeadlessCursor() {
+  const platform::CursorPosition cursor = RunHeadless(platform::kModeColour80).machine->Cursor();
+  const std::string wanted = std::to_string(cursor.row) + "," + std::to_string(cursor.column);
+  std::string shown;
+  if (TmuxSession::WaitFor([&] {
+        shown = session_.Display("#{cursor_y},#{cursor_x}");
+        return shown == wanted;
+      })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "after keys '" << keys_ << "' the cursor is at " << shown << ", expected " << wanted;
 }
 
 ::testing::AssertionResult ViewerInTmux::ShowsText(const std::string& text) {

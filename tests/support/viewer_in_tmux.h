@@ -4,17 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "document/packer.h"
+#include "platform/headless_host.h"
+#include "platform/machine.h"
 #include "platform/terminal_style.h"
 #include "support/tmux_session.h"
 
 namespace foliant::testing {
 
+// What the pane runs.
+enum class TmuxLaunch : uint8_t {
+  kView,   // foliant view doc.img, then the arguments
+  kBound,  // an executable that `foliant pack` made of the text, then the arguments
+  kGuide,  // foliant with no image: the built-in guide (set image_file to it)
+};
+
 struct TmuxViewerConfig {
+  TmuxLaunch launch = TmuxLaunch::kView;
   int columns = 80;
   int rows = 25;
   std::string term = "tmux-256color";
@@ -23,14 +34,17 @@ struct TmuxViewerConfig {
   std::string arguments;     // after the image; shell words
   std::string redirections;  // such as "< /dev/null"
   std::string environment;   // such as "ESCDELAY=10"
+  // The image file the headless machine shows instead of the packed text.
+  std::vector<uint8_t> image_file;
 };
 
 class ViewerInTmux {
  public:
   explicit ViewerInTmux(TmuxViewerConfig config);
 
-  // Starts `foliant view IMAGE` in the pane after noting the terminal's
-  // settings and setting a window title; false if tmux would not start.
+  // Starts the program in the pane (`foliant view IMAGE` unless the launch
+  // says otherwise) after noting the terminal's settings and setting a window
+  // title; false if the document or tmux would not start.
   bool Start();
   TmuxSession& session() { return session_; }
   const TemporaryFolder& folder() const { return folder_; }
@@ -48,6 +62,9 @@ class ViewerInTmux {
                                                  int first_row,
                                                  int rows,
                                                  uint8_t video_mode = 3);
+  // Waits until the pane's cursor stands where the headless machine has it
+  // after the keys so far (on a pane of 25 rows).
+  ::testing::AssertionResult ShowsHeadlessCursor();
   // Waits until the pane's text holds a string.
   ::testing::AssertionResult ShowsText(const std::string& text);
 
@@ -67,6 +84,15 @@ class ViewerInTmux {
   static constexpr const char* kShellTitle = "shell title";
 
  private:
+  // The headless machine after the keys so far.
+  struct Expected {
+    std::unique_ptr<platform::HeadlessHost> host;
+    std::unique_ptr<platform::Machine> machine;
+  };
+  Expected RunHeadless(uint8_t video_mode) const;
+  // The shell words that start the program in the folder.
+  std::string ProgramCommand();
+
   TmuxViewerConfig config_;
   TemporaryFolder folder_;
   TmuxSession session_;
