@@ -80,8 +80,8 @@ TEST(Guide, BuiltInGuideIsThisFile) {
   ASSERT_FALSE(text.empty());
   document::PackOptions options = GuideConfig().pack;
   options.notice = {"The built-in guide to Foliant."};
-  const document::PackResult packed =
-      document::PackImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
+  const document::PackResult packed = document::PackImage(
+      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
   ASSERT_EQ(packed.error, "");
   EXPECT_EQ(cli::GuideImageFile(), packed.file);
 }
@@ -188,12 +188,6 @@ TEST(Guide, EndGoesBackToTheMenu) {
 // Each function key of the menu brings its section's heading to the top.
 TEST(Guide, EachFunctionKeyLandsOnItsSection) {
   const std::vector<std::string> lines = GuideLines();
-  {
-    ViewerHarness first(GuideText(), "F1", GuideConfig());
-    if (first.viewer().view().top_line == 0) {
-      GTEST_SKIP() << "label jumps do not move the view yet";
-    }
-  }
   for (int key = 1; key <= 10; ++key) {
     const char label = key == 10 ? '0' : static_cast<char>('0' + key);
     ViewerHarness run(GuideText(), FunctionKey(key), GuideConfig());
@@ -210,16 +204,33 @@ TEST(Guide, EachFunctionKeyLandsOnItsSection) {
 TEST(Guide, SlideShowPlaysAndReturns) {
   const std::vector<std::string> lines = GuideLines();
   ViewerHarness started(GuideText(), "F9 wait:16", GuideConfig());
-  if (started.viewer().view().top_line == 0) {
-    GTEST_SKIP() << "label jumps do not move the view yet";
-  }
   EXPECT_EQ(started.viewer().view().top_line, LabelLine(lines, '9') + 2);
   EXPECT_EQ(started.viewer().requests().auto_mode, escapes::kAutoForward);
 
-  ViewerHarness done(GuideText(), "F9 wait:1000", GuideConfig());
-  EXPECT_EQ(done.viewer().view().top_line, 0);
-  EXPECT_EQ(done.viewer().requests().auto_mode, escapes::kAutoNone);
-  EXPECT_FALSE(done.ended());
+  // One line every 8 ticks up to the page whose last row is the guide's last
+  // line: the step before it still plays, the step that draws it goes back.
+  const int last_top = static_cast<int>(lines.size()) - 23;
+  const int steps = last_top - LabelLine(lines, '9');
+  ViewerHarness almost(GuideText(), "F9 wait:" + std::to_string(8 * (steps - 1)), GuideConfig());
+  EXPECT_EQ(almost.viewer().view().top_line, last_top - 1);
+  EXPECT_EQ(almost.viewer().requests().auto_mode, escapes::kAutoForward);
+
+  // Back at the menu, exactly as it first showed, and nothing scrolls.
+  const ViewerHarness menu(GuideText(), "", GuideConfig());
+  const std::string show_ends = "F9 wait:" + std::to_string(8 * steps);
+  for (const std::string& keys : {show_ends, std::string("F9 wait:1000")}) {
+    SCOPED_TRACE(keys);
+    ViewerHarness done(GuideText(), keys, GuideConfig());
+    EXPECT_EQ(done.viewer().view().top_line, 0);
+    EXPECT_EQ(done.viewer().requests().auto_mode, escapes::kAutoNone);
+    EXPECT_FALSE(done.ended());
+    for (int row = 0; row < platform::kRows; ++row) {
+      for (int column = 0; column < platform::kColumns; ++column) {
+        ASSERT_EQ(done.machine().At(row, column), menu.machine().At(row, column))
+            << "row " << row << " column " << column;
+      }
+    }
+  }
 
   ViewerHarness stopped(GuideText(), "F9 wait:20 Up", GuideConfig());
   EXPECT_EQ(stopped.viewer().view().top_line, LabelLine(lines, '9') + 2);

@@ -160,6 +160,20 @@ int ViewerInTmux::Pid() const {
   return text.empty() ? 0 : std::stoi(text);
 }
 
+char ViewerInTmux::ProcessState() const {
+  const int pid = Pid();
+  if (pid <= 0) {
+    return 0;
+  }
+  // The state follows the name in parentheses, which may itself hold any byte.
+  const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end_of_name = stat.rfind(')');
+  if (end_of_name == std::string::npos || end_of_name + 2 >= stat.size()) {
+    return 0;
+  }
+  return stat[end_of_name + 2];
+}
+
 std::optional<int> ViewerInTmux::WaitForExit() {
   std::string status;
   if (!TmuxSession::WaitFor([&] {

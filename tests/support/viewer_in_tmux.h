@@ -70,6 +70,9 @@ class ViewerInTmux {
 
   // The process id of foliant once it runs, or 0.
   int Pid() const;
+  // The state letter of foliant's process (S while it sleeps in a wait, R
+  // while it runs), or 0 when it cannot be read.
+  char ProcessState() const;
   // Waits for foliant to end; its exit status (128 + signal when a signal
   // ended it), or none when it did not end in time.
   std::optional<int> WaitForExit();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -210,6 +211,40 @@ TEST(TerminalHost, TicksFollowTheTimeOfDay) {
   host->SleepUntilTick(start + 2);
   const uint32_t now = host->Ticks();
   EXPECT_TRUE(now >= start + 2 || now < start) << start << " " << now;
+}
+
+int64_t ThreadCpuMicroseconds() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<int64_t>(used.tv_sec) * 1'000'000 + used.tv_nsec / 1000;
+}
+
+// The automatic scrolling's wait on a terminal: it ends no earlier than the
+// next multiple of the period, a key typed meanwhile neither cuts it short
+// nor is lost, and it sleeps in the terminal's poll instead of spinning.
+TEST(TerminalHost, TickWaitsEndOnMultiplesOfThePeriodAndSleep) {
+  Pty pty(25, 80);
+  std::unique_ptr<TerminalHost> host = OpenOn(pty);
+  ASSERT_TRUE(host);
+  Machine machine(*host);
+  host->Attach(machine);
+  int64_t cpu_us = 0;
+  for (const uint16_t mask : {uint16_t{0xFFFF}, uint16_t{0xFFFC}, uint16_t{0xFFF8}}) {
+    SCOPED_TRACE(mask);
+    const uint32_t period = 0x10000u - mask;
+    pty.Type("x");
+    const uint32_t start = machine.ReadTickCount();
+    const int64_t cpu_before = ThreadCpuMicroseconds();
+    const uint32_t now = machine.WaitForTickChange(mask);
+    cpu_us += ThreadCpuMicroseconds() - cpu_before;
+    if (now >= start) {  // not across midnight
+      EXPECT_GE(now, (start & ~(period - 1)) + period) << start;
+    }
+    EXPECT_EQ(machine.PeekKey(), (Key{'x', 0x2D}));
+    machine.ReadKey();
+  }
+  // About 0.7 s of waiting; a wait that spun would use most of it.
+  EXPECT_LT(cpu_us, 100'000);
 }
 
 }  // namespace

@@ -186,12 +186,8 @@ TEST_F(TerminalView, IdleViewerSleeps) {
   ViewerInTmux viewer(Document(25, "tmux-256color"));
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.ShowsText("Row=0001"));
-  const std::string stat_path = "/proc/" + std::to_string(viewer.Pid()) + "/stat";
   for (int sample = 0; sample < 10; ++sample) {
-    const std::string stat = ReadFileText(stat_path);
-    const std::size_t end_of_name = stat.rfind(')');
-    ASSERT_NE(end_of_name, std::string::npos);
-    EXPECT_EQ(stat.substr(end_of_name + 2, 1), "S") << "sample " << sample;
+    EXPECT_EQ(viewer.ProcessState(), 'S') << "sample " << sample;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
