@@ -5,24 +5,11 @@
 #include "cli/commands.h"
 #include "cli/files.h"
 #include "platform/headless_host.h"
+#include "platform/process_environment.h"
 #include "platform/screen_dump.h"
 #include "viewer/run.h"
 
-extern char** environ;
-
 namespace foliant::cli {
-
-namespace {
-
-std::vector<std::string> ProcessEnvironment() {
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-  }
-  return environment;
-}
-
-}  // namespace
 
 int ShotCommand(const std::vector<std::string>& arguments) {
   std::string image_path;
@@ -83,7 +70,7 @@ int ShotCommand(const std::vector<std::string>& arguments) {
   if (!image) {
     return kUsageError;
   }
-  host_options.environment = ProcessEnvironment();
+  host_options.environment = platform::ProcessEnvironment();
   platform::HeadlessHost host(std::move(script), std::move(host_options));
   platform::Machine machine(host);
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, *image, viewer_options);

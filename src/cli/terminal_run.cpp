@@ -4,29 +4,15 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "platform/process_environment.h"
 #include "platform/terminal_host.h"
 #include "viewer/run.h"
-
-extern char** environ;
 
 namespace foliant::cli {
 
 namespace {
 
 constexpr int kTerminalError = 1;
-
-std::vector<std::string> ProcessEnvironment() {
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-  }
-  return environment;
-}
-
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 }  // namespace
 
@@ -38,9 +24,9 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
     return std::fflush(stdout) == 0 ? 0 : kTerminalError;
   }
   platform::TerminalHostOptions options;
-  options.terminal_type = EnvironmentValue("TERM");
-  options.escape_delay_ms = platform::EscapeDelayFromEnvironment(std::getenv("ESCDELAY"));
-  options.environment = ProcessEnvironment();
+  options.terminal_type = platform::EnvironmentValue("TERM");
+  options.escape_delay_ms = platform::EscapeDelayFromEnvironment(platform::EnvironmentValue("ESCDELAY").c_str());
+  options.environment = platform::ProcessEnvironment();
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever
   // way that happens; its signal handlers cover the ways that skip scopes.
