@@ -24,7 +24,8 @@ uint64_t RowKey(const Look* row, int columns) {
         static_cast<uint64_t>(look.style.background + 1));
     mix(static_cast<uint64_t>(look.style.bold) | static_cast<uint64_t>(look.style.blink) << 1 |
         static_cast<uint64_t>(look.style.reverse) << 2 |
-        static_cast<uint64_t>(look.style.underline) << 3 | static_cast<uint64_t>(look.unknown) << 4);
+        static_cast<uint64_t>(look.style.underline) << 3 |
+        static_cast<uint64_t>(look.unknown) << 4);
   }
   return key;
 }
@@ -213,12 +214,14 @@ std::optional<RowScroll> TerminalPainter::FindScroll() {
   const auto rows = static_cast<std::size_t>(viewport_.rows);
   std::vector<int> changed(rows, 0);
   int changed_rows = 0;
+  changed_cells_ = 0;
   for (std::size_t row = 0; row < rows; ++row) {
     for (std::size_t column = 0; column < kColumns; ++column) {
       const std::size_t at = row * kColumns + column;
       changed[row] += state_.shown[at] == wanted_[at] ? 0 : 1;
     }
     changed_rows += changed[row] > 0 ? 1 : 0;
+    changed_cells_ += changed[row];
   }
   if (changed_rows < 2) {
     return std::nullopt;
@@ -232,26 +235,34 @@ std::optional<RowScroll> TerminalPainter::FindScroll() {
   return FindRowScroll(shown_keys, wanted_keys, changed, kColumns, ways_);
 }
 
-// Paints both with the scroll and without it, and sends the shorter: the
-// scroll's own controls and the rows it empties can cost more than it saves.
+// Sends the paint with the scroll only when it is the shorter: the scroll's
+// own controls and the rows it empties can cost more than it saves. A plain
+// paint sends a byte at least for every changed cell (but the one it may
+// leave alone), so most scrolls are kept without painting the other way.
 void TerminalPainter::PaintScrolled(const RowScroll& scroll,
                                     CursorPosition cursor,
                                     std::string& out) {
   State before = state_;
+  const std::size_t start = out.size();
+  if (!Scroll(scroll, out)) {
+    PaintChanges(cursor, out);
+    return;
+  }
+  PaintChanges(cursor, out);
+  const std::size_t sent = out.size() - start;
+  if (static_cast<long>(sent) < static_cast<long>(changed_cells_) - 1) {
+    return;
+  }
+  State scrolled = std::move(state_);
+  state_ = std::move(before);
   plain_.clear();
   PaintChanges(cursor, plain_);
-  State after_plain = std::move(state_);
-  state_ = std::move(before);
-  const std::size_t start = out.size();
-  if (Scroll(scroll, out)) {
-    PaintChanges(cursor, out);
-    if (out.size() - start < plain_.size()) {
-      return;
-    }
+  if (sent < plain_.size()) {
+    state_ = std::move(scrolled);
+    return;
   }
   out.resize(start);
   out += plain_;
-  state_ = std::move(after_plain);
 }
 
 // Moves the band's rows on the terminal and in what the painter knows of it;

@@ -128,6 +128,7 @@ class TerminalPainter {
   State state_;
   std::vector<Shown> wanted_;  // the viewport's cells as the paint is to show them
   std::string plain_;          // a paint without the scroll, to weigh against one with it
+  int changed_cells_ = 0;      // the cells that differ before any scroll
 };
 
 }  // namespace foliant::platform

@@ -160,7 +160,7 @@ TEST(TerminalPainter, WiderTerminalKeepsTheGridAtTheTopLeft) {
 // A page of the viewer: the title bar, 23 lines of prose from `first_line`
 // on (a coloured word now and then), and the status bar with the line number.
 Grid ViewerPage(int first_line) {
-  static const char* const kWords[] = {"the",  "viewer", "moves", "one",    "line",  "at",
+  static const char* const kWords[] = {"the",  "viewer", "moves", "one",    "line",   "at",
                                        "a",    "time",   "text",  "window", "status", "bar",
                                        "page", "holds",  "every", "scroll", "reader", "screen"};
   Grid grid;
@@ -245,43 +245,55 @@ struct ScrollCase {
 
 std::vector<ScrollCase> ScrollCases() {
   const Viewport full{0, kRows};
-  const Viewport short_layout{1, kRows - 1};
   const Grid page = ViewerPage(10);
-  return {
-      {"UpOne", "xterm-256color", 25, full, {ViewerPage(10), ViewerPage(11)}, 1, 1, 23, 400},
-      {"DownOne", "xterm-256color", 25, full, {ViewerPage(11), ViewerPage(10)}, 1, 1, 23, 400},
-      {"UpThree", "xterm-256color", 25, full, {ViewerPage(10), ViewerPage(13)}, 3, 1, 23, 700},
-      {"DownFive", "xterm-256color", 25, full, {ViewerPage(15), ViewerPage(10)}, 5, 1, 23},
-      {"StepAfterStep",
-       "tmux-256color",
-       25,
-       full,
-       {ViewerPage(10), ViewerPage(11), ViewerPage(12), ViewerPage(11), ViewerPage(13)},
-       5,
-       1,
-       23},
-      {"BandNotTheWholeScreen", "xterm-256color", 25, full, {page, Moved(page, 5, 15, 1)}, 1, 5,
-       15},
-      {"BandMovedDown", "screen", 25, full, {page, Moved(page, 8, 20, -2)}, 2, 8, 20},
-      {"NothingMatching", "xterm-256color", 25, full, {ViewerPage(10), ViewerPage(100)}, 0},
-      {"ShortTerminal", "xterm-256color", 24, short_layout, {ViewerPage(10), ViewerPage(11)}, 1,
-       0, 22, 400},
-      {"TallerTerminal", "xterm-256color", 40, full, {ViewerPage(11), ViewerPage(10)}, 1, 1, 23,
-       400},
-      {"EightColoursWithBackgroundErase", "linux", 25, full, {ViewerPage(10), ViewerPage(11)}, 1,
-       1, 23, 400},
-      {"Monochrome", "vt100", 25, full, {ViewerPage(10), ViewerPage(12)}, 2, 1, 23},
-      {"WithoutScrollRegion",
-       "xterm-256color",
-       25,
-       full,
-       {ViewerPage(10), ViewerPage(11)},
-       0,
-       -1,
-       -1,
-       0,
-       true},
+  const auto pages = [](std::initializer_list<int> first_lines) {
+    std::vector<Grid> frames;
+    for (int first_line : first_lines) {
+      frames.push_back(ViewerPage(first_line));
+    }
+    return frames;
   };
+  // clang-format off
+  return {
+      {.name = "UpOne", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 11}), .lines_scrolled = 1, .region_top = 1, .region_bottom = 23,
+       .most_bytes = 400},
+      {.name = "DownOne", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({11, 10}), .lines_scrolled = 1, .region_top = 1, .region_bottom = 23,
+       .most_bytes = 400},
+      {.name = "UpThree", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 13}), .lines_scrolled = 3, .region_top = 1, .region_bottom = 23,
+       .most_bytes = 700},
+      {.name = "DownFive", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({15, 10}), .lines_scrolled = 5, .region_top = 1, .region_bottom = 23},
+      {.name = "StepAfterStep", .term = "tmux-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 11, 12, 11, 13}), .lines_scrolled = 5, .region_top = 1,
+       .region_bottom = 23},
+      {.name = "BandNotTheWholeScreen", .term = "xterm-256color", .terminal_rows = 25,
+       .viewport = full, .frames = {page, Moved(page, 5, 15, 1)}, .lines_scrolled = 1,
+       .region_top = 5, .region_bottom = 15},
+      {.name = "BandMovedDown", .term = "screen", .terminal_rows = 25, .viewport = full,
+       .frames = {page, Moved(page, 8, 20, -2)}, .lines_scrolled = 2, .region_top = 8,
+       .region_bottom = 20},
+      {.name = "NothingMatching", .term = "xterm-256color", .terminal_rows = 25,
+       .viewport = full, .frames = pages({10, 100}), .lines_scrolled = 0},
+      // 80 x 24: grid rows 1-24 on terminal rows 0-23, so the window is rows 0-22.
+      {.name = "ShortTerminal", .term = "xterm-256color", .terminal_rows = 24,
+       .viewport = Viewport{1, kRows - 1}, .frames = pages({10, 11}), .lines_scrolled = 1,
+       .region_top = 0, .region_bottom = 22, .most_bytes = 400},
+      {.name = "TallerTerminal", .term = "xterm-256color", .terminal_rows = 40,
+       .viewport = full, .frames = pages({11, 10}), .lines_scrolled = 1, .region_top = 1,
+       .region_bottom = 23, .most_bytes = 400},
+      {.name = "EightColoursWithBackgroundErase", .term = "linux", .terminal_rows = 25,
+       .viewport = full, .frames = pages({10, 11}), .lines_scrolled = 1, .region_top = 1,
+       .region_bottom = 23, .most_bytes = 400},
+      {.name = "Monochrome", .term = "vt100", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 12}), .lines_scrolled = 2, .region_top = 1, .region_bottom = 23},
+      {.name = "WithoutScrollRegion", .term = "xterm-256color", .terminal_rows = 25,
+       .viewport = full, .frames = pages({10, 11}), .lines_scrolled = 0,
+       .without_scroll_region = true},
+  };
+  // clang-format on
 }
 
 // Each frame as a terminal shows it after the painter's output: the same
@@ -314,9 +326,9 @@ TEST(TerminalPainterScroll, MovesRowsOnTheTerminalAndPaintsTheRest) {
       EXPECT_EQ(screen.stray_controls(), 0);
       const std::vector<Grid> so_far(test.frames.begin(),
                                      test.frames.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      EXPECT_LE(out.size(), PlainPaint(description.controls, test.terminal_rows, test.viewport,
-                                       so_far, cursor)
-                                .size())
+      EXPECT_LE(out.size(),
+                PlainPaint(description.controls, test.terminal_rows, test.viewport, so_far, cursor)
+                    .size())
           << "frame " << i;
     }
     EXPECT_EQ(screen.lines_scrolled(), test.lines_scrolled);
@@ -440,18 +452,34 @@ TEST(FindRowScroll, FindsTheBandThatSavesMost) {
   const std::vector<int> all(6, 80);
   const Case cases[] = {
       {"UpOne", {1, 2, 3, 4, 5, 6}, {2, 3, 4, 5, 6, 9}, all, ScrollWays::kBoth, RowScroll{0, 5, 1}},
-      {"DownOne", {1, 2, 3, 4, 5, 6}, {9, 1, 2, 3, 4, 5}, all, ScrollWays::kBoth,
+      {"DownOne",
+       {1, 2, 3, 4, 5, 6},
+       {9, 1, 2, 3, 4, 5},
+       all,
+       ScrollWays::kBoth,
        RowScroll{0, 5, -1}},
       {"UpTwo", {1, 2, 3, 4, 5, 6}, {3, 4, 5, 6, 8, 9}, all, ScrollWays::kBoth, RowScroll{0, 5, 2}},
-      {"Band", {1, 2, 3, 4, 5, 6}, {1, 3, 4, 5, 9, 6}, {0, 80, 80, 80, 80, 0}, ScrollWays::kBoth,
+      {"Band",
+       {1, 2, 3, 4, 5, 6},
+       {1, 3, 4, 5, 9, 6},
+       {0, 80, 80, 80, 80, 0},
+       ScrollWays::kBoth,
        RowScroll{1, 4, 1}},
-      {"NothingMoved", {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, all, ScrollWays::kBoth,
+      {"NothingMoved",
+       {1, 2, 3, 4, 5, 6},
+       {7, 8, 9, 10, 11, 12},
+       all,
+       ScrollWays::kBoth,
        std::nullopt},
       {"NotThatWay", {1, 2, 3, 4, 5, 6}, {9, 1, 2, 3, 4, 5}, all, ScrollWays::kUp, std::nullopt},
       {"NoWay", {1, 2, 3, 4, 5, 6}, {2, 3, 4, 5, 6, 9}, all, ScrollWays::kNone, std::nullopt},
       // Moving one short changed row in costs a whole row elsewhere.
-      {"TooLittleToGain", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 5, 5, 6}, {0, 0, 0, 3, 0, 0},
-       ScrollWays::kBoth, std::nullopt},
+      {"TooLittleToGain",
+       {1, 2, 3, 4, 5, 6},
+       {1, 2, 3, 5, 5, 6},
+       {0, 0, 0, 3, 0, 0},
+       ScrollWays::kBoth,
+       std::nullopt},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

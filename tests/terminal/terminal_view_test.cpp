@@ -158,8 +158,8 @@ TEST_F(TerminalView, LineScrollsMoveTheRowsOnTheTerminal) {
         viewer.ShowsHeadlessScreen(terminal.depth, first_row, terminal.rows, terminal.video_mode));
     for (const char* key : {"Down", "Down", "Up", "Down", "Down", "Down", "Up", "Up"}) {
       viewer.Press(key, key);
-      ASSERT_TRUE(viewer.ShowsHeadlessScreen(terminal.depth, first_row, terminal.rows,
-                                             terminal.video_mode))
+      ASSERT_TRUE(
+          viewer.ShowsHeadlessScreen(terminal.depth, first_row, terminal.rows, terminal.video_mode))
           << key;
       EXPECT_EQ(region(), whole_pane) << key;
     }
