@@ -3,6 +3,7 @@
 // per tick and once with a document that waits idle. For each it prints the
 // CPU time the viewer's process used (utime + stime from /proc/PID/stat) per
 // wall-clock second, and the bytes the terminal received per screen update.
+// Then the bytes one Down and one Up key send on a full page of prose.
 //
 // Usage: slideshow_cpu [--seconds N] [--foliant PATH]
 #include <fcntl.h>
@@ -33,6 +34,11 @@ using std::chrono::duration;
 constexpr const char* kTerminalType = "xterm-256color";
 constexpr const char* kInsert = "\x1b[2~";
 constexpr const char* kEsc = "\x1b";
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kUp = "\x1b[A";
+constexpr int kKeyPresses = 20;
+// Long enough for a key's screen update to have arrived in full.
+constexpr auto kKeySettle = std::chrono::milliseconds(200);
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
 // Bytes of output closer together than this belong to one screen update.
 constexpr auto kUpdateGap = std::chrono::milliseconds(10);
@@ -335,6 +341,60 @@ bool RunOnce(const Options& options, const std::string& image, int insert_presse
   return true;
 }
 
+// The bytes and updates of keys pressed one at a time, each given time to
+// show its screen.
+struct KeySample {
+  int presses = 0;
+  long bytes = 0;
+  long updates = 0;
+};
+
+KeySample PressKeys(Viewer& viewer, const char* key, int presses) {
+  KeySample sample;
+  const long bytes_before = viewer.bytes;
+  const long updates_before = viewer.updates;
+  for (int i = 0; i < presses && !viewer.ended; ++i) {
+    Type(viewer, key);
+    Pump(viewer, kKeySettle);
+    ++sample.presses;
+  }
+  sample.bytes = viewer.bytes - bytes_before;
+  sample.updates = viewer.updates - updates_before;
+  return sample;
+}
+
+void PrintKeys(const char* name, const KeySample& sample) {
+  std::printf("%-28s %7d %8ld", name, sample.presses, sample.updates);
+  if (sample.presses > 0) {
+    std::printf(" %10.0f\n",
+                static_cast<double>(sample.bytes) / static_cast<double>(sample.presses));
+  } else {
+    std::printf(" %10s\n", "-");
+  }
+}
+
+// Down and Up on the idle document, whose pages are full of prose: each
+// moves the window by a line.
+bool RunKeys(const Options& options, const std::string& image) {
+  Viewer viewer;
+  if (!Start(options, image, viewer)) {
+    return false;
+  }
+  Pump(viewer, std::chrono::milliseconds(1500));
+  const KeySample down = PressKeys(viewer, kDown, kKeyPresses);
+  const KeySample up = PressKeys(viewer, kUp, kKeyPresses);
+  const int status = Stop(viewer);
+  if (status != 0) {
+    std::fprintf(stderr, "slideshow_cpu: the viewer ended with status %d\n", status);
+    return false;
+  }
+  std::printf("\n%-28s %7s %8s %10s\n", "a key at a time, full page", "keys", "updates",
+              "bytes/key");
+  PrintKeys("Down", down);
+  PrintKeys("Up", up);
+  return true;
+}
+
 bool RunAll(const Options& options, const std::string& folder) {
   // Long enough that the show never reaches its last line while measured,
   // which would start it again at its first pace.
@@ -360,7 +420,7 @@ bool RunAll(const Options& options, const std::string& folder) {
     return false;
   }
   Print("idle, waiting for a key", waiting);
-  return true;
+  return RunKeys(options, folder + "/idle.img");
 }
 
 }  // namespace

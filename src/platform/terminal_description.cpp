@@ -26,11 +26,23 @@ bool FlagCapability(const char* capability) { return tigetflag(const_cast<char*>
 
 int NumberCapability(const char* capability) { return tigetnum(const_cast<char*>(capability)); }
 
-// A parameterised string, expanded at use.
+// A parameterised string, expanded at use; empty where the description
+// lacks it or it does not expand.
 std::function<std::string(int, int)> Expander(std::string control) {
+  if (control.empty()) {
+    return {};
+  }
   return [control = std::move(control)](int first, int second) {
-    return WithoutPadding(tiparm(control.c_str(), first, second));
+    const char* expanded = tiparm(control.c_str(), first, second);
+    return expanded == nullptr ? std::string() : WithoutPadding(expanded);
   };
+}
+
+std::function<std::string(int)> OneParameter(std::string control) {
+  if (control.empty()) {
+    return {};
+  }
+  return [expand = Expander(std::move(control))](int value) { return expand(value, 0); };
 }
 
 struct DescribedKey {
@@ -83,8 +95,12 @@ TerminalControls ReadControls() {
   const std::string background = StringCapability("setab");
   controls.depth = DepthOf(NumberCapability("colors"), !foreground.empty() && !background.empty());
   controls.move_cursor = Expander(StringCapability("cup"));
-  const auto colour = [](std::string control) {
-    return [expand = Expander(std::move(control))](int index) { return expand(index, 0); };
+  // Called only at a colour depth, but never left empty.
+  const auto colour = [](std::string control) -> std::function<std::string(int)> {
+    if (std::function<std::string(int)> expand = OneParameter(std::move(control))) {
+      return expand;
+    }
+    return [](int) { return std::string(); };
   };
   controls.foreground_colour = colour(foreground);
   controls.background_colour = colour(background);
@@ -100,6 +116,11 @@ TerminalControls ReadControls() {
     controls.clear_all = controls.move_cursor(0, 0) + StringCapability("ed");
   }
   controls.scrolls_at_last_cell = FlagCapability("am") && !FlagCapability("xenl");
+  controls.scroll_region = Expander(StringCapability("csr"));
+  controls.scroll_line_forward = StringCapability("ind");
+  controls.scroll_line_reverse = StringCapability("ri");
+  controls.scroll_lines_forward = OneParameter(StringCapability("indn"));
+  controls.scroll_lines_reverse = OneParameter(StringCapability("rin"));
   return controls;
 }
 

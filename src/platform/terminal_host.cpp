@@ -176,10 +176,15 @@ std::string TerminalHost::EnterSequence() const {
   return description_.xterm_like ? kEnterXtermModes : "";
 }
 
-// What gives the terminal back: the default rendition, xterm's modes as they
-// were, the old window title, the cursor visible below the window.
+// What gives the terminal back: the default rendition, the whole screen as
+// the scroll region (a paint sets a band's and resets it in the same output,
+// which a signal may cut short), xterm's modes as they were, the old window
+// title, the cursor visible below the window.
 std::string TerminalHost::LeaveSequence() const {
   std::string bytes = description_.controls.reset_style;
+  if (description_.controls.scroll_region) {
+    bytes += description_.controls.scroll_region(0, std::max(terminal_rows_ - 1, 0));
+  }
   if (description_.xterm_like) {
     bytes += kLeaveXtermModes;
   }

@@ -4,14 +4,20 @@
 // The painter is pure: it is handed the terminal's control strings and
 // appends its output to a string, which the host writes when the program
 // waits. Tests give it ANSI strings and read the output back.
+//
+// When the new screen is the old one moved up or down within a band of rows
+// (the window after a one-line scroll), the terminal is asked to move those
+// rows itself, and only the cells that still differ are sent.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/machine_types.h"
+#include "platform/terminal_scroll.h"
 #include "platform/terminal_style.h"
 
 namespace foliant::platform {
@@ -33,6 +39,15 @@ struct TerminalControls {
   // Writing the bottom right cell scrolls the screen (automatic margins
   // without the deferred wrap of VT100 and its heirs).
   bool scrolls_at_last_cell = false;
+  // Scrolling a band of rows: its first and last rows become the scroll
+  // region (which homes the cursor), a line forwards at the region's bottom
+  // row or backwards at its top row moves it, and some terminals move
+  // several lines at once. Empty where the terminal lacks them.
+  std::function<std::string(int top, int bottom)> scroll_region;
+  std::string scroll_line_forward;
+  std::string scroll_line_reverse;
+  std::function<std::string(int lines)> scroll_lines_forward;
+  std::function<std::string(int lines)> scroll_lines_reverse;
 };
 
 // Which rows of the grid the terminal shows from its top row.
@@ -76,7 +91,18 @@ class TerminalPainter {
   struct Shown {
     char32_t glyph = U' ';
     TerminalStyle style;
+    bool unknown = false;  // a row the terminal scrolled in: it matches no cell
     friend bool operator==(const Shown&, const Shown&) = default;
+  };
+
+  // What the terminal shows, as far as the painter knows it.
+  struct State {
+    std::vector<Shown> shown;  // the viewport's cells, a row after another
+    int cursor_row = -1;       // -1: not known
+    int cursor_column = -1;
+    bool style_known = false;
+    TerminalStyle style;
+    int cursor_visible = -1;  // -1: not known, else 0 or 1
   };
 
   Shown LookOf(Cell cell) const;
@@ -85,17 +111,24 @@ class TerminalPainter {
   void SetStyle(const TerminalStyle& style, std::string& out);
   void ShowCursor(bool visible, std::string& out);
 
+  static ScrollWays ScrollWaysOf(const TerminalControls& controls);
+  void PaintChanges(CursorPosition cursor, std::string& out);
+  std::optional<RowScroll> FindScroll();
+  void PaintScrolled(const RowScroll& scroll, CursorPosition cursor, std::string& out);
+  bool Scroll(const RowScroll& scroll, std::string& out);
+  std::string ScrollLines(bool up, int lines) const;
+  void MoveShownRows(const RowScroll& scroll);
+
   TerminalControls controls_;
+  ScrollWays ways_ = ScrollWays::kNone;
   int terminal_rows_ = kRows;
   int terminal_columns_ = kColumns;
   Viewport viewport_;
-  bool cleared_ = false;      // false: the next paint starts by clearing
-  std::vector<Shown> shown_;  // the viewport's cells as the terminal shows them
-  int cursor_row_ = -1;       // -1: not known
-  int cursor_column_ = -1;
-  bool style_known_ = false;
-  TerminalStyle style_;
-  int cursor_visible_ = -1;  // -1: not known, else 0 or 1
+  bool cleared_ = false;  // false: the next paint starts by clearing
+  State state_;
+  std::vector<Shown> wanted_;  // the viewport's cells as the paint is to show them
+  std::string plain_;          // a paint without the scroll, to weigh against one with it
+  int changed_cells_ = 0;      // the cells that differ before any scroll
 };
 
 }  // namespace foliant::platform

@@ -1,6 +1,7 @@
 #include "support/terminal_screen.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 
@@ -47,7 +48,10 @@ std::string Describe(const ScreenCell& cell) {
 }  // namespace
 
 TerminalScreen::TerminalScreen(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+    : rows_(rows),
+      columns_(columns),
+      cells_(static_cast<std::size_t>(rows * columns)),
+      bottom_(rows - 1) {}
 
 const ScreenCell& TerminalScreen::At(int row, int column) const {
   return cells_[static_cast<std::size_t>(row * columns_ + column)];
@@ -107,6 +111,13 @@ void TerminalScreen::Feed(std::string_view bytes) {
           sequence_.clear();
         } else if (byte == '(' || byte == ')') {
           state_ = State::kCharset;
+        } else if (byte == 'D') {  // IND - Index
+          LineFeed();
+        } else if (byte == 'E') {  // NEL - Next Line
+          column_ = 0;
+          LineFeed();
+        } else if (byte == 'M') {  // RI - Reverse Index
+          ReverseLineFeed();
         }
         break;
       case State::kCsi:
@@ -193,14 +204,56 @@ void TerminalScreen::Put(char32_t glyph) {
   }
 }
 
+// At the scroll region's bottom row the region scrolls; below it the cursor
+// stops at the screen's last row.
 void TerminalScreen::LineFeed() {
   wrap_pending_ = false;
-  if (row_ + 1 < rows_) {
+  if (row_ == bottom_) {
+    ScrollRegion(1);
+  } else if (row_ + 1 < rows_) {
     ++row_;
+  }
+}
+
+void TerminalScreen::ReverseLineFeed() {
+  wrap_pending_ = false;
+  if (row_ == top_) {
+    ScrollRegion(-1);
+  } else if (row_ > 0) {
+    --row_;
+  }
+}
+
+void TerminalScreen::ScrollRegion(int lines) {
+  const int height = bottom_ - top_ + 1;
+  lines = std::clamp(lines, -height, height);
+  ScreenCell blank;
+  blank.background = pen_.background;
+  const auto row_start = [this](int row) {
+    return cells_.begin() + static_cast<std::ptrdiff_t>(row) * columns_;
+  };
+  if (lines > 0) {
+    std::copy(row_start(top_ + lines), row_start(bottom_ + 1), row_start(top_));
+    std::fill(row_start(bottom_ + 1 - lines), row_start(bottom_ + 1), blank);
+  } else if (lines < 0) {
+    std::copy_backward(row_start(top_), row_start(bottom_ + 1 + lines), row_start(bottom_ + 1));
+    std::fill(row_start(top_), row_start(top_ - lines), blank);
+  }
+  lines_scrolled_ += std::abs(lines);
+}
+
+// DECSTBM: a region of two rows at least, else nothing changes; the cursor
+// goes home.
+void TerminalScreen::SetRegion(const std::vector<int>& numbers) {
+  const int top = NumberAt(numbers, 0, 1) - 1;
+  const int bottom = std::min(NumberAt(numbers, 1, rows_), rows_) - 1;
+  if (top >= bottom) {
     return;
   }
-  cells_.erase(cells_.begin(), cells_.begin() + columns_);
-  cells_.resize(static_cast<std::size_t>(rows_ * columns_));
+  top_ = top;
+  bottom_ = bottom;
+  row_ = 0;
+  column_ = 0;
 }
 
 void TerminalScreen::Csi(char final_byte) {
@@ -235,6 +288,19 @@ void TerminalScreen::Csi(char final_byte) {
       }
       return;
     }
+    case 'r':  // DECSTBM - Set Top and Bottom Margins (with '?': restore modes)
+      if (!private_mode) {
+        SetRegion(numbers);
+      }
+      return;
+    case 'S':  // SU - Scroll Up
+      ScrollRegion(NumberAt(numbers, 0, 1));
+      return;
+    case 'T':  // SD - Scroll Down (with five numbers: a mouse report)
+      if (numbers.size() <= 1) {
+        ScrollRegion(-NumberAt(numbers, 0, 1));
+      }
+      return;
     case 'm':
       if (!private_mode) {
         Sgr(numbers);

@@ -28,7 +28,7 @@ class TerminalScreen {
  public:
   TerminalScreen(int rows, int columns);
 
-  // Runs output as an xterm-like terminal does.
+  // Runs output as an xterm-like terminal does, scroll regions included.
   void Feed(std::string_view bytes);
   // The screen that `tmux capture-pane -p -e -N` printed (renditions carry
   // over from one line to the next, as tmux writes them).
@@ -49,6 +49,11 @@ class TerminalScreen {
   int stray_controls() const { return stray_controls_; }
   // Bytes of written text (glyphs), for counting what a repaint sends.
   int glyphs_written() const { return glyphs_written_; }
+  // The scroll region's first and last rows (the whole screen unless set),
+  // and the rows that scrolling within it has moved in so far.
+  int region_top() const { return top_; }
+  int region_bottom() const { return bottom_; }
+  int lines_scrolled() const { return lines_scrolled_; }
 
  private:
   enum class State { kGround, kEscape, kCsi, kOsc, kOscEscape, kCharset };
@@ -56,6 +61,11 @@ class TerminalScreen {
   void Ground(uint8_t byte);
   void Put(char32_t glyph);
   void LineFeed();
+  void ReverseLineFeed();
+  // Moves the scroll region's rows up (positive) or down, blanking the rows
+  // that come in in the current background, as xterm does.
+  void ScrollRegion(int lines);
+  void SetRegion(const std::vector<int>& numbers);
   void Csi(char final_byte);
   void Sgr(const std::vector<int>& numbers);
   void Osc();
@@ -67,6 +77,9 @@ class TerminalScreen {
   int row_ = 0;
   int column_ = 0;
   bool wrap_pending_ = false;
+  int top_ = 0;
+  int bottom_;
+  int lines_scrolled_ = 0;
   bool cursor_visible_ = true;
   State state_ = State::kGround;
   std::string sequence_;

@@ -130,6 +130,45 @@ TEST_F(TerminalView, MonochromeAndTheDirectPath) {
   ASSERT_TRUE(viewer.ShowsHeadlessScreen(ColourDepth::kMonochrome, 0, 25, 7));
 }
 
+// One-line scrolls have the terminal move the window's rows: after each the
+// pane shows what the headless machine shows, and between paints and after
+// the exit the scroll region is the whole pane again.
+TEST_F(TerminalView, LineScrollsMoveTheRowsOnTheTerminal) {
+  struct Terminal {
+    int rows;
+    const char* term;
+    ColourDepth depth;
+    uint8_t video_mode;
+  };
+  const Terminal terminals[] = {
+      {25, "tmux-256color", ColourDepth::k256, 3},
+      {24, "xterm-256color", ColourDepth::k256, 3},
+      {25, "vt100", ColourDepth::kMonochrome, 7},
+  };
+  for (const Terminal& terminal : terminals) {
+    SCOPED_TRACE(terminal.term);
+    ViewerInTmux viewer(Document(terminal.rows, terminal.term));
+    ASSERT_TRUE(viewer.Start());
+    const int first_row = platform::kRows - terminal.rows;
+    const std::string whole_pane = "0," + std::to_string(terminal.rows - 1);
+    const auto region = [&viewer] {
+      return viewer.session().Display("#{scroll_region_upper},#{scroll_region_lower}");
+    };
+    ASSERT_TRUE(
+        viewer.ShowsHeadlessScreen(terminal.depth, first_row, terminal.rows, terminal.video_mode));
+    for (const char* key : {"Down", "Down", "Up", "Down", "Down", "Down", "Up", "Up"}) {
+      viewer.Press(key, key);
+      ASSERT_TRUE(
+          viewer.ShowsHeadlessScreen(terminal.depth, first_row, terminal.rows, terminal.video_mode))
+          << key;
+      EXPECT_EQ(region(), whole_pane) << key;
+    }
+    viewer.Press("Escape", "Esc");
+    ASSERT_EQ(viewer.WaitForExit(), 0);
+    EXPECT_EQ(region(), whole_pane);
+  }
+}
+
 // Ctrl+S and Alt+S reach the viewer as keys and start the automatic
 // scrolling, which moves the window by itself; another key stops it and the
 // status bar catches up.
