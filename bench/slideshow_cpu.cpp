@@ -234,14 +234,7 @@ long long ProcessRunNanoseconds(pid_t pid) {
 }
 
 // The tick count now, as the viewer's clock has it.
-uint32_t TickNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
-  return foliant::platform::TicksAt(seconds * 1'000'000 + now.tv_nsec / 1000);
-}
+uint32_t TickNow() { return foliant::platform::TicksNow(); }
 
 Sample Measure(Viewer& viewer, double seconds) {
   const Clock::time_point start = Clock::now();

@@ -1,5 +1,7 @@
 #include "platform/pc_clock.h"
 
+#include <ctime>
+
 #include <algorithm>
 
 namespace foliant::platform {
@@ -11,6 +13,15 @@ constexpr int64_t kTimerDivisor = 65536;
 constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
 
 }  // namespace
+
+int64_t MicrosecondsSinceLocalMidnight() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+  return seconds * 1'000'000 + now.tv_nsec / 1000;
+}
 
 uint32_t TicksAt(int64_t microseconds_since_midnight) {
   const int64_t time = std::clamp<int64_t>(microseconds_since_midnight, 0, kMicrosecondsPerDay - 1);

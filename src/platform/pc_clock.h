@@ -11,6 +11,10 @@ inline constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // The tick count at a time of day.
 uint32_t TicksAt(int64_t microseconds_since_midnight);
+// The local time of day now, in microseconds since midnight.
+int64_t MicrosecondsSinceLocalMidnight();
+// The tick count now.
+inline uint32_t TicksNow() { return TicksAt(MicrosecondsSinceLocalMidnight()); }
 // The first time of day at which the count reaches a tick; midnight (the end
 // of the day) for a count the day never reaches.
 int64_t MicrosecondsAtTick(uint32_t tick);

@@ -35,15 +35,6 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-int64_t MicrosecondsSinceLocalMidnight() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
-  return seconds * 1'000'000 + now.tv_nsec / 1000;
-}
-
 std::string SizeText(int columns, int rows) {
   return std::to_string(columns) + " x " + std::to_string(rows);
 }
@@ -390,7 +381,7 @@ void TerminalHost::MoveKeys(KeyBuffer& buffer) {
   }
 }
 
-uint32_t TerminalHost::Ticks() { return TicksAt(MicrosecondsSinceLocalMidnight()); }
+uint32_t TerminalHost::Ticks() { return TicksNow(); }
 
 // Sleeps in the poll of the terminal, so that keys, resizes and the escape
 // delay are looked after meanwhile. While the size notice is up, time stands
