@@ -24,7 +24,7 @@
 #include <string>
 
 #include "document/packer.h"
-#include "platform/pc_clock.h"
+#include "os/pc_clock.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ long long ProcessRunNanoseconds(pid_t pid) {
 }
 
 // The tick count now, as the viewer's clock has it.
-uint32_t TickNow() { return foliant::platform::TicksNow(); }
+uint32_t TickNow() { return foliant::os::TicksNow(); }
 
 Sample Measure(Viewer& viewer, double seconds) {
   const Clock::time_point start = Clock::now();

@@ -6,8 +6,8 @@
 
 #include "document/document_image.h"
 #include "document/packer.h"
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
 #include "platform/machine.h"
 #include "viewer/run.h"
 
@@ -26,10 +26,10 @@ std::vector<uint8_t> LargeImageFile() {
 }
 
 void RunScript(const document::DocumentImage& image, const std::string& keys) {
-  platform::KeyScript script;
+  headless::KeyScript script;
   std::string error;
-  platform::ParseKeyScript(keys, script, error);
-  platform::HeadlessHost host(std::move(script), {});
+  headless::ParseKeyScript(keys, script, error);
+  headless::HeadlessHost host(std::move(script), {});
   platform::Machine machine(host);
   benchmark::DoNotOptimize(viewer::RunViewer(machine, image));
 }

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "document/document_image.h"
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
 #include "platform/machine.h"
 #include "viewer/run.h"
 
@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!loaded.image) {
     return 0;
   }
-  platform::KeyScript script;
+  headless::KeyScript script;
   std::string error;
-  platform::ParseKeyScript("PgDn Down Down Right Right Up End Home PgUp Left F1 F3 wait:40 Esc",
+  headless::ParseKeyScript("PgDn Down Down Right Right Up End Home PgUp Left F1 F3 wait:40 Esc",
                            script, error);
-  platform::HeadlessHost host(std::move(script), {});
+  headless::HeadlessHost host(std::move(script), {});
   platform::Machine machine(host);
   viewer::ViewerOptions options;
   options.commands = output::CommandPolicy::kRefuse;

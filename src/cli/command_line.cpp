@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "platform/process_environment.h"
+#include "os/process_environment.h"
 
 #ifndef FOLIANT_VERSION
 #define FOLIANT_VERSION "0.0.0"
@@ -54,7 +54,7 @@ Exit status: 0 when the document ends, 1 when the terminal cannot be used,
 )";
 
 std::optional<std::vector<uint8_t>> BoundImageOfThisProgram() {
-  return ReadBoundImage(platform::RunningExecutablePath());
+  return ReadBoundImage(os::RunningExecutablePath());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "platform/process_environment.h"
+#include "os/process_environment.h"
 #include "document/binding.h"
 #include "document/packer.h"
 
@@ -97,7 +97,7 @@ int PackCommand(const std::vector<std::string>& arguments) {
   FileMode mode = FileMode::kPlain;
   if (!image_only) {
     // A copy of this program with the image and its trailer after it.
-    const std::optional<std::vector<uint8_t>> program = ReadWholeFile(platform::RunningExecutablePath(), error);
+    const std::optional<std::vector<uint8_t>> program = ReadWholeFile(os::RunningExecutablePath(), error);
     if (!program) {
       return Fail("cannot read this program to copy it: " + error);
     }

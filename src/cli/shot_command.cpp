@@ -4,9 +4,9 @@
 
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "platform/headless_host.h"
-#include "platform/process_environment.h"
-#include "platform/screen_dump.h"
+#include "hosts/headless/headless_host.h"
+#include "os/process_environment.h"
+#include "hosts/headless/screen_dump.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {
@@ -15,8 +15,8 @@ int ShotCommand(const std::vector<std::string>& arguments) {
   std::string image_path;
   std::string keys;
   std::string out_path;
-  platform::DumpFormat format = platform::DumpFormat::kText;
-  platform::HeadlessOptions host_options;
+  headless::DumpFormat format = headless::DumpFormat::kText;
+  headless::HeadlessOptions host_options;
   viewer::ViewerOptions viewer_options;
   viewer_options.commands = output::CommandPolicy::kRefuse;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -35,7 +35,7 @@ int ShotCommand(const std::vector<std::string>& arguments) {
       } else if (argument == "-o") {
         out_path = value;
       } else if (argument == "--format") {
-        const std::optional<platform::DumpFormat> named = platform::DumpFormatNamed(value);
+        const std::optional<headless::DumpFormat> named = headless::DumpFormatNamed(value);
         if (!named) {
           return Fail("shot: unknown format '" + value + "' (txt, json, ansi or html)");
         }
@@ -61,20 +61,20 @@ int ShotCommand(const std::vector<std::string>& arguments) {
   if (image_path.empty()) {
     return Fail("shot: usage: foliant shot IMAGE [--keys SCRIPT] [--format txt|json|ansi|html] [-o FILE]");
   }
-  platform::KeyScript script;
+  headless::KeyScript script;
   std::string script_error;
-  if (!platform::ParseKeyScript(keys, script, script_error)) {
+  if (!headless::ParseKeyScript(keys, script, script_error)) {
     return Fail("shot: --keys: " + script_error);
   }
   const std::unique_ptr<document::DocumentImage> image = LoadImageFile(image_path);
   if (!image) {
     return kUsageError;
   }
-  host_options.environment = platform::ProcessEnvironment();
-  platform::HeadlessHost host(std::move(script), std::move(host_options));
+  host_options.environment = os::ProcessEnvironment();
+  headless::HeadlessHost host(std::move(script), std::move(host_options));
   platform::Machine machine(host);
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, *image, viewer_options);
-  const std::string screen = platform::DumpScreen(machine, format, {outcome.ended, outcome.exit_code});
+  const std::string screen = headless::DumpScreen(machine, format, {outcome.ended, outcome.exit_code});
   if (out_path.empty()) {
     std::fwrite(screen.data(), 1, screen.size(), stdout);
     return 0;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
-#include "platform/process_environment.h"
-#include "platform/terminal_host.h"
+#include "os/process_environment.h"
+#include "hosts/terminal/terminal_host.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {
@@ -18,19 +18,19 @@ constexpr int kTerminalError = 1;
 
 int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands) {
   // As pagers do: into a pipe or a file goes the text as stored.
-  if (!platform::StandardOutputIsTerminal()) {
+  if (!terminal::StandardOutputIsTerminal()) {
     const auto text = document.Text();
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kTerminalError;
   }
-  platform::TerminalHostOptions options;
-  options.terminal_type = platform::EnvironmentValue("TERM");
-  options.escape_delay_ms = platform::EscapeDelayFromEnvironment(platform::EnvironmentValue("ESCDELAY").c_str());
-  options.environment = platform::ProcessEnvironment();
+  terminal::TerminalHostOptions options;
+  options.terminal_type = os::EnvironmentValue("TERM");
+  options.escape_delay_ms = terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.environment = os::ProcessEnvironment();
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever
   // way that happens; its signal handlers cover the ways that skip scopes.
-  std::unique_ptr<platform::TerminalHost> host = platform::TerminalHost::Open(options, error);
+  std::unique_ptr<terminal::TerminalHost> host = terminal::TerminalHost::Open(options, error);
   if (!host) {
     std::fprintf(stderr, "foliant: %s\n", error.c_str());
     return kTerminalError;

@@ -14,7 +14,7 @@
 #include <regex>
 #include <variant>
 
-#include "platform/screen_dump.h"
+#include "hosts/headless/screen_dump.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
@@ -296,10 +296,10 @@ class CliTest : public ::testing::Test {
 
 std::string Shot(const std::string& text,
                  std::string_view keys,
-                 platform::DumpFormat format,
+                 headless::DumpFormat format,
                  RunConfig config = {}) {
   HeadlessRun run(text, keys, config);
-  return platform::DumpScreen(run.machine(), format,
+  return headless::DumpScreen(run.machine(), format,
                               {run.outcome().ended, run.outcome().exit_code});
 }
 
@@ -337,7 +337,7 @@ TEST_F(CliTest, ShotWritesTheScreenAsText) {
   EXPECT_EQ(outcome.err, "");
   RunConfig config;
   config.pack.title = "Numbers";
-  EXPECT_EQ(outcome.out, Shot(text, "PgDn", platform::DumpFormat::kText, config));
+  EXPECT_EQ(outcome.out, Shot(text, "PgDn", headless::DumpFormat::kText, config));
 
   const std::vector<std::string> rows = SplitLines(outcome.out);
   ASSERT_EQ(rows.size(), 25u);
@@ -358,7 +358,7 @@ TEST_F(CliTest, ShotWritesJson) {
   for (const auto& [keys, ended] : {std::pair{"PgDn", false}, std::pair{"PgDn Esc", true}}) {
     const Outcome outcome = Run({"shot", "doc.img", "--keys", keys, "--format", "json"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, Shot(text, keys, platform::DumpFormat::kJson));
+    EXPECT_EQ(outcome.out, Shot(text, keys, headless::DumpFormat::kJson));
     const std::optional<Json> json = JsonReader(outcome.out).Document();
     ASSERT_TRUE(json) << outcome.out;
     const Json::Object& object = json->Obj();
@@ -419,7 +419,7 @@ TEST_F(CliTest, ShotWritesToAFile) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(Read("screen.txt"), Shot(NumberedLines(3), "", platform::DumpFormat::kText));
+  EXPECT_EQ(Read("screen.txt"), Shot(NumberedLines(3), "", headless::DumpFormat::kText));
 }
 
 // No byte of a document reaches a terminal as a control sequence: control

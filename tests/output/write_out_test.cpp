@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
 #include "platform/machine.h"
 #include "support/test_support.h"
 #include "viewer/run.h"
@@ -209,14 +209,14 @@ TEST_F(PrinterNames, GoToTheirPorts) {
 }
 
 // A host whose files can be made to fail or to take a few bytes at a time.
-class FlakyFilesHost : public platform::HeadlessHost {
+class FlakyFilesHost : public headless::HeadlessHost {
  public:
   static constexpr int kCreated = 7;
   static constexpr int kOpened = 8;
 
   FlakyFilesHost(std::string_view keys, bool create_fails, bool open_fails, long chunk,
                  long fail_after)
-      : HeadlessHost(Script(keys), {}),
+      : headless::HeadlessHost(Script(keys), {}),
         create_fails_(create_fails),
         open_fails_(open_fails),
         chunk_(chunk),
@@ -249,10 +249,10 @@ class FlakyFilesHost : public platform::HeadlessHost {
   int writes = 0;
 
  private:
-  static platform::KeyScript Script(std::string_view keys) {
-    platform::KeyScript script;
+  static headless::KeyScript Script(std::string_view keys) {
+    headless::KeyScript script;
     std::string error;
-    EXPECT_TRUE(platform::ParseKeyScript(keys, script, error)) << error;
+    EXPECT_TRUE(headless::ParseKeyScript(keys, script, error)) << error;
     return script;
   }
 

@@ -1,9 +1,9 @@
 // The text-mode machine's firmware and DOS services, against the headless host.
 #include <gtest/gtest.h>
 
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/key_buffer.h"
-#include "platform/key_script.h"
+#include "hosts/headless/key_script.h"
 #include "platform/machine.h"
 #include "support/test_support.h"
 
@@ -16,7 +16,7 @@ using foliant::testing::ScreenIs;
 // A machine with no keys to come, in a chosen video mode.
 class MachineTest : public ::testing::Test {
  protected:
-  MachineTest() : host_(KeyScript{}, HeadlessOptions{}), machine_(host_) {}
+  MachineTest() : host_(headless::KeyScript{}, headless::HeadlessOptions{}), machine_(host_) {}
 
   void Teletype(std::string_view text) {
     for (char c : text) {
@@ -40,7 +40,7 @@ class MachineTest : public ::testing::Test {
     }
   }
 
-  HeadlessHost host_;
+  headless::HeadlessHost host_;
   Machine machine_;
 };
 
@@ -274,7 +274,7 @@ class ScreenStoreTest : public ::testing::TestWithParam<StoreCase> {};
 // Only the memory of the adapter that the current mode uses is on the display.
 TEST_P(ScreenStoreTest, ShowsOnlyInTheCurrentModesSegment) {
   const StoreCase& c = GetParam();
-  HeadlessHost host(KeyScript{}, HeadlessOptions{c.mode, {}});
+  headless::HeadlessHost host(headless::KeyScript{}, headless::HeadlessOptions{c.mode, {}});
   Machine machine(host);
   machine.StoreScreenWord(c.segment, c.offset, 0x4E41);
   ExpectedScreen expected;
@@ -334,10 +334,10 @@ TEST(KeyBuffer, KeepsKeysInOrderRoundTheRing) {
 }
 
 TEST(MachineKeys, PeekShowsTheKeyWithoutRemovingIt) {
-  KeyScript script;
+  headless::KeyScript script;
   std::string error;
-  ASSERT_TRUE(ParseKeyScript("a PgDn", script, error));
-  HeadlessHost host(std::move(script), HeadlessOptions{});
+  ASSERT_TRUE(headless::ParseKeyScript("a PgDn", script, error));
+  headless::HeadlessHost host(std::move(script), headless::HeadlessOptions{});
   Machine machine(host);
   EXPECT_EQ(machine.PeekKey(), (Key{'a', 0x1E}));
   EXPECT_EQ(machine.PeekKey(), (Key{'a', 0x1E}));
@@ -388,7 +388,7 @@ TEST_F(MachineTest, TheClockMovesOnlyWhenTheProgramWaits) {
 }
 
 TEST(MachineEnd, TerminateEndsWithItsCode) {
-  HeadlessHost host(KeyScript{}, HeadlessOptions{});
+  headless::HeadlessHost host(headless::KeyScript{}, headless::HeadlessOptions{});
   Machine machine(host);
   EXPECT_FALSE(machine.Ended());
   try {
@@ -402,7 +402,7 @@ TEST(MachineEnd, TerminateEndsWithItsCode) {
 }
 
 TEST(MachineEnvironment, BlockIsNulSeparatedWithAnEmptyStringLast) {
-  HeadlessHost host(KeyScript{}, HeadlessOptions{3, {"A=1", "COMSPEC=/bin/sh"}});
+  headless::HeadlessHost host(headless::KeyScript{}, headless::HeadlessOptions{3, {"A=1", "COMSPEC=/bin/sh"}});
   Machine machine(host);
   const std::vector<uint8_t> block = machine.EnvironmentBlock();
   const std::string expected("A=1\0COMSPEC=/bin/sh\0\0", 21);

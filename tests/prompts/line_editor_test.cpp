@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
 #include "platform/machine.h"
 #include "prompts/line_editor.h"
 #include "support/test_support.h"
@@ -21,11 +21,11 @@ constexpr int kColumn = 9;
 
 // Keys from a key script, followed by keys the script cannot name.
 std::vector<Key> Keys(std::string_view script, std::vector<Key> raw = {}) {
-  platform::KeyScript parsed;
+  headless::KeyScript parsed;
   std::string error;
-  EXPECT_TRUE(platform::ParseKeyScript(script, parsed, error)) << error;
+  EXPECT_TRUE(headless::ParseKeyScript(script, parsed, error)) << error;
   std::vector<Key> keys;
-  for (const platform::KeyGroup& group : parsed.groups) {
+  for (const headless::KeyGroup& group : parsed.groups) {
     keys.insert(keys.end(), group.keys.begin(), group.keys.end());
   }
   keys.insert(keys.end(), raw.begin(), raw.end());
@@ -42,9 +42,9 @@ struct Edited {
 };
 
 Edited Edit(uint8_t length, std::string_view initial, uint8_t insert_mode, std::vector<Key> keys) {
-  platform::KeyScript script;
+  headless::KeyScript script;
   script.groups.push_back({0, std::move(keys)});
-  platform::HeadlessHost host(std::move(script), {});
+  headless::HeadlessHost host(std::move(script), {});
   platform::Machine machine(host);
   prompts::InputField field(length);
   field.Assign(std::span(reinterpret_cast<const uint8_t*>(initial.data()), initial.size()));
@@ -166,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditFieldTest, ::testing::ValuesIn(EditCases()), 
 // Home from the middle of a long entry: the cells before the cursor do not
 // keep the old text and nothing is written past the field's end.
 TEST(EditField, HomeLeavesNothingOutsideTheField) {
-  platform::KeyScript script;
+  headless::KeyScript script;
   script.groups.push_back({0, Keys("Right Right Right Right Right Home str:z")});
-  platform::HeadlessHost host(std::move(script), {});
+  headless::HeadlessHost host(std::move(script), {});
   platform::Machine machine(host);
   prompts::InputField field(8);
   const std::string initial = "ABCDEFGH";

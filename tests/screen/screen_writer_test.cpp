@@ -1,7 +1,7 @@
 // The screen writer's two paths, the window operations and the two bars.
 #include <gtest/gtest.h>
 
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "screen/screen_writer.h"
 #include "support/test_support.h"
@@ -17,7 +17,7 @@ using platform::CursorPosition;
 class ScreenWriterTest : public ::testing::Test {
  protected:
   explicit ScreenWriterTest(uint8_t mode = platform::kModeColour80)
-      : host_(platform::KeyScript{}, platform::HeadlessOptions{mode, {}}),
+      : host_(headless::KeyScript{}, headless::HeadlessOptions{mode, {}}),
         machine_(host_),
         writer_(machine_) {
     writer_.SelectAdapter(mode);
@@ -27,7 +27,7 @@ class ScreenWriterTest : public ::testing::Test {
     writer_.LoadBars({}, std::span(reinterpret_cast<const uint8_t*>(status.data()), status.size()));
   }
 
-  platform::HeadlessHost host_;
+  headless::HeadlessHost host_;
   platform::Machine machine_;
   ScreenWriter writer_;
 };
@@ -87,7 +87,7 @@ class AdapterTest : public ::testing::TestWithParam<uint8_t> {};
 // the screen in every accepted mode.
 TEST_P(AdapterTest, DirectWritesShowOnTheModesAdapter) {
   const uint8_t mode = GetParam();
-  platform::HeadlessHost host(platform::KeyScript{}, platform::HeadlessOptions{mode, {}});
+  headless::HeadlessHost host(headless::KeyScript{}, headless::HeadlessOptions{mode, {}});
   platform::Machine machine(host);
   ScreenWriter writer(machine);
   writer.SelectAdapter(mode);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, AdapterTest, ::testing::Values(2, 3, 7));
 
 TEST(ScreenWriterAdapter, StoredAdapterIsTheMonochromeOne) {
   // Until start-up chooses, direct writes go to B000h, which mode 3 does not show.
-  platform::HeadlessHost host(platform::KeyScript{}, platform::HeadlessOptions{3, {}});
+  headless::HeadlessHost host(headless::KeyScript{}, headless::HeadlessOptions{3, {}});
   platform::Machine machine(host);
   ScreenWriter writer(machine);
   writer.set_direct_video(1);

@@ -379,8 +379,8 @@ void TerminalScreen::Osc() {
   }
 }
 
-ScreenCell ExpectedCell(platform::Cell cell, platform::ColourDepth depth) {
-  const platform::TerminalStyle style = platform::StyleOf(cell.attribute, depth);
+ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth) {
+  const terminal::TerminalStyle style = terminal::StyleOf(cell.attribute, depth);
   ScreenCell expected;
   if (style.hidden) {
     return expected;
@@ -397,7 +397,7 @@ ScreenCell ExpectedCell(platform::Cell cell, platform::ColourDepth depth) {
 
 std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
-                            platform::ColourDepth depth,
+                            terminal::ColourDepth depth,
                             int first_row,
                             int rows) {
   std::string differences;

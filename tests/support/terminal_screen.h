@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/machine_types.h"
-#include "platform/terminal_style.h"
+#include "hosts/terminal/terminal_style.h"
 
 namespace foliant::testing {
 
@@ -93,13 +93,13 @@ class TerminalScreen {
 };
 
 // The cell a terminal of the given depth shows for a cell of the grid.
-ScreenCell ExpectedCell(platform::Cell cell, platform::ColourDepth depth);
+ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth);
 
 // Compares rows first_row .. first_row + rows - 1 of the grid with the
 // screen's rows from its top; empty when they match, else the differences.
 std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
-                            platform::ColourDepth depth,
+                            terminal::ColourDepth depth,
                             int first_row,
                             int rows);
 

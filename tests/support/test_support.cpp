@@ -36,10 +36,10 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 HeadlessRun::HeadlessRun(std::string_view text, std::string_view keys, RunConfig config) {
   image_ = ImageFromText(text, config.pack);
-  platform::KeyScript script;
+  headless::KeyScript script;
   std::string error;
-  EXPECT_TRUE(platform::ParseKeyScript(keys, script, error)) << error;
-  host_ = std::make_unique<platform::HeadlessHost>(std::move(script), config.host);
+  EXPECT_TRUE(headless::ParseKeyScript(keys, script, error)) << error;
+  host_ = std::make_unique<headless::HeadlessHost>(std::move(script), config.host);
   machine_ = std::make_unique<platform::Machine>(*host_);
   if (!image_) {
     return;

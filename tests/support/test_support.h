@@ -11,7 +11,7 @@
 
 #include "document/document_image.h"
 #include "document/packer.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "viewer/run.h"
 #include "viewer/viewer.h"
@@ -30,7 +30,7 @@ std::vector<std::string> SplitLines(std::string_view text);
 
 struct RunConfig {
   document::PackOptions pack;
-  platform::HeadlessOptions host;
+  headless::HeadlessOptions host;
   viewer::ViewerOptions viewer;
 };
 
@@ -40,7 +40,7 @@ class HeadlessRun {
   HeadlessRun(std::string_view text, std::string_view keys, RunConfig config = {});
 
   const platform::Machine& machine() const { return *machine_; }
-  platform::HeadlessHost& host() { return *host_; }
+  headless::HeadlessHost& host() { return *host_; }
   const viewer::RunOutcome& outcome() const { return outcome_; }
   bool ended() const { return outcome_.ended; }
   // The viewer as the run left it, for tests of its state.
@@ -59,7 +59,7 @@ class HeadlessRun {
 
  private:
   std::unique_ptr<document::DocumentImage> image_;
-  std::unique_ptr<platform::HeadlessHost> host_;
+  std::unique_ptr<headless::HeadlessHost> host_;
   std::unique_ptr<platform::Machine> machine_;
   std::unique_ptr<viewer::Viewer> viewer_;
   viewer::RunOutcome outcome_;

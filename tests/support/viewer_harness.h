@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "document/document_image.h"
-#include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
 #include "platform/machine.h"
 #include "support/test_support.h"
 #include "viewer/viewer.h"

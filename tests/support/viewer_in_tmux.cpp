@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/key_script.h"
+#include "hosts/headless/key_script.h"
 #include "support/test_support.h"
 #include "viewer/run.h"
 
@@ -89,13 +89,13 @@ void ViewerInTmux::Note(const std::string& script_keys) {
 }
 
 ViewerInTmux::Expected ViewerInTmux::RunHeadless(uint8_t video_mode) const {
-  platform::KeyScript script;
+  headless::KeyScript script;
   std::string error;
-  EXPECT_TRUE(platform::ParseKeyScript(keys_, script, error)) << error;
-  platform::HeadlessOptions host_options;
+  EXPECT_TRUE(headless::ParseKeyScript(keys_, script, error)) << error;
+  headless::HeadlessOptions host_options;
   host_options.video_mode = video_mode;
   Expected expected;
-  expected.host = std::make_unique<platform::HeadlessHost>(std::move(script), host_options);
+  expected.host = std::make_unique<headless::HeadlessHost>(std::move(script), host_options);
   expected.machine = std::make_unique<platform::Machine>(*expected.host);
   document::LoadResult loaded = document::DocumentImage::FromFileBytes(config_.image_file);
   EXPECT_TRUE(loaded.image) << loaded.error;
@@ -107,7 +107,7 @@ ViewerInTmux::Expected ViewerInTmux::RunHeadless(uint8_t video_mode) const {
   return expected;
 }
 
-::testing::AssertionResult ViewerInTmux::ShowsHeadlessScreen(platform::ColourDepth depth,
+::testing::AssertionResult ViewerInTmux::ShowsHeadlessScreen(terminal::ColourDepth depth,
                                                              int first_row,
                                                              int rows,
                                                              uint8_t video_mode) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "document/packer.h"
-#include "platform/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
-#include "platform/terminal_style.h"
+#include "hosts/terminal/terminal_style.h"
 #include "support/tmux_session.h"
 
 namespace foliant::testing {
@@ -58,7 +58,7 @@ class ViewerInTmux {
 
   // Waits until the pane shows what the headless machine shows for the keys
   // so far, rows first_row .. first_row + rows - 1 from the pane's top.
-  ::testing::AssertionResult ShowsHeadlessScreen(platform::ColourDepth depth,
+  ::testing::AssertionResult ShowsHeadlessScreen(terminal::ColourDepth depth,
                                                  int first_row,
                                                  int rows,
                                                  uint8_t video_mode = 3);
@@ -86,7 +86,7 @@ class ViewerInTmux {
  private:
   // The headless machine after the keys so far.
   struct Expected {
-    std::unique_ptr<platform::HeadlessHost> host;
+    std::unique_ptr<headless::HeadlessHost> host;
     std::unique_ptr<platform::Machine> machine;
   };
   Expected RunHeadless(uint8_t video_mode) const;

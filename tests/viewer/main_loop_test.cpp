@@ -505,10 +505,10 @@ TEST(RenderLoneLineFeed, EndsTheLineWhereverItStands) {
   ASSERT_NE(loaded.image, nullptr) << loaded.error;
 
   for (const auto& [keys, offset] : {std::pair{"", 0}, std::pair{"Right", 20}}) {
-    platform::KeyScript script;
+    headless::KeyScript script;
     std::string error;
-    ASSERT_TRUE(platform::ParseKeyScript(keys, script, error));
-    platform::HeadlessHost host(std::move(script), {});
+    ASSERT_TRUE(headless::ParseKeyScript(keys, script, error));
+    headless::HeadlessHost host(std::move(script), {});
     platform::Machine machine(host);
     viewer::RunViewer(machine, *loaded.image);
     EXPECT_TRUE(ScreenIs(machine, ViewerPage(offset == 0 ? "ab\nab\n" : "", 0, offset)))

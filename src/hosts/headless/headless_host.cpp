@@ -1,0 +1,128 @@
+#include "hosts/headless/headless_host.h"
+
+#include <algorithm>
+
+#include "os/child_process.h"
+#include "os/posix_files.h"
+
+namespace foliant::headless {
+
+HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
+    : script_(std::move(script)), options_(std::move(options)) {
+  if (options_.printers == PrinterRoute::kSpooler) {
+    spooler_ =
+        std::make_unique<os::PrintSpooler>(os::SpoolerSettings::FromEnvironment(options_.environment));
+  }
+}
+
+bool HeadlessHost::KeysLeft() const {
+  for (std::size_t g = group_; g < script_.groups.size(); ++g) {
+    if (script_.groups[g].keys.size() > (g == group_ ? delivered_ : 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t HeadlessHost::ArrivalTick() const { return emptied_at_ + script_.groups[group_].wait_ticks; }
+
+// Moves the arriving group's keys into the buffer as far as it has room.
+void HeadlessHost::Deliver(platform::KeyBuffer& buffer) {
+  const std::vector<platform::Key>& keys = script_.groups[group_].keys;
+  arriving_ = true;
+  while (delivered_ < keys.size() && buffer.Push(keys[delivered_])) {
+    ++delivered_;
+  }
+  if (delivered_ == keys.size()) {
+    arriving_ = false;
+    ++group_;
+    delivered_ = 0;
+  }
+}
+
+void HeadlessHost::PollKeys(platform::KeyBuffer& buffer, Poll reason) {
+  if (arriving_) {
+    Deliver(buffer);
+  } else if (buffer.Empty() && group_ < script_.groups.size() &&
+             !script_.groups[group_].keys.empty() && clock_ >= ArrivalTick()) {
+    Deliver(buffer);
+  }
+  if (reason != Poll::kCheck || !buffer.Empty() || KeysLeft()) {
+    return;
+  }
+  // Nothing more will come: the run ends once a trailing wait has passed.
+  if (group_ < script_.groups.size() && clock_ < ArrivalTick()) {
+    return;
+  }
+  throw platform::HostStopped{};
+}
+
+void HeadlessHost::WaitForKeys(platform::KeyBuffer& buffer) {
+  if (arriving_) {
+    Deliver(buffer);
+    return;
+  }
+  if (group_ >= script_.groups.size()) {
+    throw platform::HostStopped{};
+  }
+  clock_ = std::max(clock_, ArrivalTick());
+  if (script_.groups[group_].keys.empty()) {
+    throw platform::HostStopped{};
+  }
+  Deliver(buffer);
+}
+
+void HeadlessHost::DiscardTypedAhead() {
+  if (arriving_) {
+    arriving_ = false;
+    ++group_;
+    delivered_ = 0;
+  }
+}
+
+void HeadlessHost::BufferEmptied() {
+  if (!arriving_) {
+    emptied_at_ = clock_;
+  }
+}
+
+void HeadlessHost::SleepUntilTick(uint32_t tick) { clock_ = std::max(clock_, tick); }
+
+int HeadlessHost::CreateFile(const std::string& path) { return os::PosixCreateFile(path); }
+
+int HeadlessHost::OpenFile(const std::string& path) { return os::PosixOpenFile(path); }
+
+int HeadlessHost::OpenPrinter(int port) {
+  return spooler_ ? spooler_->Open(port) : kPrinterHandleBase + port;
+}
+
+long HeadlessHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
+  if (spooler_ && spooler_->Owns(handle)) {
+    return spooler_->Write(handle, bytes);
+  }
+  if (handle == kPrinterHandleBase + 1 || handle == kPrinterHandleBase + 2) {
+    std::vector<uint8_t>& sink = printed_[handle - kPrinterHandleBase - 1];
+    sink.insert(sink.end(), bytes.begin(), bytes.end());
+    return static_cast<long>(bytes.size());
+  }
+  return os::PosixWrite(handle, bytes);
+}
+
+void HeadlessHost::CloseFile(int handle) {
+  if (spooler_ && spooler_->Owns(handle)) {
+    spooler_->Close(handle);
+  } else if (handle < kPrinterHandleBase) {
+    os::PosixClose(handle);
+  }
+}
+
+// There is no terminal to hand over: the program's output is written onto
+// the screen as a terminal would show it.
+platform::ExecOutcome HeadlessHost::Execute(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  platform::ConsoleSink& console) {
+  os::NewLineConsole lines(console);
+  return os::RunChildCapturing(program, arguments, lines);
+}
+
+}  // namespace foliant::headless

@@ -1,0 +1,75 @@
+// The headless host: keys from a script, a clock that moves only when the
+// program waits, files in the current folder, and no display.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "hosts/headless/key_script.h"
+#include "os/print_spooler.h"
+
+namespace foliant::headless {
+
+// Where the printer ports go: recorded in memory (what `shot` does), or to
+// the system's print spooler, set up from the options' environment.
+enum class PrinterRoute : uint8_t { kRecord, kSpooler };
+
+struct HeadlessOptions {
+  uint8_t video_mode = platform::kModeColour80;
+  std::vector<std::string> environment;
+  PrinterRoute printers = PrinterRoute::kRecord;
+};
+
+class HeadlessHost : public platform::Host {
+ public:
+  HeadlessHost(KeyScript script, HeadlessOptions options);
+
+  uint8_t VideoMode() const override { return options_.video_mode; }
+  void PollKeys(platform::KeyBuffer& buffer, Poll reason) override;
+  void WaitForKeys(platform::KeyBuffer& buffer) override;
+  void DiscardTypedAhead() override;
+  void BufferEmptied() override;
+  uint32_t Ticks() override { return clock_; }
+  void SleepUntilTick(uint32_t tick) override;
+  void Present(const platform::Machine&) override { ++presents_; }
+  void Beep() override { ++beeps_; }
+  int CreateFile(const std::string& path) override;
+  int OpenFile(const std::string& path) override;
+  int OpenPrinter(int port) override;
+  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
+  void CloseFile(int handle) override;
+  std::vector<std::string> Environment() const override { return options_.environment; }
+  platform::ExecOutcome Execute(const std::string& program, const std::vector<std::string>& arguments,
+                      platform::ConsoleSink& console) override;
+
+  // What tests look at.
+  int beeps() const { return beeps_; }
+  long presents() const { return presents_; }
+  // The bytes a printer port received in this run (port 1 or 2).
+  const std::vector<uint8_t>& printed(int port) const { return printed_[port == 2 ? 1 : 0]; }
+
+ private:
+  static constexpr int kPrinterHandleBase = os::kPrintJobHandleBase;
+
+  bool KeysLeft() const;
+  uint32_t ArrivalTick() const;
+  void Deliver(platform::KeyBuffer& buffer);
+
+  KeyScript script_;
+  HeadlessOptions options_;
+  uint32_t clock_ = 0;
+  std::size_t group_ = 0;        // the next group to arrive, or the one arriving
+  std::size_t delivered_ = 0;    // keys of group_ already in the buffer
+  bool arriving_ = false;        // group_ has arrived and is still being delivered
+  uint32_t emptied_at_ = 0;      // the tick at which the buffer was last emptied
+  int beeps_ = 0;
+  long presents_ = 0;
+  std::array<std::vector<uint8_t>, 2> printed_;
+  std::unique_ptr<os::PrintSpooler> spooler_;  // only with PrinterRoute::kSpooler
+};
+
+}  // namespace foliant::headless

@@ -1,0 +1,40 @@
+// What the terminfo database says about a terminal type, in the terms the
+// terminal host uses: control strings, colour depth, key sequences, title.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/terminal_painter.h"
+
+namespace foliant::terminal {
+
+struct TerminalDescription {
+  std::string name;
+  TerminalControls controls;
+  // The key sequences the description names (cursor and editing keys, F1-F10).
+  std::vector<KeySequence> keys;
+  // Backspace, when the description gives it as one byte.
+  std::vector<uint8_t> backspace_bytes;
+  std::string beep;
+  // The sequence that sets the window title, around the title's text; empty
+  // when the terminal has no window title.
+  std::string title_start;
+  std::string title_end;
+  // The terminal follows xterm in what this host asks beyond terminfo: the
+  // title stack, mouse wheel reports, Alt sent as an Esc prefix.
+  bool xterm_like = false;
+};
+
+// Reads a terminal type's description; none, with the reason, when the type
+// is unknown or cannot address the cursor.
+std::optional<TerminalDescription> DescribeTerminal(const std::string& name, std::string& error);
+
+// A terminfo string without its padding delays ($<5>), which only a
+// character-counting output routine would act on.
+std::string WithoutPadding(const std::string& control);
+
+}  // namespace foliant::terminal

@@ -1,0 +1,529 @@
+#include "hosts/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "os/child_process.h"
+#include "platform/cp437.h"
+#include "os/pc_clock.h"
+#include "os/posix_files.h"
+
+namespace foliant::terminal {
+
+namespace {
+
+// xterm's private modes: wheel reports (1000 with the SGR form 1006) and
+// Alt sent as an Esc prefix (1036, saved first and restored afterwards).
+constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1006h";
+constexpr const char* kLeaveXtermModes = "\x1b[?1006l\x1b[?1000l\x1b[?1036r";
+constexpr const char* kPushTitle = "\x1b[22;0t";
+constexpr const char* kPopTitle = "\x1b[23;0t";
+// CAN ends any control sequence that a signal broke off half written.
+constexpr char kCancel = '\x18';
+constexpr uint8_t kEscCharacter = 0x1B;
+constexpr int kLongestSleepMs = 1000;
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+std::string SizeText(int columns, int rows) {
+  return std::to_string(columns) + " x " + std::to_string(rows);
+}
+
+// The notice shown on a terminal too small for the screen, wrapped to its
+// width (a size is never broken).
+std::vector<std::string> NoticeLines(int rows, int columns) {
+  // clang-format off
+  const std::vector<std::string> words = {
+      "Foliant", "needs", "a", "terminal", "of", "at", "least",
+      SizeText(TerminalHost::kMinimumColumns, TerminalHost::kMinimumRows), "(this", "one", "is",
+      SizeText(columns, rows) + ").", "Make", "it", "larger,", "or", "press", "Esc", "to", "quit."};
+  // clang-format on
+  const std::size_t width = static_cast<std::size_t>(std::max(columns, 1));
+  std::vector<std::string> lines(1);
+  for (const std::string& word : words) {
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+      lines.emplace_back();
+    }
+    if (!lines.back().empty()) {
+      lines.back() += ' ';
+    }
+    lines.back() += word.substr(0, width);
+  }
+  lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(std::max(rows, 1))));
+  return lines;
+}
+
+// The title bar's text as the window title: its glyphs, blanks trimmed.
+std::string TitleText(std::span<const platform::Cell, platform::kCellCount> cells) {
+  int first = 0;
+  int last = platform::kColumns - 1;
+  const auto blank = [&cells](int column) {
+    const uint8_t code = cells[static_cast<std::size_t>(column)].character;
+    return code == 0x00 || code == 0x20 || code == 0xFF;
+  };
+  while (first <= last && blank(first)) {
+    ++first;
+  }
+  while (last >= first && blank(last)) {
+    --last;
+  }
+  std::string title;
+  for (int column = first; column <= last; ++column) {
+    const char32_t glyph = platform::Cp437Glyph(cells[static_cast<std::size_t>(column)].character);
+    // The glyph table holds no control character; a title must never carry one.
+    platform::AppendUtf8(title, glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) ? U' ' : glyph);
+  }
+  return title;
+}
+
+}  // namespace
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+TerminalHost::TerminalHost(TerminalHostOptions options, TerminalDescription description)
+    : options_(std::move(options)),
+      description_(std::move(description)),
+      painter_(description_.controls) {
+  if (!options_.run_child) {
+    options_.run_child = os::RunChildOnTerminal;
+  }
+}
+
+std::unique_ptr<TerminalHost> TerminalHost::Open(TerminalHostOptions options, std::string& error) {
+  std::optional<TerminalDescription> description = DescribeTerminal(options.terminal_type, error);
+  if (!description) {
+    return nullptr;
+  }
+  std::unique_ptr<TerminalHost> host(new TerminalHost(std::move(options), std::move(*description)));
+  if (!host->Start(error)) {
+    return nullptr;  // the destructor gives back whatever was taken
+  }
+  return host;
+}
+
+bool TerminalHost::Start(std::string& error) {
+  input_fd_ = options_.input_fd;
+  if (isatty(input_fd_) != 1) {
+    owned_input_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (owned_input_fd_ < 0) {
+      error = "standard input is not a terminal, and there is no controlling terminal for keys";
+      return false;
+    }
+    input_fd_ = owned_input_fd_;
+  }
+  if (tcgetattr(input_fd_, &saved_) != 0) {
+    error = "cannot read the terminal's settings";
+    return false;
+  }
+  KeyDecoderOptions keys;
+  keys.described = description_.keys;
+  keys.backspace_bytes = description_.backspace_bytes;
+  if (saved_.c_cc[VERASE] != _POSIX_VDISABLE) {
+    keys.backspace_bytes.push_back(saved_.c_cc[VERASE]);
+  }
+  keys.escape_delay_ms = options_.escape_delay_ms;
+  decoder_ = KeyDecoder(std::move(keys));
+
+  signals_ = TerminalSignals::Install(input_fd_, options_.output_fd, saved_);
+  if (!signals_) {
+    error = "cannot watch the signals that end the program";
+    return false;
+  }
+  // Raw input: every key arrives as it is typed, Ctrl+C, Ctrl+S, Ctrl+Q and
+  // Ctrl+\ included. Output keeps its processing.
+  raw_ = saved_;
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                         IXON | IXOFF);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw_.c_cflag |= CS8;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  open_ = true;
+  UpdateSize();
+  EnterRawMode(TCSADRAIN);
+  return true;
+}
+
+TerminalHost::~TerminalHost() { Close(); }
+
+void TerminalHost::EnterRawMode(int when) {
+  tcsetattr(input_fd_, when, &raw_);
+  out_ += EnterSequence();
+  Flush();
+}
+
+std::string TerminalHost::EnterSequence() const {
+  return description_.xterm_like ? kEnterXtermModes : "";
+}
+
+// What gives the terminal back: the default rendition, the whole screen as
+// the scroll region (a paint sets a band's and resets it in the same output,
+// which a signal may cut short), xterm's modes as they were, the old window
+// title, the cursor visible below the window.
+std::string TerminalHost::LeaveSequence() const {
+  std::string bytes = description_.controls.reset_style;
+  if (description_.controls.scroll_region) {
+    bytes += description_.controls.scroll_region(0, std::max(terminal_rows_ - 1, 0));
+  }
+  if (description_.xterm_like) {
+    bytes += kLeaveXtermModes;
+  }
+  if (title_pushed_) {
+    bytes += kPopTitle;
+  }
+  // The row after the window (or after the notice), or the last row.
+  int row = layout_ == Layout::kTooSmall
+                ? static_cast<int>(NoticeLines(terminal_rows_, terminal_columns_).size())
+                : painter_.viewport().rows;
+  row = std::clamp(row, 0, std::max(terminal_rows_ - 1, 0));
+  bytes += description_.controls.move_cursor(row, 0);
+  bytes += description_.controls.show_cursor;
+  return bytes;
+}
+
+void TerminalHost::UpdateRestoreBytes() {
+  if (signals_) {
+    std::string bytes(1, kCancel);
+    bytes += LeaveSequence();
+    signals_->SetRestoreBytes(bytes);
+  }
+}
+
+void TerminalHost::Close() {
+  if (!open_) {
+    if (owned_input_fd_ >= 0) {
+      close(owned_input_fd_);
+      owned_input_fd_ = -1;
+    }
+    signals_.reset();
+    return;
+  }
+  open_ = false;
+  if (!terminal_gone_) {
+    out_ += LeaveSequence();
+    Flush();
+  }
+  // Keys typed ahead are dropped, so that none reaches the shell half decoded.
+  tcsetattr(input_fd_, TCSAFLUSH, &saved_);
+  signals_.reset();
+  if (owned_input_fd_ >= 0) {
+    close(owned_input_fd_);
+    owned_input_fd_ = -1;
+  }
+}
+
+uint8_t TerminalHost::VideoMode() const {
+  return description_.controls.depth == ColourDepth::kMonochrome ? platform::kModeMonochrome : platform::kModeColour80;
+}
+
+void TerminalHost::UpdateSize() {
+  winsize size{};
+  if (ioctl(options_.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    terminal_rows_ = size.ws_row;
+    terminal_columns_ = size.ws_col;
+  }
+  if (terminal_columns_ < kMinimumColumns || terminal_rows_ < kMinimumRows) {
+    layout_ = Layout::kTooSmall;
+  } else {
+    layout_ = terminal_rows_ == kMinimumRows ? Layout::kShort : Layout::kFull;
+    const Viewport viewport =
+        layout_ == Layout::kShort ? Viewport{1, platform::kRows - 1} : Viewport{0, platform::kRows};
+    painter_.SetLayout(terminal_rows_, terminal_columns_, viewport);
+  }
+  notice_shown_ = false;
+  after_child_ = false;
+  UpdateRestoreBytes();
+}
+
+void TerminalHost::Present(const platform::Machine& machine) {
+  machine_ = &machine;
+  std::copy(machine.Cells().begin(), machine.Cells().end(), cells_.begin());
+  cursor_ = machine.Cursor();
+  presented_ = true;
+  if (after_child_ && layout_ != Layout::kTooSmall) {
+    ShowAfterChild();
+  } else {
+    Show();
+  }
+  Flush();
+}
+
+void TerminalHost::Show() {
+  if (layout_ == Layout::kTooSmall) {
+    if (!notice_shown_) {
+      painter_.PaintText(NoticeLines(terminal_rows_, terminal_columns_), out_);
+      notice_shown_ = true;
+    }
+  } else if (presented_) {
+    painter_.Paint(cells_, cursor_, out_);
+    UpdateTitle();
+  }
+  if (beep_pending_) {
+    out_ += description_.beep;
+    beep_pending_ = false;
+  }
+}
+
+// What the program wrote since the command's hand-over, row by row, follows
+// the command's output where the command left the cursor.
+void TerminalHost::ShowAfterChild() {
+  for (int row = 0; row < platform::kRows; ++row) {
+    const auto at = [row](int column) { return static_cast<std::size_t>(row * platform::kColumns + column); };
+    int first = 0;
+    while (first < platform::kColumns && cells_[at(first)] == console_cells_[at(first)]) {
+      ++first;
+    }
+    if (first == platform::kColumns) {
+      continue;
+    }
+    int last = platform::kColumns - 1;
+    while (cells_[at(last)] == console_cells_[at(last)]) {
+      --last;
+    }
+    painter_.AppendResetStyle(out_);
+    out_ += "\r\n";
+    for (int column = first; column <= last; ++column) {
+      painter_.AppendCellText(cells_[at(column)], out_);
+    }
+  }
+  console_cells_ = cells_;
+  if (beep_pending_) {
+    out_ += description_.beep;
+    beep_pending_ = false;
+  }
+}
+
+// On a terminal of 24 rows the title bar's text goes to the window title.
+void TerminalHost::UpdateTitle() {
+  if (layout_ != Layout::kShort || description_.title_start.empty()) {
+    return;
+  }
+  std::string title = TitleText(cells_);
+  if (title == title_ && title_pushed_) {
+    return;
+  }
+  if (!title_pushed_) {
+    if (description_.xterm_like) {
+      out_ += kPushTitle;
+    }
+    title_pushed_ = true;
+    UpdateRestoreBytes();
+  }
+  out_ += description_.title_start + title + description_.title_end;
+  title_ = std::move(title);
+}
+
+void TerminalHost::Flush() {
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t count = write(options_.output_fd, out_.data() + done, out_.size() - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      terminal_gone_ = true;
+      break;
+    }
+  }
+  out_.clear();
+}
+
+void TerminalHost::ThrowIfStopped() const {
+  if (terminal_gone_ || quit_requested_) {
+    throw platform::HostStopped{};
+  }
+}
+
+void TerminalHost::PollKeys(platform::KeyBuffer& buffer, Poll reason) {
+  WaitForInput(0);
+  if (reason == Poll::kCheck) {
+    ThrowIfStopped();
+  }
+  MoveKeys(buffer);
+}
+
+void TerminalHost::WaitForKeys(platform::KeyBuffer& buffer) {
+  for (;;) {
+    ThrowIfStopped();
+    MoveKeys(buffer);
+    if (!buffer.Empty()) {
+      return;
+    }
+    WaitForInput(-1);
+  }
+}
+
+void TerminalHost::MoveKeys(platform::KeyBuffer& buffer) {
+  if (layout_ == Layout::kTooSmall) {
+    return;
+  }
+  bool moved = false;
+  while (!buffer.Full() && decoder_.HasKeys()) {
+    buffer.Push(*decoder_.Take());
+    moved = true;
+  }
+  if (moved && after_child_) {
+    // The key that ends the wait after a command: from now on the grid again.
+    after_child_ = false;
+    painter_.Invalidate();
+  }
+}
+
+uint32_t TerminalHost::Ticks() { return os::TicksNow(); }
+
+// Sleeps in the poll of the terminal, so that keys, resizes and the escape
+// delay are looked after meanwhile. While the size notice is up, time stands
+// still for the program.
+void TerminalHost::SleepUntilTick(uint32_t tick) {
+  const uint32_t start = Ticks();
+  for (;;) {
+    ThrowIfStopped();
+    const uint32_t now = Ticks();
+    if (layout_ != Layout::kTooSmall && (now >= tick || now < start)) {
+      return;
+    }
+    int timeout_ms = -1;
+    if (layout_ != Layout::kTooSmall) {
+      const int64_t wait_us = os::MicrosecondsAtTick(tick) - os::MicrosecondsSinceLocalMidnight();
+      timeout_ms =
+          static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs));
+    }
+    WaitForInput(timeout_ms);
+  }
+}
+
+// One poll of the terminal and the wake-up pipe, for at most timeout_ms
+// (-1: until something happens; shortened to the escape delay when part of
+// a sequence waits).
+void TerminalHost::WaitForInput(int timeout_ms) {
+  if (decoder_.Waiting()) {
+    const int64_t left = decoder_.escape_delay_ms() - (MonotonicMs() - last_byte_ms_);
+    const int escape_ms = static_cast<int>(std::max<int64_t>(left, 0));
+    timeout_ms = timeout_ms < 0 ? escape_ms : std::min(timeout_ms, escape_ms);
+  }
+  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout_ms);
+  if (ready < 0 && errno != EINTR) {
+    terminal_gone_ = true;
+    return;
+  }
+  if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+    HandleWakeups();
+  }
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    ReadInput();
+  }
+  ResolveEscape();
+  DropKeysWhileTooSmall();
+}
+
+void TerminalHost::ReadInput() {
+  uint8_t bytes[256];
+  const ssize_t count = read(input_fd_, bytes, sizeof bytes);
+  if (count > 0) {
+    for (ssize_t i = 0; i < count; ++i) {
+      decoder_.Add(bytes[i]);
+    }
+    last_byte_ms_ = MonotonicMs();
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+    terminal_gone_ = true;  // hung up
+  }
+}
+
+void TerminalHost::ResolveEscape() {
+  if (decoder_.Waiting()) {
+    decoder_.Timeout(static_cast<int>(std::min<int64_t>(MonotonicMs() - last_byte_ms_, 1 << 30)));
+  }
+}
+
+// Keys typed at the size notice do nothing, except Esc, which quits.
+void TerminalHost::DropKeysWhileTooSmall() {
+  if (layout_ != Layout::kTooSmall) {
+    return;
+  }
+  while (const std::optional<platform::Key> key = decoder_.Take()) {
+    if (key->character == kEscCharacter && key->scan == platform::scan::kEsc) {
+      quit_requested_ = true;
+    }
+  }
+}
+
+void TerminalHost::HandleWakeups() {
+  const TerminalSignals::Wakeups wakeups = signals_->TakeWakeups();
+  if (wakeups.continued) {
+    // Whoever stopped the program may have changed the settings and the screen.
+    EnterRawMode(TCSADRAIN);
+  }
+  if (wakeups.resized || wakeups.continued) {
+    UpdateSize();
+    Show();
+    Flush();
+  }
+}
+
+int TerminalHost::CreateFile(const std::string& path) { return os::PosixCreateFile(path); }
+
+int TerminalHost::OpenFile(const std::string& path) { return os::PosixOpenFile(path); }
+
+long TerminalHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
+  return spooler_.Owns(handle) ? spooler_.Write(handle, bytes) : os::PosixWrite(handle, bytes);
+}
+
+void TerminalHost::CloseFile(int handle) {
+  if (spooler_.Owns(handle)) {
+    spooler_.Close(handle);
+  } else {
+    os::PosixClose(handle);
+  }
+}
+
+// The command gets the terminal in its normal mode, showing the screen as
+// the grid has it with the cursor where the machine has it, and writes in the
+// colours of the cell there. Keys typed while it ran were meant for it.
+platform::ExecOutcome TerminalHost::Execute(const std::string& program,
+                                  const std::vector<std::string>& arguments,
+                                  platform::ConsoleSink&) {
+  if (machine_ != nullptr) {
+    std::copy(machine_->Cells().begin(), machine_->Cells().end(), cells_.begin());
+    cursor_ = machine_->Cursor();
+    presented_ = true;
+  }
+  if (layout_ != Layout::kTooSmall) {
+    painter_.Paint(cells_, cursor_, out_);
+    const platform::Cell at_cursor =
+        cells_[static_cast<std::size_t>(cursor_.row * platform::kColumns + cursor_.column)];
+    painter_.AppendStyleOf(at_cursor.attribute, out_);
+    // A cursor on the title row of a short terminal starts the command at its top.
+    out_ += description_.controls.move_cursor(
+        std::max(cursor_.row - painter_.viewport().first_row, 0), cursor_.column);
+  }
+  if (description_.xterm_like) {
+    out_ += kLeaveXtermModes;
+  }
+  out_ += description_.controls.show_cursor;
+  Flush();
+  signals_->SetHandedOver(true);
+  tcsetattr(input_fd_, TCSADRAIN, &saved_);
+  const platform::ExecOutcome outcome = options_.run_child(program, arguments);
+  signals_->SetHandedOver(false);
+  EnterRawMode(TCSAFLUSH);
+  painter_.ForgetCursor();
+  decoder_.DiscardKeys();
+  console_cells_ = cells_;
+  after_child_ = layout_ != Layout::kTooSmall;
+  return outcome;
+}
+
+}  // namespace foliant::terminal

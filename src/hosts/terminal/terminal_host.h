@@ -1,0 +1,144 @@
+// The terminal host: the machine's screen on a real terminal, its keyboard
+// from the terminal's keys, its clock from the time of day.
+//
+// The host shows the grid and nothing else: whatever the viewer does on the
+// headless machine it does here with the same cells. It draws on the normal
+// screen (so the window stays after the exit), writes only when the program
+// waits, and gives the terminal back on every way out.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "hosts/terminal/key_decoder.h"
+#include "platform/machine.h"
+#include "os/print_spooler.h"
+#include "hosts/terminal/terminal_description.h"
+#include "hosts/terminal/terminal_painter.h"
+#include "hosts/terminal/terminal_signals.h"
+
+namespace foliant::terminal {
+
+// Runs a program on the terminal, which the caller has put in its normal mode.
+using ChildRunner = std::function<platform::ExecOutcome(const std::string& program,
+                                              const std::vector<std::string>& arguments)>;
+
+struct TerminalHostOptions {
+  int input_fd = 0;           // keys; the controlling terminal instead when this is no terminal
+  int output_fd = 1;          // the screen
+  std::string terminal_type;  // TERM
+  int escape_delay_ms = KeyDecoder::kDefaultEscapeDelayMs;
+  std::vector<std::string> environment;
+  ChildRunner run_child;  // os::RunChildOnTerminal when empty
+};
+
+// Whether standard output goes to a terminal.
+bool StandardOutputIsTerminal();
+
+class TerminalHost final : public platform::Host {
+ public:
+  // The smallest terminal that shows the window and the status bar.
+  static constexpr int kMinimumRows = platform::kRows - 1;
+  static constexpr int kMinimumColumns = platform::kColumns;
+
+  // Takes the terminal over; none, with the reason, when it cannot.
+  static std::unique_ptr<TerminalHost> Open(TerminalHostOptions options, std::string& error);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // The machine whose screen a command's hand-over shows before any wait.
+  void Attach(const platform::Machine& machine) { machine_ = &machine; }
+  // Gives the terminal back: the last screen stays, the cursor goes below the
+  // window, colours are reset and the cursor is visible. Done once.
+  void Close();
+
+  uint8_t VideoMode() const override;
+  void PollKeys(platform::KeyBuffer& buffer, Poll reason) override;
+  void WaitForKeys(platform::KeyBuffer& buffer) override;
+  void DiscardTypedAhead() override { decoder_.DiscardKeys(); }
+  uint32_t Ticks() override;
+  void SleepUntilTick(uint32_t tick) override;
+  void Present(const platform::Machine& machine) override;
+  void Beep() override { beep_pending_ = true; }
+  int CreateFile(const std::string& path) override;
+  int OpenFile(const std::string& path) override;
+  int OpenPrinter(int port) override { return spooler_.Open(port); }
+  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
+  void CloseFile(int handle) override;
+  std::vector<std::string> Environment() const override { return options_.environment; }
+  platform::ExecOutcome Execute(const std::string& program,
+                      const std::vector<std::string>& arguments,
+                      platform::ConsoleSink& console) override;
+
+ private:
+  enum class Layout : uint8_t {
+    kFull,      // all 25 rows
+    kShort,     // rows 1-24; the title bar's text in the window title
+    kTooSmall,  // a notice of the size needed instead of the screen
+  };
+
+  TerminalHost(TerminalHostOptions options, TerminalDescription description);
+  bool Start(std::string& error);
+  void EnterRawMode(int when);
+  std::string EnterSequence() const;
+  std::string LeaveSequence() const;
+  void UpdateRestoreBytes();
+
+  void UpdateSize();
+  void Show();
+  void ShowAfterChild();
+  void UpdateTitle();
+  void Flush();
+
+  void WaitForInput(int timeout_ms);
+  void ReadInput();
+  void HandleWakeups();
+  void ResolveEscape();
+  void DropKeysWhileTooSmall();
+  void MoveKeys(platform::KeyBuffer& buffer);
+  void ThrowIfStopped() const;
+
+  TerminalHostOptions options_;
+  TerminalDescription description_;
+  TerminalPainter painter_;
+  KeyDecoder decoder_;
+  os::PrintSpooler spooler_;
+  std::unique_ptr<TerminalSignals> signals_;
+  int input_fd_ = -1;
+  int owned_input_fd_ = -1;  // the controlling terminal, opened for keys
+  termios saved_{};
+  termios raw_{};
+  bool open_ = false;
+  bool terminal_gone_ = false;   // a write or read failed: nobody is there
+  bool quit_requested_ = false;  // Esc at the size notice
+
+  int terminal_rows_ = platform::kRows;
+  int terminal_columns_ = platform::kColumns;
+  Layout layout_ = Layout::kFull;
+  bool notice_shown_ = false;
+  std::string title_;
+  bool title_pushed_ = false;
+  bool beep_pending_ = false;
+  int64_t last_byte_ms_ = 0;
+  std::string out_;
+
+  const platform::Machine* machine_ = nullptr;
+  bool presented_ = false;
+  std::array<platform::Cell, platform::kCellCount> cells_{};
+  platform::CursorPosition cursor_{};
+  // After a command has had the terminal: its output stays on the screen and
+  // what the program writes follows it, as on the PC's console, until a key
+  // is read; then the whole screen is shown again from the grid.
+  bool after_child_ = false;
+  std::array<platform::Cell, platform::kCellCount> console_cells_{};
+};
+
+}  // namespace foliant::terminal

@@ -1,0 +1,40 @@
+// Finds where a new frame is the old one moved up or down within a band of
+// rows, so that the terminal can move those rows itself (a scroll region and
+// a line feed at its edge) instead of being sent every cell again.
+//
+// Pure: it sees each row as a key (equal keys for rows that look alike) and
+// the number of cells a plain repaint would send for it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace foliant::terminal {
+
+// Rows top..bottom move by `lines`: up (the row at top + lines comes to top)
+// when positive, down when negative. The rows that leave the band are lost,
+// the ones that enter it at the other edge are new.
+struct RowScroll {
+  int top = 0;
+  int bottom = 0;
+  int lines = 0;
+  friend bool operator==(const RowScroll&, const RowScroll&) = default;
+};
+
+// Which ways the terminal can scroll a band.
+enum class ScrollWays : uint8_t { kNone, kUp, kDown, kBoth };
+
+// The scroll that saves the most cells of a repaint, when one saves any.
+// shown_rows and wanted_rows hold a key per row, what the terminal shows and
+// what it is to show; changed_cells[row] is how many cells of that row differ
+// between the two; columns is the width of a row. The rows a scroll empties,
+// and the rows that were right before it and are not after, count as whole
+// rows to paint.
+std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
+                                       std::span<const uint64_t> wanted_rows,
+                                       std::span<const int> changed_cells,
+                                       int columns,
+                                       ScrollWays ways);
+
+}  // namespace foliant::terminal

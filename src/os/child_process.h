@@ -1,0 +1,56 @@
+// Child processes for the run escape: on the real terminal, or with their
+// output captured for the headless screen.
+//
+// A child is the program itself (no shell is put in between), with `program`
+// as its path (not searched for on PATH, as DOS does not search for the
+// interpreter either) and its first argument, then `arguments`. It inherits
+// the process's environment and its standard error, has every signal at its
+// default disposition and none blocked, and sees no descriptor of ours beyond
+// the standard three. The viewer ignores SIGINT and SIGQUIT while it waits, as
+// a shell does for a command it runs: Ctrl+C is the child's.
+//
+// kRan means the program was started and has ended, however it ended (a
+// failure, a signal); kNotStarted means it could not be started at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace foliant::os {
+
+// Runs a program on the process's own standard streams and waits for it. The
+// caller hands the terminal over in its normal mode first. When the process
+// is the terminal's foreground, the child gets a process group of its own as
+// the terminal's foreground, as a job-control shell gives its commands; the
+// foreground comes back, with the terminal's modes as they were handed over,
+// when the child ends. A child that stops (Ctrl+Z) is continued at once: the
+// viewer has no jobs to switch to, and a stopped child would hold the
+// terminal.
+platform::ExecOutcome RunChildOnTerminal(const std::string& program,
+                               const std::vector<std::string>& arguments);
+
+// Runs a program with no standard input (/dev/null) and hands every byte it
+// writes to standard output and standard error to the console sink, until
+// the last writer of that output has closed it; then waits for the child.
+platform::ExecOutcome RunChildCapturing(const std::string& program, const std::vector<std::string>& arguments,
+                              platform::ConsoleSink& console);
+
+// Hands the text a host program writes on to a console the way a terminal
+// shows it: a lone LF (one that does not follow a CR) acts as CR LF.
+class NewLineConsole : public platform::ConsoleSink {
+ public:
+  explicit NewLineConsole(platform::ConsoleSink& console) : console_(console) {}
+  void Put(uint8_t byte) override;
+
+ private:
+  static constexpr uint8_t kCarriageReturn = 0x0D;
+  static constexpr uint8_t kLineFeed = 0x0A;
+
+  platform::ConsoleSink& console_;
+  uint8_t previous_ = 0;
+};
+
+}  // namespace foliant::os

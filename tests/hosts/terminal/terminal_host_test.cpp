@@ -1,0 +1,251 @@
+// The terminal host on a pseudo-terminal of the test's own: what it writes
+// is read back through a small terminal, what it reads is typed by the test.
+#include "hosts/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "support/terminal_screen.h"
+#include "support/tmux_session.h"
+
+namespace foliant::terminal {
+namespace {
+
+using testing::CompareWithGrid;
+using testing::TerminalScreen;
+
+// A pseudo-terminal whose output a thread keeps reading, so that the host
+// never blocks on a full buffer.
+class Pty {
+ public:
+  Pty(int rows, int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~Pty() {
+    done_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+  void Type(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) < 0) {
+      ADD_FAILURE() << "cannot type";
+    }
+  }
+  // Everything written so far, once the line has been quiet for a moment.
+  std::string Output() {
+    std::size_t size = 0;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (output_.size() == size) {
+        return output_;
+      }
+      size = output_.size();
+    }
+  }
+
+ private:
+  void Read() {
+    while (!done_) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 20) > 0) {
+        char buffer[4096];
+        const ssize_t count = read(master_, buffer, sizeof buffer);
+        if (count > 0) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          output_.append(buffer, static_cast<std::size_t>(count));
+        }
+      }
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::thread reader_;
+};
+
+std::unique_ptr<TerminalHost> OpenOn(Pty& pty, ChildRunner run_child = {}) {
+  TerminalHostOptions options;
+  options.input_fd = pty.slave();
+  options.output_fd = pty.slave();
+  options.terminal_type = "xterm-256color";
+  options.run_child = std::move(run_child);
+  std::string error;
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(options, error);
+  EXPECT_TRUE(host) << error;
+  return host;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+TEST(TerminalHost, RawWhileOpenAndGivenBackAtClose) {
+  Pty pty(25, 80);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  std::unique_ptr<TerminalHost> host = OpenOn(pty);
+  ASSERT_TRUE(host);
+  termios during{};
+  tcgetattr(pty.slave(), &during);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(during.c_iflag & IXON, 0u);
+  host->Close();
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+TEST(TerminalHost, KeysFromTheTerminal) {
+  Pty pty(25, 80);
+  std::unique_ptr<TerminalHost> host = OpenOn(pty);
+  ASSERT_TRUE(host);
+  platform::KeyBuffer buffer;
+  pty.Type("\x1b[6~q\x13");
+  while (buffer.Size() < 3) {
+    host->WaitForKeys(buffer);
+  }
+  EXPECT_EQ(*buffer.Pop(), (platform::Key{0x00, 0x51}));
+  EXPECT_EQ(*buffer.Pop(), (platform::Key{'q', 0x10}));
+  EXPECT_EQ(*buffer.Pop(), (platform::Key{0x13, 0x1F}));
+  // A lone Esc: the wait ends once the escape delay has passed.
+  pty.Type("\x1b");
+  host->WaitForKeys(buffer);
+  EXPECT_EQ(*buffer.Pop(), (platform::Key{0x1B, 0x01}));
+  host->PollKeys(buffer, platform::Host::Poll::kCheck);
+  EXPECT_TRUE(buffer.Empty());
+}
+
+TEST(TerminalHost, PresentShowsTheGridAndBeeps) {
+  Pty pty(25, 80);
+  std::unique_ptr<TerminalHost> host = OpenOn(pty);
+  ASSERT_TRUE(host);
+  platform::Machine machine(*host);
+  host->Attach(machine);
+  EXPECT_EQ(machine.GetVideoMode(), platform::kModeColour80);
+  machine.ScrollWindowUp(0, platform::Rect{}, 0x1F);
+  machine.SetCursorPosition(3, 4);
+  machine.WriteCharAndAttribute(0x01, 0x4E, 10);
+  machine.TeletypeOutput(0x07);
+  host->Present(machine);
+  TerminalScreen screen(25, 80);
+  screen.Feed(pty.Output());
+  EXPECT_EQ(CompareWithGrid(screen, machine.Cells(), ColourDepth::k256, 0, 25), "");
+  EXPECT_EQ(screen.cursor(), (platform::CursorPosition{3, 4}));
+  EXPECT_EQ(screen.bells(), 1);
+  EXPECT_EQ(screen.stray_controls(), 0);
+}
+
+// A command gets the terminal in its normal mode with the screen as the grid
+// has it. Its output stays until the key that ends the wait after it, with
+// what the program writes meanwhile following it; then the grid again.
+TEST(TerminalHost, ACommandsOutputStaysUntilTheNextKey) {
+  Pty pty(25, 80);
+  bool child_saw_normal_mode = false;
+  std::unique_ptr<TerminalHost> host =
+      OpenOn(pty, [&](const std::string& program, const std::vector<std::string>&) {
+        termios settings{};
+        tcgetattr(pty.slave(), &settings);
+        child_saw_normal_mode = (settings.c_lflag & ICANON) != 0;
+        const std::string output = program + " says hello\r\n";
+        EXPECT_EQ(write(pty.slave(), output.data(), output.size()),
+                  static_cast<ssize_t>(output.size()));
+        return platform::ExecOutcome::kRan;
+      });
+  ASSERT_TRUE(host);
+  platform::Machine machine(*host);
+  host->Attach(machine);
+  machine.ScrollWindowUp(0, platform::Rect{}, 0x1F);
+  machine.SetCursorPosition(0, 0);
+  struct NoConsole : platform::ConsoleSink {
+    void Put(uint8_t) override {}
+  } console;
+  EXPECT_EQ(host->Execute("child", {}, console), platform::ExecOutcome::kRan);
+  EXPECT_TRUE(child_saw_normal_mode);
+  machine.DisplayString("\r\nPress a key$");
+  host->Present(machine);
+
+  TerminalScreen screen(25, 80);
+  screen.Feed(pty.Output());
+  EXPECT_EQ(screen.RowText(0).substr(0, 16), "child says hello");
+  EXPECT_EQ(screen.RowText(2).substr(0, 11), "Press a key");
+  EXPECT_EQ(screen.At(2, 0), testing::ExpectedCell({'P', 0x1F}, ColourDepth::k256));
+
+  platform::KeyBuffer buffer;
+  pty.Type("x");
+  host->WaitForKeys(buffer);
+  host->Present(machine);
+  TerminalScreen again(25, 80);
+  again.Feed(pty.Output());
+  EXPECT_EQ(CompareWithGrid(again, machine.Cells(), ColourDepth::k256, 0, 25), "");
+}
+
+TEST(TerminalHost, TicksFollowTheTimeOfDay) {
+  Pty pty(25, 80);
+  std::unique_ptr<TerminalHost> host = OpenOn(pty);
+  ASSERT_TRUE(host);
+  const uint32_t start = host->Ticks();
+  EXPECT_LT(start, 0x1800B0u);
+  host->SleepUntilTick(start + 2);
+  const uint32_t now = host->Ticks();
+  EXPECT_TRUE(now >= start + 2 || now < start) << start << " " << now;
+}
+
+int64_t ThreadCpuMicroseconds() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<int64_t>(used.tv_sec) * 1'000'000 + used.tv_nsec / 1000;
+}
+
+// The automatic scrolling's wait on a terminal: it ends no earlier than the
+// next multiple of the period, a key typed meanwhile neither cuts it short
+// nor is lost, and it sleeps in the terminal's poll instead of spinning.
+TEST(TerminalHost, TickWaitsEndOnMultiplesOfThePeriodAndSleep) {
+  Pty pty(25, 80);
+  std::unique_ptr<TerminalHost> host = OpenOn(pty);
+  ASSERT_TRUE(host);
+  platform::Machine machine(*host);
+  host->Attach(machine);
+  int64_t cpu_us = 0;
+  for (const uint16_t mask : {uint16_t{0xFFFF}, uint16_t{0xFFFC}, uint16_t{0xFFF8}}) {
+    SCOPED_TRACE(mask);
+    const uint32_t period = 0x10000u - mask;
+    pty.Type("x");
+    const uint32_t start = machine.ReadTickCount();
+    const int64_t cpu_before = ThreadCpuMicroseconds();
+    const uint32_t now = machine.WaitForTickChange(mask);
+    cpu_us += ThreadCpuMicroseconds() - cpu_before;
+    if (now >= start) {  // not across midnight
+      EXPECT_GE(now, (start & ~(period - 1)) + period) << start;
+    }
+    EXPECT_EQ(machine.PeekKey(), (platform::Key{'x', 0x2D}));
+    machine.ReadKey();
+  }
+  // About 0.7 s of waiting; a wait that spun would use most of it.
+  EXPECT_LT(cpu_us, 100'000);
+}
+
+}  // namespace
+}  // namespace foliant::terminal

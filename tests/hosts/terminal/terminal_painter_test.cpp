@@ -1,0 +1,515 @@
+#include "hosts/terminal/terminal_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "hosts/terminal/terminal_description.h"
+#include "support/terminal_screen.h"
+
+namespace foliant::terminal {
+namespace {
+
+using testing::CompareWithGrid;
+using testing::TerminalScreen;
+
+using Grid = std::array<platform::Cell, platform::kCellCount>;
+
+// Every character code in every corner of the attribute byte, the title and
+// status bar attributes among them.
+Grid EveryCode() {
+  Grid grid;
+  const uint8_t attributes[] = {0x70, 0x1F, 0x9E, 0x07, 0x00, 0x01, 0xF0, 0x4A, 0x17};
+  for (int i = 0; i < platform::kCellCount; ++i) {
+    grid[static_cast<std::size_t>(i)] =
+        platform::Cell{static_cast<uint8_t>(i % 256), attributes[(i / 7) % std::size(attributes)]};
+  }
+  return grid;
+}
+
+TerminalDescription Describe(const char* term) {
+  std::string error;
+  std::optional<TerminalDescription> description = DescribeTerminal(term, error);
+  EXPECT_TRUE(description) << term << ": " << error;
+  return description ? *description : TerminalDescription{};
+}
+
+// What a terminal shows after the painter's output, for real descriptions:
+// the same cells as the grid, and no byte of a cell ever taken as a control.
+TEST(TerminalPainter, ShowsTheGridWithEveryDescription) {
+  for (const char* term :
+       {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "vt100"}) {
+    const TerminalDescription description = Describe(term);
+    TerminalPainter painter(description.controls);
+    painter.SetLayout(platform::kRows, platform::kColumns, Viewport{0, platform::kRows});
+    const Grid grid = EveryCode();
+    std::string out;
+    painter.Paint(grid, platform::CursorPosition{23, 0}, out);
+    TerminalScreen screen(platform::kRows, platform::kColumns);
+    screen.Feed(out);
+    EXPECT_EQ(screen.stray_controls(), 0) << term;
+    EXPECT_EQ(CompareWithGrid(screen, grid, description.controls.depth, 0, platform::kRows), "") << term;
+    EXPECT_EQ(screen.cursor(), (platform::CursorPosition{23, 0})) << term;
+  }
+}
+
+TEST(TerminalPainter, ColourDepthOfEachDescription) {
+  EXPECT_EQ(Describe("xterm-256color").controls.depth, ColourDepth::k256);
+  EXPECT_EQ(Describe("tmux-256color").controls.depth, ColourDepth::k256);
+  EXPECT_EQ(Describe("rxvt-unicode").controls.depth, ColourDepth::kAnsi16);
+  EXPECT_EQ(Describe("screen").controls.depth, ColourDepth::kAnsi8);
+  EXPECT_EQ(Describe("linux").controls.depth, ColourDepth::kAnsi8);
+  EXPECT_EQ(Describe("vt100").controls.depth, ColourDepth::kMonochrome);
+}
+
+TEST(TerminalPainter, RepaintSendsOnlyTheCellsThatChanged) {
+  const TerminalDescription description = Describe("xterm-256color");
+  TerminalPainter painter(description.controls);
+  painter.SetLayout(platform::kRows, platform::kColumns, Viewport{0, platform::kRows});
+  Grid grid = EveryCode();
+  TerminalScreen screen(platform::kRows, platform::kColumns);
+  std::string out;
+  painter.Paint(grid, platform::CursorPosition{23, 0}, out);
+  screen.Feed(out);
+  const int first = screen.glyphs_written();
+
+  out.clear();
+  painter.Paint(grid, platform::CursorPosition{23, 0}, out);
+  EXPECT_EQ(out, "") << "nothing changed, nothing is sent";
+
+  grid[5 * platform::kColumns + 10] = platform::Cell{'X', 0x1F};
+  grid[5 * platform::kColumns + 11] = platform::Cell{'Y', 0x1F};
+  grid[20 * platform::kColumns + 79] = platform::Cell{'Z', 0x4E};
+  out.clear();
+  painter.Paint(grid, platform::CursorPosition{5, 12}, out);
+  screen.Feed(out);
+  EXPECT_EQ(screen.glyphs_written() - first, 3);
+  EXPECT_EQ(CompareWithGrid(screen, grid, ColourDepth::k256, 0, platform::kRows), "");
+  EXPECT_EQ(screen.cursor(), (platform::CursorPosition{5, 12}));
+}
+
+TEST(TerminalPainter, InvalidateClearsAndPaintsEverything) {
+  const TerminalDescription description = Describe("screen");
+  TerminalPainter painter(description.controls);
+  painter.SetLayout(platform::kRows, platform::kColumns, Viewport{0, platform::kRows});
+  const Grid grid = EveryCode();
+  std::string out;
+  painter.Paint(grid, platform::CursorPosition{0, 0}, out);
+  TerminalScreen screen(platform::kRows, platform::kColumns);
+  screen.Feed(out);
+  screen.Feed("\x1b[0m\x1b[H\x1b[2Jgarbage left by another program");
+  painter.Invalidate();
+  out.clear();
+  painter.Paint(grid, platform::CursorPosition{0, 0}, out);
+  screen.Feed(out);
+  EXPECT_EQ(CompareWithGrid(screen, grid, ColourDepth::kAnsi8, 0, platform::kRows), "");
+}
+
+// 24 rows: the window and the status bar; a cursor on the title row is hidden.
+TEST(TerminalPainter, ShortTerminalShowsRowsOneToTwentyFour) {
+  const TerminalDescription description = Describe("xterm-256color");
+  TerminalPainter painter(description.controls);
+  painter.SetLayout(platform::kRows - 1, platform::kColumns, Viewport{1, platform::kRows - 1});
+  const Grid grid = EveryCode();
+  TerminalScreen screen(platform::kRows - 1, platform::kColumns);
+  std::string out;
+  painter.Paint(grid, platform::CursorPosition{23, 5}, out);
+  screen.Feed(out);
+  EXPECT_EQ(CompareWithGrid(screen, grid, ColourDepth::k256, 1, platform::kRows - 1), "");
+  EXPECT_EQ(screen.cursor(), (platform::CursorPosition{22, 5}));
+  EXPECT_TRUE(screen.cursor_visible());
+  out.clear();
+  painter.Paint(grid, platform::CursorPosition{0, 0}, out);
+  screen.Feed(out);
+  EXPECT_FALSE(screen.cursor_visible());
+}
+
+// Where writing the last cell would scroll the screen, it is left alone.
+TEST(TerminalPainter, NeverScrollsTheScreen) {
+  TerminalDescription description = Describe("xterm-256color");
+  description.controls.scrolls_at_last_cell = true;
+  TerminalPainter painter(description.controls);
+  painter.SetLayout(platform::kRows, platform::kColumns, Viewport{0, platform::kRows});
+  Grid grid;
+  grid.fill(platform::Cell{'#', 0x1F});
+  std::string out;
+  painter.Paint(grid, platform::CursorPosition{0, 0}, out);
+  TerminalScreen screen(platform::kRows, platform::kColumns);
+  screen.Feed(out);
+  EXPECT_EQ(screen.glyphs_written(), platform::kCellCount - 1);
+  EXPECT_EQ(screen.RowText(0), std::string(platform::kColumns, '#'));
+}
+
+TEST(TerminalPainter, WiderTerminalKeepsTheGridAtTheTopLeft) {
+  const TerminalDescription description = Describe("xterm-256color");
+  TerminalPainter painter(description.controls);
+  painter.SetLayout(40, 120, Viewport{0, platform::kRows});
+  const Grid grid = EveryCode();
+  std::string out;
+  painter.Paint(grid, platform::CursorPosition{24, 79}, out);
+  TerminalScreen screen(40, 120);
+  screen.Feed(out);
+  EXPECT_EQ(CompareWithGrid(screen, grid, ColourDepth::k256, 0, platform::kRows), "");
+  EXPECT_EQ(screen.At(30, 100), testing::ScreenCell{});
+  EXPECT_EQ(screen.cursor(), (platform::CursorPosition{24, 79}));
+}
+
+// A page of the viewer: the title bar, 23 lines of prose from `first_line`
+// on (a coloured word now and then), and the status bar with the line number.
+Grid ViewerPage(int first_line) {
+  static const char* const kWords[] = {"the",  "viewer", "moves", "one",    "line",   "at",
+                                       "a",    "time",   "text",  "window", "status", "bar",
+                                       "page", "holds",  "every", "scroll", "reader", "screen"};
+  Grid grid;
+  grid.fill(platform::Cell{0x20, 0x1F});
+  const auto write = [&grid](int row, int column, const std::string& text, uint8_t attribute) {
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < platform::kColumns; ++i) {
+      grid[static_cast<std::size_t>(row * platform::kColumns + column) + i] =
+          platform::Cell{static_cast<uint8_t>(text[i]), attribute};
+    }
+  };
+  for (int column = 0; column < platform::kColumns; ++column) {
+    grid[static_cast<std::size_t>(column)] = platform::Cell{0x20, 0x70};
+    grid[static_cast<std::size_t>(24 * platform::kColumns + column)] = platform::Cell{0x20, 0x70};
+  }
+  write(0, 34, "Painter Test", 0x70);
+  for (int row = 1; row <= 23; ++row) {
+    const int line = first_line + row - 1;
+    const int width = 40 + (line * 7) % 38;
+    int column = 0;
+    for (int word = 0; column < width; ++word) {
+      const std::string text = kWords[(line * 5 + word * 3) % std::size(kWords)];
+      write(row, column, text, line % 5 == 2 && word == 3 ? 0x1E : 0x1F);
+      column += static_cast<int>(text.size()) + 1;
+    }
+  }
+  std::string number = std::to_string(first_line + 1);
+  number.insert(0, 4 - std::min<std::size_t>(number.size(), 4), '0');
+  write(24, 0, "Esc=Quit,Keys=Up,Down,PgUp,PgDn,Row=" + number + ",Col=001", 0x70);
+  return grid;
+}
+
+// Rows top..bottom of a grid moved by `lines` (up when positive), the rows
+// that come in filled with a pattern of their own.
+Grid Moved(Grid grid, int top, int bottom, int lines) {
+  Grid moved = grid;
+  for (int row = top; row <= bottom; ++row) {
+    const int from = row + lines;
+    for (int column = 0; column < platform::kColumns; ++column) {
+      moved[static_cast<std::size_t>(row * platform::kColumns + column)] =
+          from >= top && from <= bottom
+              ? grid[static_cast<std::size_t>(from * platform::kColumns + column)]
+              : platform::Cell{static_cast<uint8_t>('a' + (row + column) % 26), 0x4E};
+    }
+  }
+  return moved;
+}
+
+TerminalControls WithoutScrollRegion(TerminalControls controls) {
+  controls.scroll_region = {};
+  return controls;
+}
+
+// What the same paints send when the terminal cannot scroll a band.
+std::string PlainPaint(const TerminalControls& controls,
+                       int terminal_rows,
+                       Viewport viewport,
+                       const std::vector<Grid>& frames,
+                       platform::CursorPosition cursor) {
+  TerminalPainter painter(WithoutScrollRegion(controls));
+  painter.SetLayout(terminal_rows, platform::kColumns, viewport);
+  std::string out;
+  for (const Grid& frame : frames) {
+    out.clear();
+    painter.Paint(frame, cursor, out);
+  }
+  return out;
+}
+
+struct ScrollCase {
+  const char* name;
+  const char* term;
+  int terminal_rows;
+  Viewport viewport;
+  std::vector<Grid> frames;  // painted one after another; each but the first is checked
+  int lines_scrolled;        // by the terminal over all the frames
+  // The band of the last frame's scroll on the terminal, as its scroll region.
+  int region_top = -1;
+  int region_bottom = -1;
+  std::size_t most_bytes = 0;  // for the last frame, when it matters
+  bool without_scroll_region = false;
+};
+
+std::vector<ScrollCase> ScrollCases() {
+  const Viewport full{0, platform::kRows};
+  const Grid page = ViewerPage(10);
+  const auto pages = [](std::initializer_list<int> first_lines) {
+    std::vector<Grid> frames;
+    for (int first_line : first_lines) {
+      frames.push_back(ViewerPage(first_line));
+    }
+    return frames;
+  };
+  // clang-format off
+  return {
+      {.name = "UpOne", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 11}), .lines_scrolled = 1, .region_top = 1, .region_bottom = 23,
+       .most_bytes = 400},
+      {.name = "DownOne", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({11, 10}), .lines_scrolled = 1, .region_top = 1, .region_bottom = 23,
+       .most_bytes = 400},
+      {.name = "UpThree", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 13}), .lines_scrolled = 3, .region_top = 1, .region_bottom = 23,
+       .most_bytes = 700},
+      {.name = "DownFive", .term = "xterm-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({15, 10}), .lines_scrolled = 5, .region_top = 1, .region_bottom = 23},
+      {.name = "StepAfterStep", .term = "tmux-256color", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 11, 12, 11, 13}), .lines_scrolled = 5, .region_top = 1,
+       .region_bottom = 23},
+      {.name = "BandNotTheWholeScreen", .term = "xterm-256color", .terminal_rows = 25,
+       .viewport = full, .frames = {page, Moved(page, 5, 15, 1)}, .lines_scrolled = 1,
+       .region_top = 5, .region_bottom = 15},
+      {.name = "BandMovedDown", .term = "screen", .terminal_rows = 25, .viewport = full,
+       .frames = {page, Moved(page, 8, 20, -2)}, .lines_scrolled = 2, .region_top = 8,
+       .region_bottom = 20},
+      {.name = "NothingMatching", .term = "xterm-256color", .terminal_rows = 25,
+       .viewport = full, .frames = pages({10, 100}), .lines_scrolled = 0},
+      // 80 x 24: grid rows 1-24 on terminal rows 0-23, so the window is rows 0-22.
+      {.name = "ShortTerminal", .term = "xterm-256color", .terminal_rows = 24,
+       .viewport = Viewport{1, platform::kRows - 1}, .frames = pages({10, 11}), .lines_scrolled = 1,
+       .region_top = 0, .region_bottom = 22, .most_bytes = 400},
+      {.name = "TallerTerminal", .term = "xterm-256color", .terminal_rows = 40,
+       .viewport = full, .frames = pages({11, 10}), .lines_scrolled = 1, .region_top = 1,
+       .region_bottom = 23, .most_bytes = 400},
+      {.name = "EightColoursWithBackgroundErase", .term = "linux", .terminal_rows = 25,
+       .viewport = full, .frames = pages({10, 11}), .lines_scrolled = 1, .region_top = 1,
+       .region_bottom = 23, .most_bytes = 400},
+      {.name = "Monochrome", .term = "vt100", .terminal_rows = 25, .viewport = full,
+       .frames = pages({10, 12}), .lines_scrolled = 2, .region_top = 1, .region_bottom = 23},
+      {.name = "WithoutScrollRegion", .term = "xterm-256color", .terminal_rows = 25,
+       .viewport = full, .frames = pages({10, 11}), .lines_scrolled = 0,
+       .without_scroll_region = true},
+  };
+  // clang-format on
+}
+
+// Each frame as a terminal shows it after the painter's output: the same
+// cells and renditions as the grid, the cursor in place, the scroll region
+// the whole screen again, and never more bytes than a plain repaint.
+TEST(TerminalPainterScroll, MovesRowsOnTheTerminalAndPaintsTheRest) {
+  for (const ScrollCase& test : ScrollCases()) {
+    SCOPED_TRACE(test.name);
+    TerminalDescription description = Describe(test.term);
+    if (test.without_scroll_region) {
+      description.controls = WithoutScrollRegion(description.controls);
+    }
+    const ColourDepth depth = description.controls.depth;
+    const platform::CursorPosition cursor{24, 79};
+    TerminalPainter painter(description.controls);
+    painter.SetLayout(test.terminal_rows, platform::kColumns, test.viewport);
+    TerminalScreen screen(test.terminal_rows, platform::kColumns);
+    std::string out;
+    for (std::size_t i = 0; i < test.frames.size(); ++i) {
+      out.clear();
+      painter.Paint(test.frames[i], cursor, out);
+      screen.Feed(out);
+      ASSERT_EQ(CompareWithGrid(screen, test.frames[i], depth, test.viewport.first_row,
+                                test.viewport.rows),
+                "")
+          << "frame " << i;
+      EXPECT_EQ(screen.cursor(), (platform::CursorPosition{cursor.row - test.viewport.first_row, 79}));
+      EXPECT_EQ(screen.region_top(), 0);
+      EXPECT_EQ(screen.region_bottom(), test.terminal_rows - 1);
+      EXPECT_EQ(screen.stray_controls(), 0);
+      const std::vector<Grid> so_far(test.frames.begin(),
+                                     test.frames.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      EXPECT_LE(out.size(),
+                PlainPaint(description.controls, test.terminal_rows, test.viewport, so_far, cursor)
+                    .size())
+          << "frame " << i;
+    }
+    EXPECT_EQ(screen.lines_scrolled(), test.lines_scrolled);
+    if (test.region_top >= 0) {
+      EXPECT_NE(out.find(description.controls.scroll_region(test.region_top, test.region_bottom)),
+                std::string::npos);
+    }
+    if (test.most_bytes > 0) {
+      EXPECT_LT(out.size(), test.most_bytes);
+    }
+    // What the painter knows of the terminal is what it shows.
+    out.clear();
+    painter.Paint(test.frames.back(), cursor, out);
+    EXPECT_EQ(out, "");
+  }
+}
+
+// A step of the viewer's window on a full page of prose: the plain repaint
+// sends nearly every cell, the scroll little more than the new line.
+TEST(TerminalPainterScroll, OneLineStepSendsTheNewLineOnly) {
+  const TerminalDescription description = Describe("xterm-256color");
+  const platform::CursorPosition cursor{24, 79};
+  const std::vector<Grid> frames = {ViewerPage(10), ViewerPage(11)};
+  const std::string plain = PlainPaint(description.controls, platform::kRows, Viewport{}, frames, cursor);
+  TerminalPainter painter(description.controls);
+  std::string out;
+  painter.Paint(frames[0], cursor, out);
+  out.clear();
+  painter.Paint(frames[1], cursor, out);
+  EXPECT_GT(plain.size(), 2000u);
+  EXPECT_LT(out.size(), 400u);
+  // The region, the cursor to its bottom, one line feed, the whole screen again.
+  EXPECT_NE(out.find("\x1b[2;24r\x1b[24;1H\n\x1b[1;25r"), std::string::npos) << out;
+}
+
+// The rows right of the grid move with the band and come in blank in the
+// terminal's own colours, as the clear left them.
+TEST(TerminalPainterScroll, WiderTerminalKeepsTheRestBlank) {
+  const TerminalDescription description = Describe("xterm-256color");
+  TerminalPainter painter(description.controls);
+  painter.SetLayout(30, 120, Viewport{0, platform::kRows});
+  TerminalScreen screen(30, 120);
+  for (const int first_line : {10, 11, 12, 9}) {
+    std::string out;
+    painter.Paint(ViewerPage(first_line), platform::CursorPosition{24, 79}, out);
+    screen.Feed(out);
+    ASSERT_EQ(CompareWithGrid(screen, ViewerPage(first_line), ColourDepth::k256, 0, platform::kRows), "");
+    for (int row = 0; row < 30; ++row) {
+      for (int column = platform::kColumns; column < 120; ++column) {
+        ASSERT_EQ(screen.At(row, column), testing::ScreenCell{}) << row << "," << column;
+      }
+    }
+  }
+  EXPECT_EQ(screen.lines_scrolled(), 5);
+  EXPECT_EQ(screen.region_bottom(), 29);
+}
+
+// Many random moves and edits in a row: the painter's idea of the screen
+// never drifts from what the terminal shows.
+TEST(TerminalPainterScroll, StaysExactOverManySteps) {
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    const TerminalDescription description = Describe(term);
+    TerminalPainter painter(description.controls);
+    TerminalScreen screen(platform::kRows, platform::kColumns);
+    unsigned seed = 7;
+    const auto random = [&seed](int below) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 16) % static_cast<unsigned>(below));
+    };
+    Grid grid = ViewerPage(0);
+    int scrolled = 0;
+    for (int step = 0; step < 300; ++step) {
+      const int top = random(platform::kRows - 1);
+      const int bottom = top + 1 + random(platform::kRows - 1 - top);
+      const int lines = (1 + random(3)) * (random(2) == 0 ? 1 : -1);
+      grid = Moved(grid, top, bottom, lines);
+      for (int edits = random(3); edits > 0; --edits) {
+        grid[static_cast<std::size_t>(random(platform::kCellCount))] =
+            platform::Cell{static_cast<uint8_t>(random(256)), static_cast<uint8_t>(random(256))};
+      }
+      std::string out;
+      const platform::CursorPosition cursor{random(platform::kRows), random(platform::kColumns)};
+      painter.Paint(grid, cursor, out);
+      screen.Feed(out);
+      ASSERT_EQ(CompareWithGrid(screen, grid, description.controls.depth, 0, platform::kRows), "")
+          << "step " << step;
+      ASSERT_EQ(screen.cursor(), cursor) << "step " << step;
+      ASSERT_EQ(screen.region_bottom(), platform::kRows - 1) << "step " << step;
+      ASSERT_EQ(screen.stray_controls(), 0);
+      scrolled = screen.lines_scrolled();
+    }
+    EXPECT_GT(scrolled, 100) << "the steps were mostly scrolls";
+  }
+}
+
+TEST(TerminalDescription, ScrollingControls) {
+  const TerminalDescription xterm = Describe("xterm-256color");
+  ASSERT_TRUE(xterm.controls.scroll_region);
+  EXPECT_EQ(xterm.controls.scroll_region(1, 23), "\x1b[2;24r");
+  EXPECT_EQ(xterm.controls.scroll_line_forward, "\n");
+  EXPECT_EQ(xterm.controls.scroll_line_reverse, "\x1bM");
+  ASSERT_TRUE(xterm.controls.scroll_lines_forward);
+  EXPECT_EQ(xterm.controls.scroll_lines_forward(3), "\x1b[3S");
+  EXPECT_EQ(xterm.controls.scroll_lines_reverse(3), "\x1b[3T");
+  EXPECT_FALSE(Describe("linux").controls.scroll_lines_forward);
+  EXPECT_FALSE(Describe("vt52").controls.scroll_region);
+}
+
+// The search for a moved band, on keys: each row's key stands for its
+// contents, `changed` for the cells of a plain repaint.
+TEST(FindRowScroll, FindsTheBandThatSavesMost) {
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> shown;
+    std::vector<uint64_t> wanted;
+    std::vector<int> changed;
+    ScrollWays ways;
+    std::optional<RowScroll> expected;
+  };
+  const std::vector<int> all(6, 80);
+  const Case cases[] = {
+      {"UpOne", {1, 2, 3, 4, 5, 6}, {2, 3, 4, 5, 6, 9}, all, ScrollWays::kBoth, RowScroll{0, 5, 1}},
+      {"DownOne",
+       {1, 2, 3, 4, 5, 6},
+       {9, 1, 2, 3, 4, 5},
+       all,
+       ScrollWays::kBoth,
+       RowScroll{0, 5, -1}},
+      {"UpTwo", {1, 2, 3, 4, 5, 6}, {3, 4, 5, 6, 8, 9}, all, ScrollWays::kBoth, RowScroll{0, 5, 2}},
+      {"Band",
+       {1, 2, 3, 4, 5, 6},
+       {1, 3, 4, 5, 9, 6},
+       {0, 80, 80, 80, 80, 0},
+       ScrollWays::kBoth,
+       RowScroll{1, 4, 1}},
+      {"NothingMoved",
+       {1, 2, 3, 4, 5, 6},
+       {7, 8, 9, 10, 11, 12},
+       all,
+       ScrollWays::kBoth,
+       std::nullopt},
+      {"NotThatWay", {1, 2, 3, 4, 5, 6}, {9, 1, 2, 3, 4, 5}, all, ScrollWays::kUp, std::nullopt},
+      {"NoWay", {1, 2, 3, 4, 5, 6}, {2, 3, 4, 5, 6, 9}, all, ScrollWays::kNone, std::nullopt},
+      // Moving one short changed row in costs a whole row elsewhere.
+      {"TooLittleToGain",
+       {1, 2, 3, 4, 5, 6},
+       {1, 2, 3, 5, 5, 6},
+       {0, 0, 0, 3, 0, 0},
+       ScrollWays::kBoth,
+       std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(FindRowScroll(test.shown, test.wanted, test.changed, 80, test.ways), test.expected);
+  }
+}
+
+TEST(TerminalDescription, PaddingIsRemoved) {
+  EXPECT_EQ(WithoutPadding("\x1b[H\x1b[J$<50>"), "\x1b[H\x1b[J");
+  EXPECT_EQ(WithoutPadding("a$<2*/>b$"), "ab$");
+  EXPECT_EQ(WithoutPadding("$<unterminated"), "$<unterminated");
+}
+
+TEST(TerminalDescription, UnknownTypesAreRefused) {
+  std::string error;
+  EXPECT_FALSE(DescribeTerminal("no-such-terminal-type", error));
+  EXPECT_NE(error.find("no-such-terminal-type"), std::string::npos);
+  EXPECT_FALSE(DescribeTerminal("", error));
+  EXPECT_FALSE(DescribeTerminal("dumb", error));
+  EXPECT_NE(error.find("cannot move its cursor"), std::string::npos);
+}
+
+TEST(TerminalDescription, WindowTitles) {
+  EXPECT_EQ(Describe("xterm-256color").title_start, "\x1b]2;");
+  EXPECT_EQ(Describe("tmux-256color").title_start, "\x1b]0;");
+  EXPECT_EQ(Describe("rxvt-unicode").title_start, "\x1b]2;");
+  EXPECT_EQ(Describe("linux").title_start, "");
+  EXPECT_TRUE(Describe("screen").xterm_like);
+  EXPECT_FALSE(Describe("linux").xterm_like);
+}
+
+}  // namespace
+}  // namespace foliant::terminal
