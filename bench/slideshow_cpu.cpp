@@ -234,7 +234,9 @@ long long ProcessRunNanoseconds(pid_t pid) {
 }
 
 // The tick count now, as the viewer's clock has it.
-uint32_t TickNow() { return foliant::os::TicksNow(); }
+uint32_t TickNow() {
+  return foliant::os::TicksNow();
+}
 
 Sample Measure(Viewer& viewer, double seconds) {
   const Clock::time_point start = Clock::now();

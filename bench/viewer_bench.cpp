@@ -18,7 +18,8 @@ using namespace foliant;
 std::vector<uint8_t> LargeImageFile() {
   std::string text = "~1F~/H{Benchmark}\n";
   for (int i = 0; text.size() < 50000; ++i) {
-    text += "Line " + std::to_string(i) + ": the quick brown ~4Efox~1F jumps over the lazy dog ~#5\n";
+    text +=
+        "Line " + std::to_string(i) + ": the quick brown ~4Efox~1F jumps over the lazy dog ~#5\n";
   }
   return document::PackImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                              {})

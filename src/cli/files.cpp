@@ -29,7 +29,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     error = std::strerror(errno);
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (in.bad()) {
     error = "cannot be read";
     return std::nullopt;
@@ -37,7 +38,9 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
   return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, FileMode mode,
+bool WriteWholeFile(const std::string& path,
+                    const std::vector<uint8_t>& bytes,
+                    FileMode mode,
                     std::string& error) {
   const std::string temporary = path + ".foliant-tmp";
   {
@@ -46,7 +49,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
       error = std::strerror(errno);
       return false;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       error = "cannot be written (disk full?)";
@@ -87,8 +91,7 @@ std::optional<std::vector<uint8_t>> ReadBoundImage(const std::string& executable
   in.seekg(size - static_cast<std::streamoff>(trailer.size()));
   in.read(reinterpret_cast<char*>(trailer.data()), trailer.size());
   const std::optional<uint32_t> image_size = document::BoundImageSize(trailer);
-  if (!in || !image_size ||
-      static_cast<std::streamoff>(*image_size + trailer.size()) > size) {
+  if (!in || !image_size || static_cast<std::streamoff>(*image_size + trailer.size()) > size) {
     return std::nullopt;
   }
   std::vector<uint8_t> image(*image_size);

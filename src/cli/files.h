@@ -15,7 +15,9 @@ enum class FileMode { kPlain, kExecutable };
 
 // Writes the bytes to a file beside the target and renames it into place, so
 // that a failed write leaves no half-written file behind.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, FileMode mode,
+bool WriteWholeFile(const std::string& path,
+                    const std::vector<uint8_t>& bytes,
+                    FileMode mode,
                     std::string& error);
 
 // The document image bound to an executable file, if it carries one.

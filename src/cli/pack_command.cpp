@@ -4,9 +4,9 @@
 
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "os/process_environment.h"
 #include "document/binding.h"
 #include "document/packer.h"
+#include "os/process_environment.h"
 
 namespace foliant::cli {
 
@@ -82,7 +82,9 @@ int PackCommand(const std::vector<std::string>& arguments) {
     }
   }
   if (text_path.empty() || out_path.empty()) {
-    return Fail("pack: usage: foliant pack TEXT -o OUT [--image] [--title TEXT] [--colour HH] [--notice FILE]");
+    return Fail(
+        "pack: usage: foliant pack TEXT -o OUT [--image] [--title TEXT] [--colour HH] [--notice "
+        "FILE]");
   }
   std::string error;
   const std::optional<std::vector<uint8_t>> text = ReadWholeFile(text_path, error);
@@ -91,13 +93,15 @@ int PackCommand(const std::vector<std::string>& arguments) {
   }
   const document::PackResult packed = document::PackImage(*text, options);
   if (!packed.error.empty()) {
-    return Fail((text_path == "-" ? std::string("standard input") : text_path) + ": " + packed.error);
+    return Fail((text_path == "-" ? std::string("standard input") : text_path) + ": " +
+                packed.error);
   }
   std::vector<uint8_t> output = packed.file;
   FileMode mode = FileMode::kPlain;
   if (!image_only) {
     // A copy of this program with the image and its trailer after it.
-    const std::optional<std::vector<uint8_t>> program = ReadWholeFile(os::RunningExecutablePath(), error);
+    const std::optional<std::vector<uint8_t>> program =
+        ReadWholeFile(os::RunningExecutablePath(), error);
     if (!program) {
       return Fail("cannot read this program to copy it: " + error);
     }

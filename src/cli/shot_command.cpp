@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "cli/files.h"
 #include "hosts/headless/headless_host.h"
-#include "os/process_environment.h"
 #include "hosts/headless/screen_dump.h"
+#include "os/process_environment.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {
@@ -25,7 +25,8 @@ int ShotCommand(const std::vector<std::string>& arguments) {
       viewer_options.commands = output::CommandPolicy::kRun;
       continue;
     }
-    if (argument == "--keys" || argument == "--format" || argument == "-o" || argument == "--mode") {
+    if (argument == "--keys" || argument == "--format" || argument == "-o" ||
+        argument == "--mode") {
       if (i + 1 >= arguments.size()) {
         return Fail("shot: " + argument + " needs a value");
       }
@@ -59,7 +60,8 @@ int ShotCommand(const std::vector<std::string>& arguments) {
     image_path = argument;
   }
   if (image_path.empty()) {
-    return Fail("shot: usage: foliant shot IMAGE [--keys SCRIPT] [--format txt|json|ansi|html] [-o FILE]");
+    return Fail(
+        "shot: usage: foliant shot IMAGE [--keys SCRIPT] [--format txt|json|ansi|html] [-o FILE]");
   }
   headless::KeyScript script;
   std::string script_error;
@@ -74,14 +76,15 @@ int ShotCommand(const std::vector<std::string>& arguments) {
   headless::HeadlessHost host(std::move(script), std::move(host_options));
   platform::Machine machine(host);
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, *image, viewer_options);
-  const std::string screen = headless::DumpScreen(machine, format, {outcome.ended, outcome.exit_code});
+  const std::string screen =
+      headless::DumpScreen(machine, format, {outcome.ended, outcome.exit_code});
   if (out_path.empty()) {
     std::fwrite(screen.data(), 1, screen.size(), stdout);
     return 0;
   }
   std::string error;
-  if (!WriteWholeFile(out_path, std::vector<uint8_t>(screen.begin(), screen.end()), FileMode::kPlain,
-                      error)) {
+  if (!WriteWholeFile(out_path, std::vector<uint8_t>(screen.begin(), screen.end()),
+                      FileMode::kPlain, error)) {
     return Fail(out_path + ": " + error);
   }
   return 0;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
-#include "os/process_environment.h"
 #include "hosts/terminal/terminal_host.h"
+#include "os/process_environment.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {
@@ -25,7 +25,8 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
   }
   terminal::TerminalHostOptions options;
   options.terminal_type = os::EnvironmentValue("TERM");
-  options.escape_delay_ms = terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.escape_delay_ms =
+      terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
   options.environment = os::ProcessEnvironment();
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever

@@ -42,12 +42,18 @@ class DocumentImage {
   int EntryCount() const { return entries_; }
   int LineCount() const { return entries_ - 1; }
   // The offset of line i's first byte, 0 <= i < entries (the last is the text's end).
-  uint32_t LineStart(int line) const { return Word(table_offset_ + 2u * static_cast<uint32_t>(line)); }
+  uint32_t LineStart(int line) const {
+    return Word(table_offset_ + 2u * static_cast<uint32_t>(line));
+  }
 
   uint8_t TextAttribute() const { return Byte(kTextAttributeField); }
   uint8_t DirectVideo() const { return Byte(kDirectVideoField); }
-  std::span<const uint8_t> StoredTitleLine() const { return Field(kTitleLineField, kTitleLineSize); }
-  std::span<const uint8_t> StoredStatusLine() const { return Field(kStatusLineField, kStatusLineSize); }
+  std::span<const uint8_t> StoredTitleLine() const {
+    return Field(kTitleLineField, kTitleLineSize);
+  }
+  std::span<const uint8_t> StoredStatusLine() const {
+    return Field(kStatusLineField, kStatusLineSize);
+  }
   std::span<const uint8_t> ScanTable() const { return Field(kScanTableField, kScanTableSize); }
   std::span<const uint8_t> WrongModeMessage() const {
     return Field(kWrongModeMessage, kWrongModeMessageSize);

@@ -59,9 +59,10 @@ std::string CheckExeHeader(std::span<const uint8_t> file_bytes) {
   if (file_bytes[0] != 'M' || file_bytes[1] != 'Z') {
     return "not a document image (no MZ signature)";
   }
-  if (Get(file_bytes, kHeaderParagraphs) != kHeaderSize / 16 || Get(file_bytes, kRelocations) != 0 ||
-      Get(file_bytes, kInitialCs) != kPrefixSegment || Get(file_bytes, kInitialIp) != kImageBase ||
-      Get(file_bytes, kInitialSs) != kPrefixSegment || Get(file_bytes, kInitialSp) != 0xFFFE) {
+  if (Get(file_bytes, kHeaderParagraphs) != kHeaderSize / 16 ||
+      Get(file_bytes, kRelocations) != 0 || Get(file_bytes, kInitialCs) != kPrefixSegment ||
+      Get(file_bytes, kInitialIp) != kImageBase || Get(file_bytes, kInitialSs) != kPrefixSegment ||
+      Get(file_bytes, kInitialSp) != 0xFFFE) {
     return "not a document image (the executable header is of another kind)";
   }
   const uint32_t pages = Get(file_bytes, kPages);
@@ -71,7 +72,8 @@ std::string CheckExeHeader(std::span<const uint8_t> file_bytes) {
   }
   const uint32_t declared = (pages - 1) * 512 + (last == 0 ? 512 : last);
   if (declared != file_bytes.size()) {
-    return (declared > file_bytes.size() ? "truncated image: the header says " : "image size mismatch: the header says ") +
+    return (declared > file_bytes.size() ? "truncated image: the header says "
+                                         : "image size mismatch: the header says ") +
            std::to_string(declared) + " bytes, the file has " + std::to_string(file_bytes.size());
   }
   return {};

@@ -7,8 +7,8 @@
 namespace foliant::document {
 
 inline constexpr uint32_t kSegmentSize = 0x10000;
-inline constexpr uint32_t kHeaderSize = 64;       // the executable header before the image on disk
-inline constexpr uint32_t kImageBase = 0x100;     // the image is loaded after the program prefix
+inline constexpr uint32_t kHeaderSize = 64;    // the executable header before the image on disk
+inline constexpr uint32_t kImageBase = 0x100;  // the image is loaded after the program prefix
 
 inline constexpr uint16_t kEntryCode = 0x100;
 inline constexpr uint16_t kEntryCodeSize = 14;

@@ -23,13 +23,17 @@ constexpr std::array<uint8_t, 80> StoredStatusLine() {
   std::array<uint8_t, 80> line{};
   const char* help = "Esc=Quit,T=Write,F=Find,C=Cont,Keys=";
   std::size_t at = 0;
-  for (const char* c = help; *c != '\0'; ++c) line[at++] = static_cast<uint8_t>(*c);
+  for (const char* c = help; *c != '\0'; ++c) {
+    line[at++] = static_cast<uint8_t>(*c);
+  }
   for (uint8_t arrow : {0x18, 0x19, 0x1A, 0x1B}) {
     line[at++] = arrow;
     line[at++] = ',';
   }
   const char* rest = "PgUp,PgDn,Home,End,Row=0000,Col=000 ";
-  for (const char* c = rest; *c != '\0'; ++c) line[at++] = static_cast<uint8_t>(*c);
+  for (const char* c = rest; *c != '\0'; ++c) {
+    line[at++] = static_cast<uint8_t>(*c);
+  }
   return line;
 }
 
@@ -37,7 +41,8 @@ constexpr std::array<uint8_t, 80> StoredStatusLine() {
 // On DOS itself the start-up only says where the document can be read.
 constexpr uint16_t kDosStartUp = 0x2EC;
 constexpr uint16_t kDosNotice = 0x2F8;
-constexpr const char* kDosNoticeText = "This document is shown by Foliant on a Linux terminal.\r\n$";
+constexpr const char* kDosNoticeText =
+    "This document is shown by Foliant on a Linux terminal.\r\n$";
 
 void PutWord(std::vector<uint8_t>& segment, uint32_t offset, uint16_t value) {
   segment[offset] = static_cast<uint8_t>(value & 0xFF);
@@ -52,17 +57,29 @@ void PutEntryCode(std::vector<uint8_t>& segment) {
   const uint16_t call_from = kEntryCode + 6;
   const uint16_t relative = static_cast<uint16_t>(kDosStartUp - call_from);
   const std::array<uint8_t, kEntryCodeSize> entry{
-      0xBC, kStackTop & 0xFF, kStackTop >> 8,                        // mov sp, 15DBh
-      0xE8, static_cast<uint8_t>(relative), static_cast<uint8_t>(relative >> 8),  // call start-up
-      0xB8, 0x00, 0x4C,                                              // mov ax, 4C00h
-      0xCD, 0x21,                                                    // int 21h
-      0xCD, 0x20,                                                    // int 20h
+      0xBC,
+      kStackTop & 0xFF,
+      kStackTop >> 8,  // mov sp, 15DBh
+      0xE8,
+      static_cast<uint8_t>(relative),
+      static_cast<uint8_t>(relative >> 8),  // call start-up
+      0xB8,
+      0x00,
+      0x4C,  // mov ax, 4C00h
+      0xCD,
+      0x21,  // int 21h
+      0xCD,
+      0x20,  // int 20h
       0x90};
   std::copy(entry.begin(), entry.end(), segment.begin() + kEntryCode);
-  const std::array<uint8_t, 8> start_up{0xBA, kDosNotice & 0xFF, kDosNotice >> 8,  // mov dx, notice
-                                        0xB4, 0x09,                                // mov ah, 09h
-                                        0xCD, 0x21,                                // int 21h
-                                        0xC3};                                     // ret
+  const std::array<uint8_t, 8> start_up{0xBA,
+                                        kDosNotice & 0xFF,
+                                        kDosNotice >> 8,  // mov dx, notice
+                                        0xB4,
+                                        0x09,  // mov ah, 09h
+                                        0xCD,
+                                        0x21,   // int 21h
+                                        0xC3};  // ret
   std::copy(start_up.begin(), start_up.end(), segment.begin() + kDosStartUp);
   PutText(segment, kDosNotice, kDosNoticeText);
 }
@@ -103,8 +120,8 @@ std::vector<uint8_t> NormaliseLineEnds(std::span<const uint8_t> text) {
 PackResult PackImage(std::span<const uint8_t> raw_text, const PackOptions& options) {
   PackResult result;
   if (options.title.size() > 80) {
-    result.error = "the title has " + std::to_string(options.title.size()) +
-                   " bytes; the title bar holds 80";
+    result.error =
+        "the title has " + std::to_string(options.title.size()) + " bytes; the title bar holds 80";
     return result;
   }
   const std::string banner = Banner(options);
@@ -139,7 +156,8 @@ PackResult PackImage(std::span<const uint8_t> raw_text, const PackOptions& optio
   segment[kTextAttributeField] = options.text_attribute;
   const std::array<uint8_t, 80> status = StoredStatusLine();
   std::copy(status.begin(), status.end(), segment.begin() + kStatusLineField);
-  std::copy(kStandardScanTable.begin(), kStandardScanTable.end(), segment.begin() + kScanTableField);
+  std::copy(kStandardScanTable.begin(), kStandardScanTable.end(),
+            segment.begin() + kScanTableField);
   const std::size_t lead = (80 - options.title.size()) / 2;
   std::memcpy(segment.data() + kTitleLineField + lead, options.title.data(), options.title.size());
   PutWord(segment, kTextLengthField, static_cast<uint16_t>(text.size()));

@@ -9,9 +9,9 @@
 namespace foliant::document {
 
 struct PackOptions {
-  std::string title;                   // at most 80 bytes, centred in the title bar
-  uint8_t text_attribute = 0x1F;       // bright white on blue
-  std::vector<std::string> notice;     // the notice lines of the banner
+  std::string title;                // at most 80 bytes, centred in the title bar
+  uint8_t text_attribute = 0x1F;    // bright white on blue
+  std::vector<std::string> notice;  // the notice lines of the banner
 };
 
 struct PackResult {

@@ -46,7 +46,8 @@ Flow WaitEscape(EscapeContext& context) {
 
 }  // namespace
 
-std::size_t CopyBracedText(const document::DocumentImage& document, uint32_t& position,
+std::size_t CopyBracedText(const document::DocumentImage& document,
+                           uint32_t& position,
                            std::span<uint8_t> destination) {
   std::size_t copied = 0;
   for (;;) {

@@ -26,7 +26,8 @@ Flow RunEscape(uint8_t letter, uint32_t& position, EscapeContext& context);
 // Copies braced text from `position` (just after the opening brace) into
 // `destination` until a closing brace or CR, which is consumed. Bytes beyond
 // the destination's size are consumed but not copied. Returns the count copied.
-std::size_t CopyBracedText(const document::DocumentImage& document, uint32_t& position,
+std::size_t CopyBracedText(const document::DocumentImage& document,
+                           uint32_t& position,
                            std::span<uint8_t> destination);
 
 }  // namespace foliant::escapes

@@ -276,7 +276,7 @@ void TakeTerminalBack(int terminal, const std::optional<termios>& modes) {
 }  // namespace
 
 platform::ExecOutcome RunChildOnTerminal(const std::string& program,
-                               const std::vector<std::string>& arguments) {
+                                         const std::vector<std::string>& arguments) {
   const ArgumentVector command(program, arguments);
   const int terminal = TerminalStream();
   std::optional<termios> modes;
@@ -299,8 +299,9 @@ platform::ExecOutcome RunChildOnTerminal(const std::string& program,
   return pid ? platform::ExecOutcome::kRan : platform::ExecOutcome::kNotStarted;
 }
 
-platform::ExecOutcome RunChildCapturing(const std::string& program, const std::vector<std::string>& arguments,
-                              platform::ConsoleSink& console) {
+platform::ExecOutcome RunChildCapturing(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        platform::ConsoleSink& console) {
   const ArgumentVector command(program, arguments);
   std::optional<Pipe> output = MakePipe();
   if (!output) {

@@ -30,13 +30,14 @@ namespace foliant::os {
 // viewer has no jobs to switch to, and a stopped child would hold the
 // terminal.
 platform::ExecOutcome RunChildOnTerminal(const std::string& program,
-                               const std::vector<std::string>& arguments);
+                                         const std::vector<std::string>& arguments);
 
 // Runs a program with no standard input (/dev/null) and hands every byte it
 // writes to standard output and standard error to the console sink, until
 // the last writer of that output has closed it; then waits for the child.
-platform::ExecOutcome RunChildCapturing(const std::string& program, const std::vector<std::string>& arguments,
-                              platform::ConsoleSink& console);
+platform::ExecOutcome RunChildCapturing(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        platform::ConsoleSink& console);
 
 // Hands the text a host program writes on to a console the way a terminal
 // shows it: a lone LF (one that does not follow a CR) acts as CR LF.

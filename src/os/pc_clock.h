@@ -14,7 +14,9 @@ uint32_t TicksAt(int64_t microseconds_since_midnight);
 // The local time of day now, in microseconds since midnight.
 int64_t MicrosecondsSinceLocalMidnight();
 // The tick count now.
-inline uint32_t TicksNow() { return TicksAt(MicrosecondsSinceLocalMidnight()); }
+inline uint32_t TicksNow() {
+  return TicksAt(MicrosecondsSinceLocalMidnight());
+}
 // The first time of day at which the count reaches a tick; midnight (the end
 // of the day) for a count the day never reaches.
 int64_t MicrosecondsAtTick(uint32_t tick);

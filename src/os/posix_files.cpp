@@ -1,9 +1,9 @@
 #include "os/posix_files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace foliant::os {
 

@@ -1,12 +1,12 @@
 #include "os/print_spooler.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
@@ -101,7 +101,8 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 // in a session of its own, without the terminal, so that it cannot ask for a
 // password there or get the terminal's signals; it starts with default signal
 // handling and nothing blocked.
-int SpawnClient(std::vector<std::string> arguments, std::vector<std::string> environment,
+int SpawnClient(std::vector<std::string> arguments,
+                std::vector<std::string> environment,
                 int input) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

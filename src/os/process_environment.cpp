@@ -19,6 +19,8 @@ std::string EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
-const char* RunningExecutablePath() { return "/proc/self/exe"; }
+const char* RunningExecutablePath() {
+  return "/proc/self/exe";
+}
 
 }  // namespace foliant::os

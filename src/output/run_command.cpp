@@ -58,8 +58,10 @@ std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environme
 // The screen turns blue, the command runs on it (or is refused, or cannot be
 // started, which all end the same way), and a key is waited for. There is no
 // memory to give up for the command on this host.
-void RunCommand(screen::ScreenWriter& screen, const document::DocumentImage& document,
-                uint32_t position, CommandPolicy policy) {
+void RunCommand(screen::ScreenWriter& screen,
+                const document::DocumentImage& document,
+                uint32_t position,
+                CommandPolicy policy) {
   if (document.TextByte(position) != '{') {
     return;
   }

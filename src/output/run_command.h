@@ -51,7 +51,9 @@ std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environme
 
 // Runs the braced command at `position` (the byte after the X letter), then
 // waits for a key. The caller goes back to the top of the document afterwards.
-void RunCommand(screen::ScreenWriter& screen, const document::DocumentImage& document,
-                uint32_t position, CommandPolicy policy);
+void RunCommand(screen::ScreenWriter& screen,
+                const document::DocumentImage& document,
+                uint32_t position,
+                CommandPolicy policy);
 
 }  // namespace foliant::output

@@ -25,8 +25,10 @@ constexpr char kWritePrompt[] =
 // created nor opened, or an empty one, writes nothing and says nothing; a
 // write that fails part of the way stops there, and the handle is closed all
 // the same.
-void WriteOut(screen::ScreenWriter& screen, const document::DocumentImage& document,
-              prompts::InputField& file_name, uint8_t& insert_mode) {
+void WriteOut(screen::ScreenWriter& screen,
+              const document::DocumentImage& document,
+              prompts::InputField& file_name,
+              uint8_t& insert_mode) {
   platform::Machine& machine = screen.machine();
   screen.ClearWindow();
   machine.SetCursorPosition(kPromptRow, 0);

@@ -10,7 +10,9 @@
 namespace foliant::output {
 
 // Asks for a file name (or LPT1, LPT2) in the window and writes the text there.
-void WriteOut(screen::ScreenWriter& screen, const document::DocumentImage& document,
-              prompts::InputField& file_name, uint8_t& insert_mode);
+void WriteOut(screen::ScreenWriter& screen,
+              const document::DocumentImage& document,
+              prompts::InputField& file_name,
+              uint8_t& insert_mode);
 
 }  // namespace foliant::output

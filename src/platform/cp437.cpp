@@ -45,7 +45,9 @@ constexpr std::array<char32_t, 256> kGlyphs{{
 
 }  // namespace
 
-char32_t Cp437Glyph(uint8_t code) { return kGlyphs[code]; }
+char32_t Cp437Glyph(uint8_t code) {
+  return kGlyphs[code];
+}
 
 std::optional<uint8_t> Cp437CodeOf(char32_t code_point) {
   for (int code = 0x80; code <= 0xFF; ++code) {
@@ -69,6 +71,8 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
-void AppendCp437AsUtf8(std::string& out, uint8_t code) { AppendUtf8(out, Cp437Glyph(code)); }
+void AppendCp437AsUtf8(std::string& out, uint8_t code) {
+  AppendUtf8(out, Cp437Glyph(code));
+}
 
 }  // namespace foliant::platform

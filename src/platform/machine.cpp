@@ -24,14 +24,18 @@ Rect Clipped(Rect window) {
 
 Machine::Machine(Host& host) : host_(host) {}
 
-uint8_t Machine::GetVideoMode() const { return host_.VideoMode(); }
+uint8_t Machine::GetVideoMode() const {
+  return host_.VideoMode();
+}
 
 void Machine::SetCursorPosition(int row, int column) {
   cursor_.row = std::clamp(row, 0, kRows - 1);
   cursor_.column = std::clamp(column, 0, kColumns - 1);
 }
 
-CursorPosition Machine::ReadCursorPosition() const { return cursor_; }
+CursorPosition Machine::ReadCursorPosition() const {
+  return cursor_;
+}
 
 void Machine::WriteCell(int linear, uint8_t character, uint8_t attribute) {
   if (linear >= 0 && linear < kCellCount) {
@@ -124,8 +128,7 @@ void Machine::ScrollWindowDown(int lines, Rect window, uint8_t fill) {
 }
 
 void Machine::StoreScreenWord(uint16_t segment, uint16_t offset, uint16_t word) {
-  const uint16_t shown =
-      GetVideoMode() == kModeMonochrome ? kMonoSegment : kColourSegment;
+  const uint16_t shown = GetVideoMode() == kModeMonochrome ? kMonoSegment : kColourSegment;
   // Memory of the other adapter is not on this display: the store goes nowhere.
   if (segment != shown || offset % 2 != 0) {
     return;
@@ -141,7 +144,9 @@ uint8_t Machine::ReadStatusPort(uint16_t port) {
   return status_toggle_;
 }
 
-void Machine::Present() { host_.Present(*this); }
+void Machine::Present() {
+  host_.Present(*this);
+}
 
 Key Machine::ReadKey() {
   ++waits_;
@@ -185,7 +190,9 @@ void Machine::FlushKeys() {
   host_.BufferEmptied();
 }
 
-uint32_t Machine::ReadTickCount() { return host_.Ticks(); }
+uint32_t Machine::ReadTickCount() {
+  return host_.Ticks();
+}
 
 uint32_t Machine::WaitForTickChange(uint16_t mask) {
   ++waits_;
@@ -248,7 +255,9 @@ long Machine::WriteFile(int handle, std::span<const uint8_t> bytes) {
   return static_cast<long>(written);
 }
 
-void Machine::CloseFile(int handle) { host_.CloseFile(handle); }
+void Machine::CloseFile(int handle) {
+  host_.CloseFile(handle);
+}
 
 void Machine::Terminate(int code) {
   ended_ = true;

@@ -46,12 +46,12 @@ class Machine {
   int ExitCode() const { return exit_code_; }
 
   // --- Video services ---
-  uint8_t GetVideoMode() const;                              // video service 0Fh
-  void SetCursorPosition(int row, int column);               // video service 02h
-  CursorPosition ReadCursorPosition() const;                 // video service 03h
+  uint8_t GetVideoMode() const;                 // video service 0Fh
+  void SetCursorPosition(int row, int column);  // video service 02h
+  CursorPosition ReadCursorPosition() const;    // video service 03h
   void WriteCharAndAttribute(uint8_t character, uint8_t attribute,
-                             int count);                     // video service 09h
-  void TeletypeOutput(uint8_t character);                    // video service 0Eh
+                             int count);                        // video service 09h
+  void TeletypeOutput(uint8_t character);                       // video service 0Eh
   void ScrollWindowUp(int lines, Rect window, uint8_t fill);    // video service 06h
   void ScrollWindowDown(int lines, Rect window, uint8_t fill);  // video service 07h
 
@@ -72,7 +72,7 @@ class Machine {
   void FlushKeys();
 
   // --- Time of day ---
-  uint32_t ReadTickCount();      // time service 00h
+  uint32_t ReadTickCount();  // time service 00h
   // Waits until the high word, or the low word masked with `mask`, of the
   // tick count differs from its value now; returns the new count.
   uint32_t WaitForTickChange(uint16_t mask);
@@ -81,12 +81,12 @@ class Machine {
   // Writes text up to its `$` (never past the span) through the console.  // DOS 09h
   void DisplayString(std::span<const uint8_t> text);
   void DisplayString(const char* text);
-  std::optional<int> CreateFile(const std::string& path);   // DOS 3Ch
-  std::optional<int> OpenFile(const std::string& path);     // DOS 3Dh, mode 2
+  std::optional<int> CreateFile(const std::string& path);  // DOS 3Ch
+  std::optional<int> OpenFile(const std::string& path);    // DOS 3Dh, mode 2
   // Writes all the bytes unless an error stops it; returns the count written.  // DOS 40h
   long WriteFile(int handle, std::span<const uint8_t> bytes);
-  void CloseFile(int handle);                               // DOS 3Eh
-  [[noreturn]] void Terminate(int code);                    // DOS 4Ch and interrupt 20h
+  void CloseFile(int handle);             // DOS 3Eh
+  [[noreturn]] void Terminate(int code);  // DOS 4Ch and interrupt 20h
 
   // The environment block: NUL-terminated NAME=value strings, an empty one last.
   std::vector<uint8_t> EnvironmentBlock() const;

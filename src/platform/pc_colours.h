@@ -20,6 +20,8 @@ int Xterm256Of(int pc_colour);
 // The ANSI colour (0-7) and brightness of a PC colour; PC and ANSI number the
 // colours differently (PC 1 is blue, ANSI 1 is red).
 int AnsiColourOf(int pc_colour);
-inline bool IsBright(int pc_colour) { return (pc_colour & 0x08) != 0; }
+inline bool IsBright(int pc_colour) {
+  return (pc_colour & 0x08) != 0;
+}
 
 }  // namespace foliant::platform

@@ -19,7 +19,8 @@ uint8_t Upper(uint8_t byte) {
 // Scans the lines of one round for the text; the line found goes on row 1
 // with nothing skipped.
 std::optional<ViewPosition> FindRound(const document::DocumentImage& document,
-                                      std::span<const uint8_t> text, int first_line,
+                                      std::span<const uint8_t> text,
+                                      int first_line,
                                       std::optional<uint32_t> first_from) {
   return ScanRound(document, first_line, first_from,
                    [&](int line, uint32_t from) -> std::optional<ViewPosition> {
@@ -32,7 +33,8 @@ std::optional<ViewPosition> FindRound(const document::DocumentImage& document,
 
 }  // namespace
 
-bool MatchInLine(const document::DocumentImage& document, uint32_t position,
+bool MatchInLine(const document::DocumentImage& document,
+                 uint32_t position,
                  std::span<const uint8_t> text) {
   if (text.empty()) {
     return false;
@@ -65,7 +67,8 @@ bool FindPrompt(platform::Machine& machine, SearchState& search, uint8_t& insert
 }
 
 // The search text is upper-cased in place, so the next prompt shows it so.
-std::optional<ViewPosition> Search(const document::DocumentImage& document, SearchState& search,
+std::optional<ViewPosition> Search(const document::DocumentImage& document,
+                                   SearchState& search,
                                    ViewPosition from) {
   search.length = static_cast<int>(search.text.TextLength());
   if (search.length == 0) {
@@ -81,7 +84,8 @@ std::optional<ViewPosition> Search(const document::DocumentImage& document, Sear
 // text is used as the last search left it; a field emptied since (by Esc at
 // the prompt) finds nothing.
 std::optional<ViewPosition> ContinueFind(const document::DocumentImage& document,
-                                         const SearchState& search, ViewPosition from) {
+                                         const SearchState& search,
+                                         ViewPosition from) {
   const std::size_t length =
       std::min(static_cast<std::size_t>(std::max(search.length, 0)), search.text.TextLength());
   if (length == 0) {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <optional>
+#include <span>
 
 #include "document/document_image.h"
 #include "platform/machine.h"
@@ -23,16 +23,19 @@ bool FindPrompt(platform::Machine& machine, SearchState& search, uint8_t& insert
 
 // Searches from the top line (upper-casing the text first); the new view
 // position when a line holds the text.
-std::optional<ViewPosition> Search(const document::DocumentImage& document, SearchState& search,
+std::optional<ViewPosition> Search(const document::DocumentImage& document,
+                                   SearchState& search,
                                    ViewPosition from);
 
 // Whether `text` (upper case) occurs between a byte position and the next CR,
 // the letters a-z of the document taken as A-Z.
-bool MatchInLine(const document::DocumentImage& document, uint32_t position,
+bool MatchInLine(const document::DocumentImage& document,
+                 uint32_t position,
                  std::span<const uint8_t> text);
 
 // Looks for the next line holding the last search's text.
 std::optional<ViewPosition> ContinueFind(const document::DocumentImage& document,
-                                         const SearchState& search, ViewPosition from);
+                                         const SearchState& search,
+                                         ViewPosition from);
 
 }  // namespace foliant::prompts

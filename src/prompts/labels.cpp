@@ -14,14 +14,17 @@ constexpr uint32_t kLabelBytes = 3;  // the tilde, the hash sign and the charact
 constexpr int kLineNumberColumn = 19;
 constexpr std::size_t kMaxLeadingSpaces = 3;
 
-bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool IsDigit(uint8_t byte) {
+  return byte >= '0' && byte <= '9';
+}
 
 }  // namespace
 
 // Reads the line as the renderer would: two tildes are one literal tilde, and
 // a byte that does not continue a label is looked at again, so that a tilde
 // there opens a new escape.
-std::optional<uint32_t> FindLabel(const document::DocumentImage& document, uint32_t position,
+std::optional<uint32_t> FindLabel(const document::DocumentImage& document,
+                                  uint32_t position,
                                   uint8_t label) {
   uint8_t byte = document.TextByte(position++);
   for (;;) {
@@ -49,7 +52,8 @@ std::optional<uint32_t> FindLabel(const document::DocumentImage& document, uint3
 
 // The line found goes on row 1 from the label's tilde, however far into the
 // line that is; the top line is not clamped.
-std::optional<ViewPosition> LabelJump(const document::DocumentImage& document, uint8_t label,
+std::optional<ViewPosition> LabelJump(const document::DocumentImage& document,
+                                      uint8_t label,
                                       ViewPosition from) {
   return ScanRound(document, from.top_line,
                    AfterOffset(document, from.top_line, from.horizontal_offset),
@@ -83,7 +87,8 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text) {
 // The number may go one past the last line (an empty window); the horizontal
 // offset stays as it is.
 std::optional<int> LineNumberPrompt(platform::Machine& machine,
-                                    const document::DocumentImage& document, InputField& field,
+                                    const document::DocumentImage& document,
+                                    InputField& field,
                                     uint8_t& insert_mode) {
   WriteStatusPrompt(machine, "Enter line number:");
   machine.SetCursorPosition(kPromptRow, kLineNumberColumn);

@@ -14,12 +14,14 @@ namespace foliant::prompts {
 
 // Whether a label with character `label` lies between a byte position and the
 // next CR; the position just after it when it does.
-std::optional<uint32_t> FindLabel(const document::DocumentImage& document, uint32_t position,
+std::optional<uint32_t> FindLabel(const document::DocumentImage& document,
+                                  uint32_t position,
                                   uint8_t label);
 
 // The next label with character `label` after the view's position, wrapping
 // round the document; the view position that shows it on row 1.
-std::optional<ViewPosition> LabelJump(const document::DocumentImage& document, uint8_t label,
+std::optional<ViewPosition> LabelJump(const document::DocumentImage& document,
+                                      uint8_t label,
                                       ViewPosition from);
 
 // Reads a line number entry: at most three spaces, then digits ended by a
@@ -28,7 +30,9 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text);
 
 // Shows "Enter line number:" on row 24, edits the field and reads it; the new
 // top line when the entry is accepted.
-std::optional<int> LineNumberPrompt(platform::Machine& machine, const document::DocumentImage& document,
-                                    InputField& field, uint8_t& insert_mode);
+std::optional<int> LineNumberPrompt(platform::Machine& machine,
+                                    const document::DocumentImage& document,
+                                    InputField& field,
+                                    uint8_t& insert_mode);
 
 }  // namespace foliant::prompts

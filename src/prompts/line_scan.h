@@ -24,7 +24,8 @@ inline uint32_t BytesBeforeCr(const document::DocumentImage& document, int line)
 // Where a first pass on the top line begins: the byte after the one at the
 // horizontal offset. An offset at or past the end of the line (an empty line
 // too) leaves nothing to look at there, rather than running into the next line.
-inline std::optional<uint32_t> AfterOffset(const document::DocumentImage& document, int line,
+inline std::optional<uint32_t> AfterOffset(const document::DocumentImage& document,
+                                           int line,
                                            int horizontal_offset) {
   if (line < 0 || line >= document.LineCount() || horizontal_offset < 0 ||
       static_cast<uint32_t>(horizontal_offset) >= BytesBeforeCr(document, line)) {
@@ -40,8 +41,10 @@ inline std::optional<uint32_t> AfterOffset(const document::DocumentImage& docume
 // to start from; the first answer that holds something ends the round. Only
 // lines 0 to (lines - 1) are ever looked at.
 template <typename LineScan>
-auto ScanRound(const document::DocumentImage& document, int first_line,
-               std::optional<uint32_t> first_from, LineScan scan) -> decltype(scan(0, 0u)) {
+auto ScanRound(const document::DocumentImage& document,
+               int first_line,
+               std::optional<uint32_t> first_from,
+               LineScan scan) -> decltype(scan(0, 0u)) {
   const int lines = document.LineCount();
   if (first_from && first_line >= 0 && first_line < lines) {
     if (auto hit = scan(first_line, *first_from)) {

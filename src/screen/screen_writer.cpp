@@ -62,9 +62,13 @@ void ScreenWriter::ClearWindow() {
   DrawTitle();
 }
 
-void ScreenWriter::ScrollWindowUp() { machine_.ScrollWindowUp(1, kWindow, text_attribute_); }
+void ScreenWriter::ScrollWindowUp() {
+  machine_.ScrollWindowUp(1, kWindow, text_attribute_);
+}
 
-void ScreenWriter::ScrollWindowDown() { machine_.ScrollWindowDown(1, kWindow, text_attribute_); }
+void ScreenWriter::ScrollWindowDown() {
+  machine_.ScrollWindowDown(1, kWindow, text_attribute_);
+}
 
 void ScreenWriter::DrawTitle() {
   for (int column = 0; column < platform::kColumns; ++column) {

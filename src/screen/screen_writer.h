@@ -49,9 +49,9 @@ class ScreenWriter {
   // Writes one cell where the last Place put it.
   void PutCell(uint8_t character, uint8_t attribute);
 
-  void ClearWindow();        // rows 1-23 in the text attribute, then the title bar
-  void ScrollWindowUp();     // rows 1-23 up one line, row 23 blanked
-  void ScrollWindowDown();   // rows 1-23 down one line, row 1 blanked
+  void ClearWindow();       // rows 1-23 in the text attribute, then the title bar
+  void ScrollWindowUp();    // rows 1-23 up one line, row 23 blanked
+  void ScrollWindowDown();  // rows 1-23 down one line, row 1 blanked
   void DrawTitle();
   // Writes the row and column numbers into the status line, then draws it.
   void RefreshStatus(int top_line, int horizontal_offset);

@@ -68,7 +68,8 @@ Resume Viewer::AutoScroll() {
       if (const Flow flow = ScrollViewDown(); flow.Leaves()) {
         return Depart(flow);
       }
-      if (requests_.auto_mode != escapes::kAutoNone && requests_.auto_mode != escapes::kAutoForward) {
+      if (requests_.auto_mode != escapes::kAutoNone &&
+          requests_.auto_mode != escapes::kAutoForward) {
         return Resume::kStatusPass;
       }
     } else {
@@ -78,7 +79,8 @@ Resume Viewer::AutoScroll() {
       if (const Flow flow = ScrollViewUp(); flow.Leaves()) {
         return Depart(flow);
       }
-      if (requests_.auto_mode != escapes::kAutoNone && requests_.auto_mode != escapes::kAutoBackward) {
+      if (requests_.auto_mode != escapes::kAutoNone &&
+          requests_.auto_mode != escapes::kAutoBackward) {
         return Resume::kStatusPass;
       }
     }

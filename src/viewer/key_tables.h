@@ -54,7 +54,8 @@ inline KeyLookup LookUpKey(platform::Key key, std::span<const uint8_t> scan_tabl
     }
   }
   if (key.scan >= platform::scan::kF1 && key.scan <= platform::scan::kF10) {
-    const uint8_t label = key.scan == platform::scan::kF10 ? '0' : static_cast<uint8_t>(key.scan - 0x0A);
+    const uint8_t label =
+        key.scan == platform::scan::kF10 ? '0' : static_cast<uint8_t>(key.scan - 0x0A);
     return {KeyMeaning::kAction, {Action::kLabelJump, label}};
   }
   return {};

@@ -14,12 +14,17 @@ constexpr uint8_t kTilde = '~';
 
 // A byte of 80h or above is never a hexadecimal digit.
 bool IsHexDigit(uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f');
+  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
+         (byte >= 'a' && byte <= 'f');
 }
 
 int HexValue(uint8_t digit) {
-  if (digit <= '9') return digit - '0';
-  if (digit <= 'F') return digit - 'A' + 10;
+  if (digit <= '9') {
+    return digit - '0';
+  }
+  if (digit <= 'F') {
+    return digit - 'A' + 10;
+  }
   return digit - 'a' + 10;
 }
 

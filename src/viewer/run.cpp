@@ -2,7 +2,8 @@
 
 namespace foliant::viewer {
 
-RunOutcome RunViewer(platform::Machine& machine, const document::DocumentImage& document,
+RunOutcome RunViewer(platform::Machine& machine,
+                     const document::DocumentImage& document,
                      ViewerOptions options) {
   Viewer viewer(machine, document, options);
   return RunViewer(viewer);

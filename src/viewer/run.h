@@ -10,11 +10,12 @@
 namespace foliant::viewer {
 
 struct RunOutcome {
-  bool ended = false;             // the program ended by itself
-  std::optional<int> exit_code;   // its code, when it ended
+  bool ended = false;            // the program ended by itself
+  std::optional<int> exit_code;  // its code, when it ended
 };
 
-RunOutcome RunViewer(platform::Machine& machine, const document::DocumentImage& document,
+RunOutcome RunViewer(platform::Machine& machine,
+                     const document::DocumentImage& document,
                      ViewerOptions options = {});
 
 // Runs a viewer the caller keeps, so that its state can be looked at afterwards.

@@ -10,7 +10,8 @@ namespace foliant::viewer {
 using escapes::Departure;
 using escapes::Flow;
 
-Viewer::Viewer(platform::Machine& machine, const document::DocumentImage& document,
+Viewer::Viewer(platform::Machine& machine,
+               const document::DocumentImage& document,
                ViewerOptions options)
     : machine_(machine), document_(document), options_(options), screen_(machine) {
   screen_.set_text_attribute(document.TextAttribute());
@@ -193,8 +194,8 @@ Resume Viewer::Perform(KeyAction key) {
       MoveTo(prompts::ContinueFind(document_, search_, Position()));
       return Resume::kFullRedraw;
     case Action::kLineNumber:
-      if (const std::optional<int> top = prompts::LineNumberPrompt(machine_, document_, line_number_,
-                                                                   insert_mode_)) {
+      if (const std::optional<int> top =
+              prompts::LineNumberPrompt(machine_, document_, line_number_, insert_mode_)) {
         view_.top_line = *top;
       }
       return Resume::kFullRedraw;

@@ -46,7 +46,8 @@ class Viewer {
   // the viewer takes the next key from the reader instead of going on.
   static constexpr int kRunawayDrawings = 64;
 
-  Viewer(platform::Machine& machine, const document::DocumentImage& document,
+  Viewer(platform::Machine& machine,
+         const document::DocumentImage& document,
          ViewerOptions options = {});
 
   // Runs the program from its entry until it ends through the machine

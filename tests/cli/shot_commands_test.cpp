@@ -2,10 +2,10 @@
 // and then the command's output on the virtual screen.
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
 
 #include "document/packer.h"

@@ -17,7 +17,9 @@ struct RunawayCase {
   int min_top, max_top;  // where the view may stand after that key
 };
 
-void PrintTo(const RunawayCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RunawayCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const RunawayCase kRunawayCases[] = {
     {"TopOnTheFirstPage", LinesWith(60, {{3, "Line 3~/T"}}), "", "PgDn", 23, 23},
@@ -28,14 +30,14 @@ const RunawayCase kRunawayCases[] = {
     {"MissingLabel", LinesWith(60, {{0, "Line 0~/7"}}), "", "PgDn", 23, 23},
     // The label's page shows the escape again (once label jumps are there;
     // until then this is a missing label too).
-    {"LabelPageShowsTheEscape", LinesWith(60, {{2, "~#7Label seven"}, {5, "Line 5~/7"}}), "", "PgDn",
-     23, 25},
+    {"LabelPageShowsTheEscape", LinesWith(60, {{2, "~#7Label seven"}, {5, "Line 5~/7"}}), "",
+     "PgDn", 23, 25},
     // The braced text is found only in the escape's own line (once the
     // search is there; until then the view moves one line down and stays).
     {"FindFindsItsOwnLine", LinesWith(60, {{0, "Line 0~/{only here}"}}), "", "PgDn", 23, 24},
     // A D escape scrolls in a U escape, which scrolls the D escape back in.
-    {"DownAndUpScrollEachOtherIn", LinesWith(60, {{0, "Line 0~/D"}, {23, "Line 23~/U"}}), "", "PgDn",
-     23, 24},
+    {"DownAndUpScrollEachOtherIn", LinesWith(60, {{0, "Line 0~/D"}, {23, "Line 23~/U"}}), "",
+     "PgDn", 23, 24},
     // Restricted keys: Esc still ends the program; PgDn is dropped.
     {"TopWithRestrictedKeys", LinesWith(60, {{3, "Line 3~/P~/T"}}), "", "PgDn", 0, 0},
     {"ScrollBackAndTopOnTheFirstPage", LinesWith(60, {{3, "Line 3~/B~/T"}}), "", "PgDn", 23, 23},
@@ -72,7 +74,9 @@ TEST_P(Runaway, TheReadersKeyActs) {
   EXPECT_LE(top, c.max_top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, Runaway, ::testing::ValuesIn(kRunawayCases),
+INSTANTIATE_TEST_SUITE_P(Documents,
+                         Runaway,
+                         ::testing::ValuesIn(kRunawayCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The status bar shows where the view stands while the viewer waits for the
@@ -132,7 +136,9 @@ std::string RepeatedKey(const char* item, int times) {
 
 constexpr int kDepartures = 100000;
 
-void PrintTo(const DepartureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DepartureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ManyDepartures : public ::testing::TestWithParam<DepartureCase> {};
 
@@ -184,7 +190,9 @@ const DepartureCase kDepartureCases[] = {
      "wait:" + std::to_string(8 * kDepartures), 8 * kDepartures},
 };
 
-INSTANTIATE_TEST_SUITE_P(Escapes, ManyDepartures, ::testing::ValuesIn(kDepartureCases),
+INSTANTIATE_TEST_SUITE_P(Escapes,
+                         ManyDepartures,
+                         ::testing::ValuesIn(kDepartureCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,8 @@ struct Collected : platform::ConsoleSink {
   void Put(uint8_t byte) override { text.push_back(static_cast<char>(byte)); }
 };
 
-std::string Captured(const std::string& program, const std::vector<std::string>& arguments,
+std::string Captured(const std::string& program,
+                     const std::vector<std::string>& arguments,
                      platform::ExecOutcome expected = platform::ExecOutcome::kRan) {
   Collected console;
   EXPECT_EQ(RunChildCapturing(program, arguments, console), expected);
@@ -74,7 +75,9 @@ TEST(RunChildCapturing, ChildStartsWithDefaultSignalsAndNoneBlocked) {
 }
 
 volatile sig_atomic_t interrupts_seen = 0;
-void CountInterrupt(int) { interrupts_seen = interrupts_seen + 1; }
+void CountInterrupt(int) {
+  interrupts_seen = interrupts_seen + 1;
+}
 
 TEST(RunChildCapturing, ViewerIgnoresInterruptsWhileWaitingAndRestoresItsHandler) {
   struct sigaction counting {};
@@ -107,11 +110,8 @@ TEST(NewLineConsole, LoneLineFeedActsAsCarriageReturnLineFeed) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"a\nb", "a\r\nb"},
-      {"a\r\nb", "a\r\nb"},
-      {"\n\n", "\r\n\r\n"},
-      {"\r\r\n\n", "\r\r\n\r\n"},
-      {"a\rb", "a\rb"},
+      {"a\nb", "a\r\nb"},         {"a\r\nb", "a\r\nb"}, {"\n\n", "\r\n\r\n"},
+      {"\r\r\n\n", "\r\r\n\r\n"}, {"a\rb", "a\rb"},
   };
   for (const Case& c : cases) {
     Collected collected;
@@ -205,8 +205,9 @@ int RunOnTerminalAndReport(const std::string& program, const std::vector<std::st
 }
 
 TEST(RunChildOnTerminal, ChildReadsTheTerminal) {
-  PtyProcess process(
-      [] { return RunOnTerminalAndReport("/bin/sh", {"-c", "echo ready; read x; echo got:$x"}); });
+  PtyProcess process([] {
+    return RunOnTerminalAndReport("/bin/sh", {"-c", "echo ready; read x; echo got:$x"});
+  });
   ASSERT_TRUE(process.WaitFor("ready"));
   process.Type("hello\r");
   EXPECT_TRUE(process.WaitFor("got:hello"));
@@ -241,8 +242,9 @@ TEST(RunChildOnTerminal, CtrlCEndsTheChildNotTheViewer) {
 }
 
 TEST(RunChildOnTerminal, StoppedChildIsContinued) {
-  PtyProcess process(
-      [] { return RunOnTerminalAndReport("/bin/sh", {"-c", "echo ready; read x; echo got:$x"}); });
+  PtyProcess process([] {
+    return RunOnTerminalAndReport("/bin/sh", {"-c", "echo ready; read x; echo got:$x"});
+  });
   ASSERT_TRUE(process.WaitFor("ready"));
   process.Type("\x1a");
   process.Type("more\r");
@@ -276,8 +278,7 @@ TEST(RunChildOnTerminal, ViewerInTheBackgroundLeavesTheForegroundAlone) {
   EXPECT_NE(process.output().find("from-background"), std::string::npos) << process.output();
   EXPECT_NE(process.output().find("REPORT ran background same-modes"), std::string::npos)
       << process.output();
-  EXPECT_NE(process.output().find("SHELL keeps foreground"), std::string::npos)
-      << process.output();
+  EXPECT_NE(process.output().find("SHELL keeps foreground"), std::string::npos) << process.output();
 }
 
 TEST(RunChildOnTerminal, ProgramThatCannotStartIsReported) {

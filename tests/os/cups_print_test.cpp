@@ -97,8 +97,8 @@ class CupsServer {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> arguments = {kCupsd,           "-f", "-c", Conf("cupsd.conf"),
-                                          "-s",             Conf("cups-files.conf")};
+    std::vector<std::string> arguments = {
+        kCupsd, "-f", "-c", Conf("cupsd.conf"), "-s", Conf("cups-files.conf")};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
       argv.push_back(argument.data());
@@ -110,15 +110,14 @@ class CupsServer {
       pid_ = -1;
       return false;
     }
-    return PollUntil(Clock::now() + kStartTimeout,
-                     [&] { return !Running() || Answers(); }) &&
+    return PollUntil(Clock::now() + kStartTimeout, [&] { return !Running() || Answers(); }) &&
            Running();
   }
 
   // lpstat -r ends with status 0 either way; only its words tell.
   bool Answers() const {
-    const std::string line = "CUPS_SERVER='" + socket() +
-                             "' lpstat -r 2>/dev/null | grep -qx 'scheduler is running'";
+    const std::string line =
+        "CUPS_SERVER='" + socket() + "' lpstat -r 2>/dev/null | grep -qx 'scheduler is running'";
     return std::system(line.c_str()) == 0;
   }
 
@@ -293,7 +292,7 @@ TEST(CupsPrinting, Lpt1AsPdfAndLpt2RawOnARealServer) {
   }
   ASSERT_EQ(geteuid(), 0u) << "this test starts cupsd and the cups-pdf backend, which need root";
   ASSERT_EQ(access(kPdfBackend, F_OK), 0) << "the cups-pdf backend is missing: install "
-                                              "printer-driver-cups-pdf";
+                                             "printer-driver-cups-pdf";
   ASSERT_EQ(access(kPdfPpd, R_OK), 0) << "the cups-pdf PPD is missing: install "
                                          "printer-driver-cups-pdf";
   ASSERT_EQ(access("/etc/cups", W_OK), 0) << "cups-pdf's settings go to /etc/cups";

@@ -128,7 +128,8 @@ TEST(SpoolerSettings, ReadTheEnvironment) {
 
 TEST(PrintableText, Code437GoesAsUtf8) {
   EXPECT_EQ(os::PrintableText(Bytes("plain ~/Q text\r\n")), "plain ~/Q text\r\n");
-  EXPECT_EQ(os::PrintableText(Bytes("caf\x82 \x81" "ber \xB0\xB1\xDB \xE1")),
+  EXPECT_EQ(os::PrintableText(Bytes("caf\x82 \x81"
+                                    "ber \xB0\xB1\xDB \xE1")),
             "caf\u00E9 \u00FCber \u2591\u2592\u2588 \u00DF");
   EXPECT_EQ(os::PrintableText(Bytes("\x01\x1B\x7F")), "\u263A\u2190\u2302");
   EXPECT_EQ(os::PrintableText(Bytes("a\tb\fc\rd\ne")), "a\tb\fc\rd\ne");

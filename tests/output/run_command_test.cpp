@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -85,7 +85,9 @@ int OpenDescriptors() {
   return count;
 }
 
-bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+bool NoChildLeft() {
+  return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
 
 TEST(RunCommand, OutputOnTheBlueScreenThenTheMessageAndTheWait) {
   HeadlessRun run("~/X{echo first; printf 'lone\\nends\\r\\nkept'; echo ' and err' >&2}\n", "",
@@ -173,7 +175,7 @@ TEST(RunCommand, ViewerSurvivesWhateverTheCommandDoes) {
       {"kill -INT $$", ""},
       {"no-such-command-here", "no-such-command-here"},
       {"read line; echo \"[$line]\"", "[]"},  // no input: /dev/null
-      {"-i", "-i: not found"},  // a command, not the shell's options
+      {"-i", "-i: not found"},                // a command, not the shell's options
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -195,7 +195,7 @@ TEST_F(PrinterNames, GoToTheirPorts) {
     const char* name;
     int port;
   } cases[] = {{"LPT1", 1}, {"lpt1", 1}, {"LPT1:", 1}, {"Lpt1:", 1}, {"PRN", 1},
-               {"prn:", 1}, {"LPT2", 2}, {"lpt2:", 2}, {"LPT3", 0}, {"LPT1.txt", 0}};
+               {"prn:", 1}, {"LPT2", 2}, {"lpt2:", 2}, {"LPT3", 0},  {"LPT1.txt", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessRun run(kDocument, std::string("T str:") + c.name + " Enter");
@@ -214,7 +214,10 @@ class FlakyFilesHost : public headless::HeadlessHost {
   static constexpr int kCreated = 7;
   static constexpr int kOpened = 8;
 
-  FlakyFilesHost(std::string_view keys, bool create_fails, bool open_fails, long chunk,
+  FlakyFilesHost(std::string_view keys,
+                 bool create_fails,
+                 bool open_fails,
+                 long chunk,
                  long fail_after)
       : headless::HeadlessHost(Script(keys), {}),
         create_fails_(create_fails),

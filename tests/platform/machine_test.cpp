@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "hosts/headless/headless_host.h"
-#include "platform/key_buffer.h"
 #include "hosts/headless/key_script.h"
+#include "platform/key_buffer.h"
 #include "platform/machine.h"
 #include "support/test_support.h"
 
@@ -402,7 +402,8 @@ TEST(MachineEnd, TerminateEndsWithItsCode) {
 }
 
 TEST(MachineEnvironment, BlockIsNulSeparatedWithAnEmptyStringLast) {
-  headless::HeadlessHost host(headless::KeyScript{}, headless::HeadlessOptions{3, {"A=1", "COMSPEC=/bin/sh"}});
+  headless::HeadlessHost host(headless::KeyScript{},
+                              headless::HeadlessOptions{3, {"A=1", "COMSPEC=/bin/sh"}});
   Machine machine(host);
   const std::vector<uint8_t> block = machine.EnvironmentBlock();
   const std::string expected("A=1\0COMSPEC=/bin/sh\0\0", 21);

@@ -31,8 +31,7 @@ std::string LinesWith(int count, const std::vector<int>& marked, std::string_vie
 }
 
 const std::string kRows = "alpha\nThe Row here\nnothing\nmixed rOw\nrow lower\n";
-const std::string kLong63 =
-    "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabc";
+const std::string kLong63 = "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabc";
 
 struct FindCase {
   const char* name;
@@ -42,7 +41,9 @@ struct FindCase {
   const char* row1;     // how row 1 begins then
 };
 
-void PrintTo(const FindCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FindCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::vector<FindCase>& FindCases() {
   static const std::vector<FindCase> cases = {
@@ -74,8 +75,8 @@ const std::vector<FindCase>& FindCases() {
       {"EscAtThePromptLeavesThePage", kRows, "F str:row Enter F Esc", "0002/001", "The Row here"},
       {"EnterOnAnEmptyFieldLeavesThePage", kRows, "F str:row Enter F Home Enter", "0002/001",
        "The Row here"},
-      {"NothingFoundKeepsTopAndOffset", NumberedLines(40), "PgDn Right F str:zzz Enter",
-       "0018/021", ""},
+      {"NothingFoundKeepsTopAndOffset", NumberedLines(40), "PgDn Right F str:zzz Enter", "0018/021",
+       ""},
       {"TheLineFoundIsNotClamped", NumberedLines(40), "F str:39 Enter", "0040/001", "Line 39"},
       // A first pass that would start past the top line's CR looks at nothing
       // there, instead of running into the next line and leaving the top line.
@@ -97,7 +98,9 @@ const std::vector<FindCase>& FindCases() {
   return cases;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<FindCase>& info) {
+  return info.param.name;
+}
 
 class FindTest : public ::testing::TestWithParam<FindCase> {};
 
@@ -143,9 +146,13 @@ struct MatchCase {
   bool found;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-std::string MatchName(const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; }
+std::string MatchName(const ::testing::TestParamInfo<MatchCase>& info) {
+  return info.param.name;
+}
 
 class MatchInLineTest : public ::testing::TestWithParam<MatchCase> {};
 
@@ -156,19 +163,19 @@ TEST_P(MatchInLineTest, LooksAtOneLine) {
   EXPECT_EQ(prompts::MatchInLine(*image, image->LineStart(0), Bytes(c.text)), c.found);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MatchInLineTest,
-    ::testing::ValuesIn(std::vector<MatchCase>{
-        {"LowerCaseLettersMatchCapitals", "xx abc", "ABC", true},
-        {"OnlyLettersAreFolded", "{x}", "[X]", false},
-        {"EscapesAreText", "a ~/q~#3 b", "~/Q~#3", true},
-        {"OtherBytesCompareRaw", "caf\x82", "CAF\x82", true},
-        {"AccentedCapitalsDoNotMatch", "caf\x82", "CAF\x90", false},
-        {"APartialMatchResumesOneByteOn", "aab", "AB", true},
-        {"TheLineEndsTheComparison", "xx ab", "ABC", false},
-        {"AnEmptyLine", "", "A", false},
-    }),
-    MatchName);
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         MatchInLineTest,
+                         ::testing::ValuesIn(std::vector<MatchCase>{
+                             {"LowerCaseLettersMatchCapitals", "xx abc", "ABC", true},
+                             {"OnlyLettersAreFolded", "{x}", "[X]", false},
+                             {"EscapesAreText", "a ~/q~#3 b", "~/Q~#3", true},
+                             {"OtherBytesCompareRaw", "caf\x82", "CAF\x82", true},
+                             {"AccentedCapitalsDoNotMatch", "caf\x82", "CAF\x90", false},
+                             {"APartialMatchResumesOneByteOn", "aab", "AB", true},
+                             {"TheLineEndsTheComparison", "xx ab", "ABC", false},
+                             {"AnEmptyLine", "", "A", false},
+                         }),
+                         MatchName);
 
 TEST(MatchInLine, AtTheLinesCrNothingMatches) {
   const auto image = ImageFromText("abc\n");

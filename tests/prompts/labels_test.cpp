@@ -40,7 +40,9 @@ struct FindLabelCase {
   int tilde;  // where the label 3 found starts, or -1
 };
 
-void PrintTo(const FindLabelCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FindLabelCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string FindLabelName(const ::testing::TestParamInfo<FindLabelCase>& info) {
   return info.param.name;
@@ -62,24 +64,24 @@ TEST_P(FindLabelTest, ReadsTheLineAsTheRendererDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, FindLabelTest,
-    ::testing::ValuesIn(std::vector<FindLabelCase>{
-        {"AtTheStart", "~#3 text", 0},
-        {"InsideTheLine", "some text ~#3", 10},
-        {"AnEscapedTildeIsNoLabel", "~~#3", -1},
-        {"ATildeAfterAnEscapedOne", "~~~#3", 2},
-        {"ALabelCharacterThatIsATildeOpensANewEscape", "~#~#3", 2},
-        {"ALabelWithALetterIsPassed", "~#A~#3", 3},
-        {"ALabelWithAnotherDigitIsPassed", "~#4 ~#3", 4},
-        {"AnotherByteAfterTheTildeIsLookedAtAgain", "~x~#3", 2},
-        {"ACommandEscapeWithADigitIsNoLabel", "~/3", -1},
-        {"AColourEscapeIsNoLabel", "~3 text", -1},
-        {"ATildeAtTheEnd", "text ~", -1},
-        {"AHashAtTheEnd", "text ~#", -1},
-        {"NoLabel", "plain text", -1},
-    }),
-    FindLabelName);
+INSTANTIATE_TEST_SUITE_P(Lines,
+                         FindLabelTest,
+                         ::testing::ValuesIn(std::vector<FindLabelCase>{
+                             {"AtTheStart", "~#3 text", 0},
+                             {"InsideTheLine", "some text ~#3", 10},
+                             {"AnEscapedTildeIsNoLabel", "~~#3", -1},
+                             {"ATildeAfterAnEscapedOne", "~~~#3", 2},
+                             {"ALabelCharacterThatIsATildeOpensANewEscape", "~#~#3", 2},
+                             {"ALabelWithALetterIsPassed", "~#A~#3", 3},
+                             {"ALabelWithAnotherDigitIsPassed", "~#4 ~#3", 4},
+                             {"AnotherByteAfterTheTildeIsLookedAtAgain", "~x~#3", 2},
+                             {"ACommandEscapeWithADigitIsNoLabel", "~/3", -1},
+                             {"AColourEscapeIsNoLabel", "~3 text", -1},
+                             {"ATildeAtTheEnd", "text ~", -1},
+                             {"AHashAtTheEnd", "text ~#", -1},
+                             {"NoLabel", "plain text", -1},
+                         }),
+                         FindLabelName);
 
 struct JumpCase {
   const char* name;
@@ -89,9 +91,13 @@ struct JumpCase {
   const char* row1;  // how row 1 begins
 };
 
-void PrintTo(const JumpCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const JumpCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-std::string JumpName(const ::testing::TestParamInfo<JumpCase>& info) { return info.param.name; }
+std::string JumpName(const ::testing::TestParamInfo<JumpCase>& info) {
+  return info.param.name;
+}
 
 class LabelJumpTest : public ::testing::TestWithParam<JumpCase> {};
 
@@ -105,7 +111,8 @@ TEST_P(LabelJumpTest, MovesTheWindow) {
 const std::string kThrees = LinesWithText(60, {{5, " ~#3five"}, {30, " ~#3thirty"}});
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, LabelJumpTest,
+    Keys,
+    LabelJumpTest,
     ::testing::ValuesIn(std::vector<JumpCase>{
         {"ALabelAtTheStartOfLine40", WithLine39("~#3Section three"), "F3", "0040/001",
          "Section three"},
@@ -115,14 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"ASingleLabelKeepsTheView", WithLine39("~#3Only"), "F3 F3", "0040/001", "Only"},
         {"F10LooksForLabel0", LinesWithText(40, {{12, "~#1one"}, {20, "~#0zero"}}), "F10",
          "0021/008", "zero"},
-        {"F1LooksForLabel1", LinesWithText(40, {{12, "~#1one"}, {20, "~#0zero"}}), "F1",
-         "0013/008", "one"},
+        {"F1LooksForLabel1", LinesWithText(40, {{12, "~#1one"}, {20, "~#0zero"}}), "F1", "0013/008",
+         "one"},
         {"ALabelInTheFirstLineIsReachedFromAnywhere", LinesWithText(60, {{0, "~#7first"}}),
          "PgDn PgDn F7", "0001/007", "first"},
         {"NoMatchingLabelLeavesThePage", LinesWithText(60, {{5, "~#2"}}), "PgDn F4", "0024/001",
          "Line 23"},
-        {"ALabelInTheLastLineIsNotClamped", LinesWithText(40, {{39, "~#9end"}}), "F9",
-         "0040/008", "end"},
+        {"ALabelInTheLastLineIsNotClamped", LinesWithText(40, {{39, "~#9end"}}), "F9", "0040/008",
+         "end"},
         {"AFarLabelSetsAnOffsetPast1020", WithLine39(std::string(1500, '.') + "~#5far"), "F5",
          "0040/501", "far"},
         // A first pass that would start past the top line's CR looks at nothing
@@ -130,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"OffsetPastTheTopLinesEnd", "short\n0123456789abcdefghij~#5x\nmore\n", "Right F5",
          "0002/021", "x"},
         {"EmptyTopLine", "\n~#5x\nmore\n", "F5", "0002/001", "x"},
-        {"TheDigitEscapeJumps", LinesWithText(60, {{2, " ~/5"}, {45, "~#5there"}}), "",
-         "0046/008", "there"},
+        {"TheDigitEscapeJumps", LinesWithText(60, {{2, " ~/5"}, {45, "~#5there"}}), "", "0046/008",
+         "there"},
     }),
     JumpName);
 
@@ -141,7 +148,9 @@ struct NumberCase {
   const char* row_col;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string NumberName(const ::testing::TestParamInfo<NumberCase>& info) {
   return info.param.name;
@@ -157,32 +166,32 @@ TEST_P(LineNumberTest, ReadsTheEntry) {
   EXPECT_EQ(run.RowCol(), c.row_col);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, LineNumberTest,
-    ::testing::ValuesIn(std::vector<NumberCase>{
-        {"Digits", "str:12 Enter", "0012/021"},
-        {"ASpaceFirst", "Space str:7 Enter", "0007/021"},
-        {"TwoSpacesFirst", "Space Space str:7 Enter", "0007/021"},
-        {"ThreeSpacesFirst", "Space Space Space str:7 Enter", "0007/021"},
-        {"FourSpaces", "Space Space Space Space Enter", "0024/021"},
-        {"Zero", "str:0 Enter", "0001/021"},
-        {"One", "str:1 Enter", "0001/021"},
-        {"ASpaceEndsTheNumber", "str:12 Space str:9 Enter", "0012/021"},
-        {"ATrailingSpace", "str:7 Space Enter", "0007/021"},
-        {"FourDigits", "str:0012 Enter", "0012/021"},
-        {"ALetterAfterTheDigits", "str:1a Enter", "0024/021"},
-        {"ALetterBeforeTheDigits", "str:a1 Enter", "0024/021"},
-        {"ALetterAmongTheDigits", "str:1a2 Enter", "0024/021"},
-        {"ALetterAfterTheEndingSpace", "str:1 Space str:a Enter", "0001/021"},
-        {"SpacesOnly", "Space Space Enter", "0024/021"},
-        {"TheLastLine", "str:50 Enter", "0050/021"},
-        {"OneBeyondTheLastLine", "str:51 Enter", "0051/021"},
-        {"TwoBeyondTheLastLine", "str:52 Enter", "0024/021"},
-        {"ALargeNumber", "str:9999 Enter", "0024/021"},
-        {"AnEmptyField", "Enter", "0024/021"},
-        {"Esc", "str:12 Esc", "0024/021"},
-    }),
-    NumberName);
+INSTANTIATE_TEST_SUITE_P(Entries,
+                         LineNumberTest,
+                         ::testing::ValuesIn(std::vector<NumberCase>{
+                             {"Digits", "str:12 Enter", "0012/021"},
+                             {"ASpaceFirst", "Space str:7 Enter", "0007/021"},
+                             {"TwoSpacesFirst", "Space Space str:7 Enter", "0007/021"},
+                             {"ThreeSpacesFirst", "Space Space Space str:7 Enter", "0007/021"},
+                             {"FourSpaces", "Space Space Space Space Enter", "0024/021"},
+                             {"Zero", "str:0 Enter", "0001/021"},
+                             {"One", "str:1 Enter", "0001/021"},
+                             {"ASpaceEndsTheNumber", "str:12 Space str:9 Enter", "0012/021"},
+                             {"ATrailingSpace", "str:7 Space Enter", "0007/021"},
+                             {"FourDigits", "str:0012 Enter", "0012/021"},
+                             {"ALetterAfterTheDigits", "str:1a Enter", "0024/021"},
+                             {"ALetterBeforeTheDigits", "str:a1 Enter", "0024/021"},
+                             {"ALetterAmongTheDigits", "str:1a2 Enter", "0024/021"},
+                             {"ALetterAfterTheEndingSpace", "str:1 Space str:a Enter", "0001/021"},
+                             {"SpacesOnly", "Space Space Enter", "0024/021"},
+                             {"TheLastLine", "str:50 Enter", "0050/021"},
+                             {"OneBeyondTheLastLine", "str:51 Enter", "0051/021"},
+                             {"TwoBeyondTheLastLine", "str:52 Enter", "0024/021"},
+                             {"ALargeNumber", "str:9999 Enter", "0024/021"},
+                             {"AnEmptyField", "Enter", "0024/021"},
+                             {"Esc", "str:12 Esc", "0024/021"},
+                         }),
+                         NumberName);
 
 TEST(LineNumberPrompt, AsksOnTheStatusRow) {
   HeadlessRun run(NumberedLines(50), "N");

@@ -104,17 +104,17 @@ const std::vector<EditCase>& EditCases() {
        "AB     ", "bbuuuu.", 0, 0},
       {"RightAtTheFieldsEndDoesNothing", 3, "ABC", 0, Keys("Right Right Right Right str:x Enter"),
        "ABC", kEnter, "ABC ", "bbb.", 3, 0},
-      {"TypingStopsAtTheFieldsEnd", 3, "", 0, Keys("str:wxyz Enter"), "wxy", kEnter, "wxy ",
-       "uuu.", 3, 0},
+      {"TypingStopsAtTheFieldsEnd", 3, "", 0, Keys("str:wxyz Enter"), "wxy", kEnter, "wxy ", "uuu.",
+       3, 0},
       {"BackspaceDeletesBeforeTheCursor", 6, "ABCD", 0, Keys("Right Right Bksp Enter"), "ACD",
        kEnter, "ACD    ", "bbbuuu.", 1, 0},
-      {"DeleteDeletesAtTheCursor", 6, "ABCD", 0, Keys("Right Del Enter"), "ACD", kEnter,
-       "ACD    ", "bbbuuu.", 1, 0},
+      {"DeleteDeletesAtTheCursor", 6, "ABCD", 0, Keys("Right Del Enter"), "ACD", kEnter, "ACD    ",
+       "bbbuuu.", 1, 0},
       {"DeleteAtTheEndOfTheText", 6, "AB", 0, Keys("Right Right Del Enter"), "AB", kEnter,
        "AB     ", "bbuuuu.", 2, 0},
       {"ControlCharactersAreNotTyped", 6, "", 0,
-       Keys("Tab Ctrl+A Up PgDn F1", {{0x80, 0x00}, {0xE1, 0x00}, {0x1A, 0x2B}, {0x0D, 0x1C}}),
-       "", kEnter, "       ", "uuuuuu.", 0, 0},
+       Keys("Tab Ctrl+A Up PgDn F1", {{0x80, 0x00}, {0xE1, 0x00}, {0x1A, 0x2B}, {0x0D, 0x1C}}), "",
+       kEnter, "       ", "uuuuuu.", 0, 0},
       {"CharactersFrom1ChAnd7FhAreTyped", 6, "", 0,
        Keys("", {{0x1C, 0x2B}, {0x1F, 0x0C}, {0x7F, 0x0E}, {0x0D, 0x1C}}), "\x1C\x1F\x7F", kEnter,
        "\x1C\x1F\x7F    ", "uuuuuu.", 3, 0},
@@ -123,20 +123,26 @@ const std::vector<EditCase>& EditCases() {
       {"CtrlMIsEnter", 6, "", 0, Keys("str:x Ctrl+M"), "x", kEnter, "x      ", "uuuuuu.", 1, 0},
       {"CtrlBracketIsEsc", 6, "AB", 0, Keys("str:x", {{0x1B, 0x1A}}), "", kEsc, "xB     ",
        "ubuuuu.", 1, 0},
-      {"EscEmptiesTheFieldWithoutRedrawing", 6, "HELLO", 0, Keys("str:ab Esc"), "", kEsc,
-       "abLLO  ", "uubbbu.", 2, 0},
+      {"EscEmptiesTheFieldWithoutRedrawing", 6, "HELLO", 0, Keys("str:ab Esc"), "", kEsc, "abLLO  ",
+       "uubbbu.", 2, 0},
       {"InsertFlipsTheModeForLaterPrompts", 6, "", 0, Keys("Ins Enter"), "", kEnter, "       ",
        "uuuuuu.", 0, 1},
       {"InsertInInsertModeIsOverwrite", 6, "AB", 1, Keys("Ins str:x Enter"), "xB", kEnter,
        "xB     ", "ubuuuu.", 1, 0},
       {"HomeEmptiesAndRedrawsFromTheStart", 6, "HELLO", 0,
        Keys("Right Right Right Home str:x Enter"), "x", kEnter, "x      ", "uuuuuu.", 1, 0},
-      {"EndEmptiesAndRedrawsFromTheStart", 6, "HELLO", 0,
-       Keys("Right Right Right Right End Enter"), "", kEnter, "       ", "uuuuuu.", 0, 0},
+      {"EndEmptiesAndRedrawsFromTheStart", 6, "HELLO", 0, Keys("Right Right Right Right End Enter"),
+       "", kEnter, "       ", "uuuuuu.", 0, 0},
       // With NumLock on the keypad sends digits with the editing keys' scan codes.
       {"KeypadEditsByScanCode", 6, "ABCD", 0,
-       Keys("", {{'6', 0x4D}, {'.', 0x53}, {'6', 0x4D}, {'4', 0x4B}, {'8', 0x48}, {'0', 0x52},
-                 {'2', 0x50}, {0x0D, 0x1C}}),
+       Keys("", {{'6', 0x4D},
+                 {'.', 0x53},
+                 {'6', 0x4D},
+                 {'4', 0x4B},
+                 {'8', 0x48},
+                 {'0', 0x52},
+                 {'2', 0x50},
+                 {0x0D, 0x1C}}),
        "A82D", kEnter, "A82D   ", "bbubuu.", 3, 1},
       {"KeypadHomeEmpties", 6, "ABCD", 0, Keys("", {{'7', 0x47}, {'5', 0x4C}, {0x0D, 0x1C}}), "5",
        kEnter, "5      ", "uuuuuu.", 1, 0},
@@ -144,9 +150,13 @@ const std::vector<EditCase>& EditCases() {
   return cases;
 }
 
-void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-std::string CaseName(const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<EditCase>& info) {
+  return info.param.name;
+}
 
 class EditFieldTest : public ::testing::TestWithParam<EditCase> {};
 

@@ -34,14 +34,18 @@ std::string Describe(const ScreenCell& cell) {
   std::string text = "'";
   platform::AppendUtf8(text, cell.glyph);
   text += "' fg " + std::to_string(cell.foreground) + " bg " + std::to_string(cell.background);
-  if (cell.bold)
+  if (cell.bold) {
     text += " bold";
-  if (cell.blink)
+  }
+  if (cell.blink) {
     text += " blink";
-  if (cell.reverse)
+  }
+  if (cell.reverse) {
     text += " reverse";
-  if (cell.underline)
+  }
+  if (cell.underline) {
     text += " underline";
+  }
   return text;
 }
 
@@ -100,7 +104,9 @@ void TerminalScreen::Feed(std::string_view bytes) {
       continue;
     }
     switch (state_) {
-      case State::kGround: Ground(byte); break;
+      case State::kGround:
+        Ground(byte);
+        break;
       case State::kEscape:
         state_ = State::kGround;
         if (byte == '[') {
@@ -142,7 +148,9 @@ void TerminalScreen::Feed(std::string_view bytes) {
         state_ = State::kGround;
         Osc();
         break;
-      case State::kCharset: state_ = State::kGround; break;
+      case State::kCharset:
+        state_ = State::kGround;
+        break;
     }
   }
 }
@@ -162,20 +170,28 @@ void TerminalScreen::Ground(uint8_t byte) {
     return;
   }
   switch (byte) {
-    case 0x1B: state_ = State::kEscape; return;
+    case 0x1B:
+      state_ = State::kEscape;
+      return;
     case 0x0D:
       column_ = 0;
       wrap_pending_ = false;
       return;
-    case 0x0A: LineFeed(); return;
+    case 0x0A:
+      LineFeed();
+      return;
     case 0x08:
       column_ = std::max(column_ - 1, 0);
       wrap_pending_ = false;
       return;
-    case 0x07: ++bells_; return;
+    case 0x07:
+      ++bells_;
+      return;
     case 0x0E:
-    case 0x0F: return;  // character set shifts
-    default: break;
+    case 0x0F:
+      return;  // character set shifts
+    default:
+      break;
   }
   if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
     ++stray_controls_;
@@ -266,12 +282,24 @@ void TerminalScreen::Csi(char final_byte) {
       row_ = std::clamp(NumberAt(numbers, 0, 1) - 1, 0, rows_ - 1);
       column_ = std::clamp(NumberAt(numbers, 1, 1) - 1, 0, columns_ - 1);
       return;
-    case 'A': row_ = std::max(row_ - NumberAt(numbers, 0, 1), 0); return;
-    case 'B': row_ = std::min(row_ + NumberAt(numbers, 0, 1), rows_ - 1); return;
-    case 'C': column_ = std::min(column_ + NumberAt(numbers, 0, 1), columns_ - 1); return;
-    case 'D': column_ = std::max(column_ - NumberAt(numbers, 0, 1), 0); return;
-    case 'G': column_ = std::clamp(NumberAt(numbers, 0, 1) - 1, 0, columns_ - 1); return;
-    case 'd': row_ = std::clamp(NumberAt(numbers, 0, 1) - 1, 0, rows_ - 1); return;
+    case 'A':
+      row_ = std::max(row_ - NumberAt(numbers, 0, 1), 0);
+      return;
+    case 'B':
+      row_ = std::min(row_ + NumberAt(numbers, 0, 1), rows_ - 1);
+      return;
+    case 'C':
+      column_ = std::min(column_ + NumberAt(numbers, 0, 1), columns_ - 1);
+      return;
+    case 'D':
+      column_ = std::max(column_ - NumberAt(numbers, 0, 1), 0);
+      return;
+    case 'G':
+      column_ = std::clamp(NumberAt(numbers, 0, 1) - 1, 0, columns_ - 1);
+      return;
+    case 'd':
+      row_ = std::clamp(NumberAt(numbers, 0, 1) - 1, 0, rows_ - 1);
+      return;
     case 'J': {
       const int mode = numbers.empty() ? 0 : numbers[0];
       const std::size_t from = mode == 0 ? static_cast<std::size_t>(row_ * columns_ + column_) : 0;
@@ -320,7 +348,8 @@ void TerminalScreen::Csi(char final_byte) {
         titles_.pop_back();
       }
       return;
-    default: return;
+    default:
+      return;
   }
 }
 

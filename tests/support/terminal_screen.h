@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine_types.h"
 #include "hosts/terminal/terminal_style.h"
+#include "platform/machine_types.h"
 
 namespace foliant::testing {
 

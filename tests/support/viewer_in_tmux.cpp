@@ -17,8 +17,10 @@ std::string ViewerInTmux::ProgramCommand() {
   switch (config_.launch) {
     case TmuxLaunch::kView:
       return ShellQuote(FOLIANT_BINARY) + " view doc.img " + config_.arguments;
-    case TmuxLaunch::kGuide: return ShellQuote(FOLIANT_BINARY) + " " + config_.arguments;
-    case TmuxLaunch::kBound: break;
+    case TmuxLaunch::kGuide:
+      return ShellQuote(FOLIANT_BINARY) + " " + config_.arguments;
+    case TmuxLaunch::kBound:
+      break;
   }
   WriteFileBytes(folder_.File("doc.txt"),
                  std::vector<uint8_t>(config_.text.begin(), config_.text.end()));
@@ -185,8 +187,12 @@ std::optional<int> ViewerInTmux::WaitForExit() {
   return std::stoi(status);
 }
 
-std::string ViewerInTmux::SettingsBefore() const { return ReadFileText(folder_.File("before")); }
+std::string ViewerInTmux::SettingsBefore() const {
+  return ReadFileText(folder_.File("before"));
+}
 
-std::string ViewerInTmux::SettingsAfter() const { return ReadFileText(folder_.File("after")); }
+std::string ViewerInTmux::SettingsAfter() const {
+  return ReadFileText(folder_.File("after"));
+}
 
 }  // namespace foliant::testing

@@ -11,8 +11,8 @@
 
 #include "document/packer.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/machine.h"
 #include "hosts/terminal/terminal_style.h"
+#include "platform/machine.h"
 #include "support/tmux_session.h"
 
 namespace foliant::testing {

@@ -36,22 +36,23 @@ TEST_P(Period, StepsFallOnMultiplesOfThePeriod) {
   EXPECT_EQ(run.Row(1), Padded("Line " + std::to_string(c.steps)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InsertAndDelete, Period,
-    ::testing::Values(PeriodCase{"", 0xFFF8, 75},                      // every 8 ticks
-                      PeriodCase{"Ins", 0xFFFC, 150},                  // 4
-                      PeriodCase{"Ins Ins", 0xFFFE, 300},              // 2
-                      PeriodCase{"Ins Ins Ins", 0xFFFF, 600},          // every tick
-                      PeriodCase{"Ins Ins Ins Ins", 0xFFFF, 600},      // no faster
-                      PeriodCase{"Del", 0xFFF0, 38},                   // 16
-                      PeriodCase{"Del Del", 0xFFE0, 19},               // 32
-                      PeriodCase{"Del Del Del", 0xFFC0, 10},           // 64
-                      PeriodCase{"Del Del Del Del", 0xFF80, 5},        // 128
-                      PeriodCase{"Del Del Del Del Del", 0xFF00, 3},    // 256
-                      PeriodCase{"Del Del Del Del Del Del", 0xFF00, 3},  // no slower
-                      PeriodCase{"Ins Del", 0xFFF8, 75},
-                      PeriodCase{"Ins Ins Ins Ins Del", 0xFFFE, 300},
-                      PeriodCase{"Del Del Del Del Del Del Ins", 0xFF80, 5}));
+INSTANTIATE_TEST_SUITE_P(InsertAndDelete,
+                         Period,
+                         ::testing::Values(PeriodCase{"", 0xFFF8, 75},              // every 8 ticks
+                                           PeriodCase{"Ins", 0xFFFC, 150},          // 4
+                                           PeriodCase{"Ins Ins", 0xFFFE, 300},      // 2
+                                           PeriodCase{"Ins Ins Ins", 0xFFFF, 600},  // every tick
+                                           PeriodCase{"Ins Ins Ins Ins", 0xFFFF, 600},  // no faster
+                                           PeriodCase{"Del", 0xFFF0, 38},               // 16
+                                           PeriodCase{"Del Del", 0xFFE0, 19},           // 32
+                                           PeriodCase{"Del Del Del", 0xFFC0, 10},       // 64
+                                           PeriodCase{"Del Del Del Del", 0xFF80, 5},    // 128
+                                           PeriodCase{"Del Del Del Del Del", 0xFF00, 3},  // 256
+                                           PeriodCase{"Del Del Del Del Del Del", 0xFF00,
+                                                      3},  // no slower
+                                           PeriodCase{"Ins Del", 0xFFF8, 75},
+                                           PeriodCase{"Ins Ins Ins Ins Del", 0xFFFE, 300},
+                                           PeriodCase{"Del Del Del Del Del Del Ins", 0xFF80, 5}));
 
 // A new start of the scrolling begins at every 8 ticks again.
 TEST(AutoScroll, EachStartSetsThePeriodAgain) {
@@ -70,7 +71,9 @@ struct KeyCase {
   bool ended;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const KeyCase kKeyCases[] = {
     // Alt+S starts too; S alone flips the screen path and does not scroll.
@@ -112,7 +115,9 @@ TEST_P(AutoScrollKeys, StopAndAct) {
   EXPECT_EQ(run.viewer().requests().auto_mode, escapes::kAutoNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AutoScrollKeys, ::testing::ValuesIn(kKeyCases),
+INSTANTIATE_TEST_SUITE_P(Keys,
+                         AutoScrollKeys,
+                         ::testing::ValuesIn(kKeyCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A slide show: S on the first page, Z on the last line. From the top it
@@ -138,11 +143,15 @@ TEST_P(SlideShow, CyclesUnderTheClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cycles, SlideShow,
-    ::testing::Values(SlideCase{8, 1, "0001/001"}, SlideCase{48, 6, "0001/001"},
-                      SlideCase{50, 0, "0001/001"},   // the seventh step went back to the top
-                      SlideCase{56, 0, "0001/001"}, SlideCase{64, 1, "0001/001"},
-                      SlideCase{56 * 3, 0, "0001/001"}, SlideCase{56 * 3 + 1, 1, "0001/001"},
+    Cycles,
+    SlideShow,
+    ::testing::Values(SlideCase{8, 1, "0001/001"},
+                      SlideCase{48, 6, "0001/001"},
+                      SlideCase{50, 0, "0001/001"},  // the seventh step went back to the top
+                      SlideCase{56, 0, "0001/001"},
+                      SlideCase{64, 1, "0001/001"},
+                      SlideCase{56 * 3, 0, "0001/001"},
+                      SlideCase{56 * 3 + 1, 1, "0001/001"},
                       SlideCase{56 * 40 + 24, 3, "0001/001"}));
 
 TEST(SlideShow, AKeyStopsIt) {
@@ -175,7 +184,8 @@ TEST_P(TurnRound, EscapesDrawnByStepsChangeDirection) {
   EXPECT_EQ(run.RowCol(), c.row_col);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, TurnRound,
+INSTANTIATE_TEST_SUITE_P(Steps,
+                         TurnRound,
                          ::testing::Values(TurnCase{24, 3, "0001/001"},  // forwards
                                            TurnCase{32, 4, "0005/001"},  // B drawn: status pass
                                            TurnCase{40, 3, "0005/001"},  // backwards

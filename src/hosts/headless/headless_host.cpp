@@ -10,8 +10,8 @@ namespace foliant::headless {
 HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
     : script_(std::move(script)), options_(std::move(options)) {
   if (options_.printers == PrinterRoute::kSpooler) {
-    spooler_ =
-        std::make_unique<os::PrintSpooler>(os::SpoolerSettings::FromEnvironment(options_.environment));
+    spooler_ = std::make_unique<os::PrintSpooler>(
+        os::SpoolerSettings::FromEnvironment(options_.environment));
   }
 }
 
@@ -24,7 +24,9 @@ bool HeadlessHost::KeysLeft() const {
   return false;
 }
 
-uint32_t HeadlessHost::ArrivalTick() const { return emptied_at_ + script_.groups[group_].wait_ticks; }
+uint32_t HeadlessHost::ArrivalTick() const {
+  return emptied_at_ + script_.groups[group_].wait_ticks;
+}
 
 // Moves the arriving group's keys into the buffer as far as it has room.
 void HeadlessHost::Deliver(platform::KeyBuffer& buffer) {
@@ -86,11 +88,17 @@ void HeadlessHost::BufferEmptied() {
   }
 }
 
-void HeadlessHost::SleepUntilTick(uint32_t tick) { clock_ = std::max(clock_, tick); }
+void HeadlessHost::SleepUntilTick(uint32_t tick) {
+  clock_ = std::max(clock_, tick);
+}
 
-int HeadlessHost::CreateFile(const std::string& path) { return os::PosixCreateFile(path); }
+int HeadlessHost::CreateFile(const std::string& path) {
+  return os::PosixCreateFile(path);
+}
 
-int HeadlessHost::OpenFile(const std::string& path) { return os::PosixOpenFile(path); }
+int HeadlessHost::OpenFile(const std::string& path) {
+  return os::PosixOpenFile(path);
+}
 
 int HeadlessHost::OpenPrinter(int port) {
   return spooler_ ? spooler_->Open(port) : kPrinterHandleBase + port;
@@ -119,8 +127,8 @@ void HeadlessHost::CloseFile(int handle) {
 // There is no terminal to hand over: the program's output is written onto
 // the screen as a terminal would show it.
 platform::ExecOutcome HeadlessHost::Execute(const std::string& program,
-                                  const std::vector<std::string>& arguments,
-                                  platform::ConsoleSink& console) {
+                                            const std::vector<std::string>& arguments,
+                                            platform::ConsoleSink& console) {
   os::NewLineConsole lines(console);
   return os::RunChildCapturing(program, arguments, lines);
 }

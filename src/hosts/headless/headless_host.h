@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "hosts/headless/key_script.h"
 #include "os/print_spooler.h"
+#include "platform/host.h"
 
 namespace foliant::headless {
 
@@ -43,8 +43,9 @@ class HeadlessHost : public platform::Host {
   long WriteFile(int handle, std::span<const uint8_t> bytes) override;
   void CloseFile(int handle) override;
   std::vector<std::string> Environment() const override { return options_.environment; }
-  platform::ExecOutcome Execute(const std::string& program, const std::vector<std::string>& arguments,
-                      platform::ConsoleSink& console) override;
+  platform::ExecOutcome Execute(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                platform::ConsoleSink& console) override;
 
   // What tests look at.
   int beeps() const { return beeps_; }
@@ -62,10 +63,10 @@ class HeadlessHost : public platform::Host {
   KeyScript script_;
   HeadlessOptions options_;
   uint32_t clock_ = 0;
-  std::size_t group_ = 0;        // the next group to arrive, or the one arriving
-  std::size_t delivered_ = 0;    // keys of group_ already in the buffer
-  bool arriving_ = false;        // group_ has arrived and is still being delivered
-  uint32_t emptied_at_ = 0;      // the tick at which the buffer was last emptied
+  std::size_t group_ = 0;      // the next group to arrive, or the one arriving
+  std::size_t delivered_ = 0;  // keys of group_ already in the buffer
+  bool arriving_ = false;      // group_ has arrived and is still being delivered
+  uint32_t emptied_at_ = 0;    // the tick at which the buffer was last emptied
   int beeps_ = 0;
   long presents_ = 0;
   std::array<std::vector<uint8_t>, 2> printed_;

@@ -67,11 +67,11 @@ std::string Json(const platform::Machine& machine, DumpStatus status) {
     AppendJsonString(texts, RowText(machine, row));
   }
   const platform::CursorPosition cursor = machine.Cursor();
-  std::string out = "{\"chars\": [" + chars + "],\n \"attrs\": [" + attrs + "],\n \"text\": [" +
-                    texts + "],\n \"cursor\": [" + std::to_string(cursor.row) + ", " +
-                    std::to_string(cursor.column) + "], \"ended\": " +
-                    (status.ended ? "true" : "false") + ", \"exit_code\": " +
-                    (status.exit_code ? std::to_string(*status.exit_code) : "null") + "}\n";
+  std::string out =
+      "{\"chars\": [" + chars + "],\n \"attrs\": [" + attrs + "],\n \"text\": [" + texts +
+      "],\n \"cursor\": [" + std::to_string(cursor.row) + ", " + std::to_string(cursor.column) +
+      "], \"ended\": " + (status.ended ? "true" : "false") +
+      ", \"exit_code\": " + (status.exit_code ? std::to_string(*status.exit_code) : "null") + "}\n";
   return out;
 }
 
@@ -112,10 +112,17 @@ std::string CssColour(int pc_colour) {
 
 void AppendHtmlGlyph(std::string& out, uint8_t code) {
   switch (code) {
-    case '<': out += "&lt;"; return;
-    case '>': out += "&gt;"; return;
-    case '&': out += "&amp;"; return;
-    default: platform::AppendCp437AsUtf8(out, code);
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    case '&':
+      out += "&amp;";
+      return;
+    default:
+      platform::AppendCp437AsUtf8(out, code);
   }
 }
 
@@ -150,19 +157,31 @@ std::string Html(const platform::Machine& machine) {
 }  // namespace
 
 std::optional<DumpFormat> DumpFormatNamed(std::string_view name) {
-  if (name == "txt") return DumpFormat::kText;
-  if (name == "json") return DumpFormat::kJson;
-  if (name == "ansi") return DumpFormat::kAnsi;
-  if (name == "html") return DumpFormat::kHtml;
+  if (name == "txt") {
+    return DumpFormat::kText;
+  }
+  if (name == "json") {
+    return DumpFormat::kJson;
+  }
+  if (name == "ansi") {
+    return DumpFormat::kAnsi;
+  }
+  if (name == "html") {
+    return DumpFormat::kHtml;
+  }
   return std::nullopt;
 }
 
 std::string DumpScreen(const platform::Machine& machine, DumpFormat format, DumpStatus status) {
   switch (format) {
-    case DumpFormat::kText: return Text(machine);
-    case DumpFormat::kJson: return Json(machine, status);
-    case DumpFormat::kAnsi: return Ansi(machine);
-    case DumpFormat::kHtml: return Html(machine);
+    case DumpFormat::kText:
+      return Text(machine);
+    case DumpFormat::kJson:
+      return Json(machine, status);
+    case DumpFormat::kAnsi:
+      return Ansi(machine);
+    case DumpFormat::kHtml:
+      return Html(machine);
   }
   return {};
 }

@@ -100,7 +100,9 @@ std::vector<KeySequence> MakeCommonSequences() {
   return table;
 }
 
-bool IsFunctionKey(platform::Key key) { return key.scan >= platform::scan::kF1 && key.scan <= platform::scan::kF10; }
+bool IsFunctionKey(platform::Key key) {
+  return key.scan >= platform::scan::kF1 && key.scan <= platform::scan::kF10;
+}
 
 // A key with the modifier parameter of an xterm sequence (2 Shift, 3 Alt,
 // 5 Ctrl and their sums plus one). As on the PC, Alt counts before Ctrl and
@@ -126,8 +128,9 @@ std::optional<platform::Key> WithModifier(platform::Key base, int parameter) {
       return std::nullopt;
     }
     if (ctrl) {
-      return navigation.ctrl_scan != 0 ? std::optional<platform::Key>(platform::Key{0x00, navigation.ctrl_scan})
-                                       : std::nullopt;
+      return navigation.ctrl_scan != 0
+                 ? std::optional<platform::Key>(platform::Key{0x00, navigation.ctrl_scan})
+                 : std::nullopt;
     }
     return shift ? std::optional<platform::Key>(base) : std::nullopt;
   }
@@ -154,17 +157,28 @@ std::optional<platform::Key> TildeKey(int number) {
 // The final letter of ESC [ 1 ; m X and of ESC O X.
 std::optional<platform::Key> LetterKey(char final_byte) {
   switch (final_byte) {
-    case 'A': return kUpKey;
-    case 'B': return kDownKey;
-    case 'C': return kRightKey;
-    case 'D': return kLeftKey;
-    case 'H': return kHomeKey;
-    case 'F': return kEndKey;
-    case 'P': return FunctionKey(1);
-    case 'Q': return FunctionKey(2);
-    case 'R': return FunctionKey(3);
-    case 'S': return FunctionKey(4);
-    default: return std::nullopt;
+    case 'A':
+      return kUpKey;
+    case 'B':
+      return kDownKey;
+    case 'C':
+      return kRightKey;
+    case 'D':
+      return kLeftKey;
+    case 'H':
+      return kHomeKey;
+    case 'F':
+      return kEndKey;
+    case 'P':
+      return FunctionKey(1);
+    case 'Q':
+      return FunctionKey(2);
+    case 'R':
+      return FunctionKey(3);
+    case 'S':
+      return FunctionKey(4);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -206,9 +220,12 @@ std::optional<platform::Key> CsiKey(std::string_view parameters, char final_byte
 // The mouse wheel: button 64 up, 65 down, with the modifier bits 4, 8 and 16.
 std::optional<platform::Key> WheelKey(int button) {
   switch (button & ~0x1C) {
-    case 64: return kUpKey;
-    case 65: return kDownKey;
-    default: return std::nullopt;
+    case 64:
+      return kUpKey;
+    case 65:
+      return kDownKey;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -221,14 +238,20 @@ std::optional<platform::Key> AltCharacterKey(uint8_t byte) {
     return platform::Key{0x00, static_cast<uint8_t>(0x78 + byte - '1')};
   }
   switch (byte) {
-    case '0': return platform::Key{0x00, 0x81};
-    case '-': return platform::Key{0x00, 0x82};
-    case '=': return platform::Key{0x00, 0x83};
-    default: return std::nullopt;
+    case '0':
+      return platform::Key{0x00, 0x81};
+    case '-':
+      return platform::Key{0x00, 0x82};
+    case '=':
+      return platform::Key{0x00, 0x83};
+    default:
+      return std::nullopt;
   }
 }
 
-bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -307,14 +330,22 @@ std::optional<platform::Key> KeyDecoder::SingleByteKey(uint8_t byte) const {
     return kBackspaceKey;
   }
   switch (byte) {
-    case 0x00: return platform::Key{0x00, 0x03};  // Ctrl+2 (Ctrl+@, Ctrl+Space)
-    case 0x09: return kTabKey;
-    case 0x0D: return kEnterKey;
-    case 0x1C: return platform::Key{0x1C, 0x2B};  // Ctrl+Backslash
-    case 0x1D: return platform::Key{0x1D, 0x1B};  // Ctrl+]
-    case 0x1E: return platform::Key{0x1E, 0x07};  // Ctrl+6
-    case 0x1F: return platform::Key{0x1F, 0x0C};  // Ctrl+-
-    default: break;
+    case 0x00:
+      return platform::Key{0x00, 0x03};  // Ctrl+2 (Ctrl+@, Ctrl+Space)
+    case 0x09:
+      return kTabKey;
+    case 0x0D:
+      return kEnterKey;
+    case 0x1C:
+      return platform::Key{0x1C, 0x2B};  // Ctrl+Backslash
+    case 0x1D:
+      return platform::Key{0x1D, 0x1B};  // Ctrl+]
+    case 0x1E:
+      return platform::Key{0x1E, 0x07};  // Ctrl+6
+    case 0x1F:
+      return platform::Key{0x1F, 0x0C};  // Ctrl+-
+    default:
+      break;
   }
   if (byte >= 0x01 && byte <= 0x1A) {
     return platform::CtrlKey(static_cast<char>('a' + byte - 1));
@@ -351,7 +382,8 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes, bool timed_out) 
     code_point = (code_point << 6) | (byte & 0x3F);
   }
   const std::optional<uint8_t> code = platform::Cp437CodeOf(code_point);
-  return {true, length, code ? std::optional<platform::Key>(platform::Key{*code, 0x00}) : std::nullopt};
+  return {true, length,
+          code ? std::optional<platform::Key>(platform::Key{*code, 0x00}) : std::nullopt};
 }
 
 std::optional<KeyDecoder::Step> KeyDecoder::LookUp(std::string_view bytes, bool timed_out) const {

@@ -66,8 +66,8 @@ class KeyDecoder {
  private:
   // What the front of the pending bytes decodes to.
   struct Step {
-    bool complete = false;   // false: more bytes are needed
-    std::size_t used = 0;    // bytes taken from the front
+    bool complete = false;             // false: more bytes are needed
+    std::size_t used = 0;              // bytes taken from the front
     std::optional<platform::Key> key;  // none: the bytes are dropped
   };
 

@@ -22,9 +22,13 @@ std::string StringCapability(const char* capability) {
   return WithoutPadding(value);
 }
 
-bool FlagCapability(const char* capability) { return tigetflag(const_cast<char*>(capability)) > 0; }
+bool FlagCapability(const char* capability) {
+  return tigetflag(const_cast<char*>(capability)) > 0;
+}
 
-int NumberCapability(const char* capability) { return tigetnum(const_cast<char*>(capability)); }
+int NumberCapability(const char* capability) {
+  return tigetnum(const_cast<char*>(capability));
+}
 
 // A parameterised string, expanded at use; empty where the description
 // lacks it or it does not expand.

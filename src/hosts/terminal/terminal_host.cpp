@@ -10,9 +10,9 @@
 #include <ctime>
 
 #include "os/child_process.h"
-#include "platform/cp437.h"
 #include "os/pc_clock.h"
 #include "os/posix_files.h"
+#include "platform/cp437.h"
 
 namespace foliant::terminal {
 
@@ -88,7 +88,9 @@ std::string TitleText(std::span<const platform::Cell, platform::kCellCount> cell
 
 }  // namespace
 
-bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
 
 TerminalHost::TerminalHost(TerminalHostOptions options, TerminalDescription description)
     : options_(std::move(options)),
@@ -155,7 +157,9 @@ bool TerminalHost::Start(std::string& error) {
   return true;
 }
 
-TerminalHost::~TerminalHost() { Close(); }
+TerminalHost::~TerminalHost() {
+  Close();
+}
 
 void TerminalHost::EnterRawMode(int when) {
   tcsetattr(input_fd_, when, &raw_);
@@ -224,7 +228,8 @@ void TerminalHost::Close() {
 }
 
 uint8_t TerminalHost::VideoMode() const {
-  return description_.controls.depth == ColourDepth::kMonochrome ? platform::kModeMonochrome : platform::kModeColour80;
+  return description_.controls.depth == ColourDepth::kMonochrome ? platform::kModeMonochrome
+                                                                 : platform::kModeColour80;
 }
 
 void TerminalHost::UpdateSize() {
@@ -279,7 +284,9 @@ void TerminalHost::Show() {
 // the command's output where the command left the cursor.
 void TerminalHost::ShowAfterChild() {
   for (int row = 0; row < platform::kRows; ++row) {
-    const auto at = [row](int column) { return static_cast<std::size_t>(row * platform::kColumns + column); };
+    const auto at = [row](int column) {
+      return static_cast<std::size_t>(row * platform::kColumns + column);
+    };
     int first = 0;
     while (first < platform::kColumns && cells_[at(first)] == console_cells_[at(first)]) {
       ++first;
@@ -381,7 +388,9 @@ void TerminalHost::MoveKeys(platform::KeyBuffer& buffer) {
   }
 }
 
-uint32_t TerminalHost::Ticks() { return os::TicksNow(); }
+uint32_t TerminalHost::Ticks() {
+  return os::TicksNow();
+}
 
 // Sleeps in the poll of the terminal, so that keys, resizes and the escape
 // delay are looked after meanwhile. While the size notice is up, time stands
@@ -473,9 +482,13 @@ void TerminalHost::HandleWakeups() {
   }
 }
 
-int TerminalHost::CreateFile(const std::string& path) { return os::PosixCreateFile(path); }
+int TerminalHost::CreateFile(const std::string& path) {
+  return os::PosixCreateFile(path);
+}
 
-int TerminalHost::OpenFile(const std::string& path) { return os::PosixOpenFile(path); }
+int TerminalHost::OpenFile(const std::string& path) {
+  return os::PosixOpenFile(path);
+}
 
 long TerminalHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
   return spooler_.Owns(handle) ? spooler_.Write(handle, bytes) : os::PosixWrite(handle, bytes);
@@ -493,8 +506,8 @@ void TerminalHost::CloseFile(int handle) {
 // the grid has it with the cursor where the machine has it, and writes in the
 // colours of the cell there. Keys typed while it ran were meant for it.
 platform::ExecOutcome TerminalHost::Execute(const std::string& program,
-                                  const std::vector<std::string>& arguments,
-                                  platform::ConsoleSink&) {
+                                            const std::vector<std::string>& arguments,
+                                            platform::ConsoleSink&) {
   if (machine_ != nullptr) {
     std::copy(machine_->Cells().begin(), machine_->Cells().end(), cells_.begin());
     cursor_ = machine_->Cursor();

@@ -16,19 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "hosts/terminal/key_decoder.h"
-#include "platform/machine.h"
-#include "os/print_spooler.h"
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_painter.h"
 #include "hosts/terminal/terminal_signals.h"
+#include "os/print_spooler.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace foliant::terminal {
 
 // Runs a program on the terminal, which the caller has put in its normal mode.
 using ChildRunner = std::function<platform::ExecOutcome(const std::string& program,
-                                              const std::vector<std::string>& arguments)>;
+                                                        const std::vector<std::string>& arguments)>;
 
 struct TerminalHostOptions {
   int input_fd = 0;           // keys; the controlling terminal instead when this is no terminal
@@ -75,8 +75,8 @@ class TerminalHost final : public platform::Host {
   void CloseFile(int handle) override;
   std::vector<std::string> Environment() const override { return options_.environment; }
   platform::ExecOutcome Execute(const std::string& program,
-                      const std::vector<std::string>& arguments,
-                      platform::ConsoleSink& console) override;
+                                const std::vector<std::string>& arguments,
+                                platform::ConsoleSink& console) override;
 
  private:
   enum class Layout : uint8_t {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine_types.h"
 #include "hosts/terminal/terminal_scroll.h"
 #include "hosts/terminal/terminal_style.h"
+#include "platform/machine_types.h"
 
 namespace foliant::terminal {
 
@@ -76,7 +76,9 @@ class TerminalPainter {
 
   // Appends what shows the screen: the changed cells, then the cursor where
   // the machine has it (hidden when that row is not shown).
-  void Paint(std::span<const platform::Cell, platform::kCellCount> cells, platform::CursorPosition cursor, std::string& out);
+  void Paint(std::span<const platform::Cell, platform::kCellCount> cells,
+             platform::CursorPosition cursor,
+             std::string& out);
 
   // Appends a cell's character in its look where the cursor is.
   void AppendCellText(platform::Cell cell, std::string& out);

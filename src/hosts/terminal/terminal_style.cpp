@@ -36,14 +36,16 @@ TerminalStyle StyleOf(uint8_t attribute, ColourDepth depth) {
   TerminalStyle style;
   style.blink = (attribute & kBlinkBit) != 0;
   switch (depth) {
-    case ColourDepth::kMonochrome: return MonochromeStyle(attribute);
+    case ColourDepth::kMonochrome:
+      return MonochromeStyle(attribute);
     case ColourDepth::kAnsi8:
       style.foreground = platform::AnsiColourOf(foreground);
       style.bold = platform::IsBright(foreground);
       style.background = platform::AnsiColourOf(background);
       return style;
     case ColourDepth::kAnsi16:
-      style.foreground = platform::AnsiColourOf(foreground) + (platform::IsBright(foreground) ? 8 : 0);
+      style.foreground =
+          platform::AnsiColourOf(foreground) + (platform::IsBright(foreground) ? 8 : 0);
       style.background = platform::AnsiColourOf(background);
       return style;
     case ColourDepth::k256:

@@ -58,9 +58,12 @@ TEST_P(HeadlessClock, TimedWaitEndsAtTheNextMultipleOfThePeriod) {
   EXPECT_EQ(machine.WaitForTickChange(c.mask), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, HeadlessClock,
-                         ::testing::Values(TimedWaitCase{0xFFF8, 1, 8}, TimedWaitCase{0xFFF8, 8, 16},
-                                           TimedWaitCase{0xFFF8, 13, 16}, TimedWaitCase{0xFFFF, 5, 6},
+INSTANTIATE_TEST_SUITE_P(Periods,
+                         HeadlessClock,
+                         ::testing::Values(TimedWaitCase{0xFFF8, 1, 8},
+                                           TimedWaitCase{0xFFF8, 8, 16},
+                                           TimedWaitCase{0xFFF8, 13, 16},
+                                           TimedWaitCase{0xFFFF, 5, 6},
                                            TimedWaitCase{0xFF00, 3, 256},
                                            TimedWaitCase{0xFF00, 256, 512}));
 

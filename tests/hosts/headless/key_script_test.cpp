@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(UsLayout,
 TEST(KeyScript, StrTypesEachCharacterInTurn) {
   const KeyScript script = Parse("str:Hi5");
   ASSERT_EQ(script.groups.size(), 1u);
-  EXPECT_EQ(script.groups[0].keys, (std::vector<platform::Key>{{'H', 0x23}, {'i', 0x17}, {'5', 0x06}}));
+  EXPECT_EQ(script.groups[0].keys,
+            (std::vector<platform::Key>{{'H', 0x23}, {'i', 0x17}, {'5', 0x06}}));
 }
 
 struct GroupCase {
@@ -173,29 +174,27 @@ TEST_P(BadScriptTest, IsRefusedNamingTheItem) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors,
-                         BadScriptTest,
-                         ::testing::Values(BadCase{"WaitZero", "a wait:0", "wait:0"},
-                                           BadCase{"WaitEmpty", "wait: a", "wait:"},
-                                           BadCase{"WaitNotANumber", "wait:x", "wait:x"},
-                                           BadCase{"WaitNegative", "wait:-1", "wait:-1"},
-                                           BadCase{"WaitTrailingJunk", "wait:3x", "wait:3x"},
-                                           BadCase{"WaitTooBig", "wait:99999999999",
-                                                   "wait:99999999999"},
-                                           BadCase{"WaitsAddUpPastADay",
-                                                   "wait:4294967295 wait:2", "a day"},
-                                           BadCase{"WaitLongerThanADay", "wait:1573041",
-                                                   "a day"},
-                                           BadCase{"UnknownName", "Escape", "Escape"},
-                                           BadCase{"LowerCaseName", "esc", "esc"},
-                                           BadCase{"F11", "F11", "F11"},
-                                           BadCase{"CtrlDigit", "Ctrl+1", "Ctrl+1"},
-                                           BadCase{"AltAlone", "Alt+", "Alt+"},
-                                           BadCase{"EmptyStr", "str:", "str:"},
-                                           BadCase{"NonAsciiCharacter", "\xC3\xA9", "\xC3\xA9"},
-                                           BadCase{"StrWithNonAscii", "str:a\xC3\xA9", "str:a"},
-                                           BadCase{"TwoCharacters", "ab", "ab"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Errors,
+    BadScriptTest,
+    ::testing::Values(BadCase{"WaitZero", "a wait:0", "wait:0"},
+                      BadCase{"WaitEmpty", "wait: a", "wait:"},
+                      BadCase{"WaitNotANumber", "wait:x", "wait:x"},
+                      BadCase{"WaitNegative", "wait:-1", "wait:-1"},
+                      BadCase{"WaitTrailingJunk", "wait:3x", "wait:3x"},
+                      BadCase{"WaitTooBig", "wait:99999999999", "wait:99999999999"},
+                      BadCase{"WaitsAddUpPastADay", "wait:4294967295 wait:2", "a day"},
+                      BadCase{"WaitLongerThanADay", "wait:1573041", "a day"},
+                      BadCase{"UnknownName", "Escape", "Escape"},
+                      BadCase{"LowerCaseName", "esc", "esc"},
+                      BadCase{"F11", "F11", "F11"},
+                      BadCase{"CtrlDigit", "Ctrl+1", "Ctrl+1"},
+                      BadCase{"AltAlone", "Alt+", "Alt+"},
+                      BadCase{"EmptyStr", "str:", "str:"},
+                      BadCase{"NonAsciiCharacter", "\xC3\xA9", "\xC3\xA9"},
+                      BadCase{"StrWithNonAscii", "str:a\xC3\xA9", "str:a"},
+                      BadCase{"TwoCharacters", "ab", "ab"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A machine fed by a script, for the keyboard and clock rules.
 class HeadlessKeyboardTest : public ::testing::Test {

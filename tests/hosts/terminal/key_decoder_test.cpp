@@ -24,7 +24,9 @@ constexpr platform::Key kPgUp{0x00, 0x49};
 constexpr platform::Key kPgDn{0x00, 0x51};
 constexpr platform::Key kIns{0x00, 0x52};
 constexpr platform::Key kDel{0x00, 0x53};
-constexpr platform::Key F(int n) { return platform::Key{0x00, static_cast<uint8_t>(0x3A + n)}; }
+constexpr platform::Key F(int n) {
+  return platform::Key{0x00, static_cast<uint8_t>(0x3A + n)};
+}
 
 std::string KeyName(platform::Key key) {
   char text[16];

@@ -19,10 +19,14 @@ constexpr int kLabelOffset = 11;  // where the label's tilde stands in its line
 
 std::string LineText(int line) {
   switch (line) {
-    case kFirstNeedleLine: return "A Needle in the hay, line 12";
-    case kSecondNeedleLine: return "another NEEDLE here, line 47";
-    case kLabelLine: return "Part three ~#3begins on this line (70)";
-    default: return "Line " + std::to_string(line) + ": some text of the document";
+    case kFirstNeedleLine:
+      return "A Needle in the hay, line 12";
+    case kSecondNeedleLine:
+      return "another NEEDLE here, line 47";
+    case kLabelLine:
+      return "Part three ~#3begins on this line (70)";
+    default:
+      return "Line " + std::to_string(line) + ": some text of the document";
   }
 }
 
@@ -145,7 +149,8 @@ TEST_F(PromptsInTmux, FindContinueLabelLineNumberAndWriteOut) {
   EXPECT_TRUE(TmuxSession::WaitFor([&] {
     written = ReadFileText(viewer.folder().File("written.txt"));
     return written == stored;
-  })) << "the file holds " << written.size() << " bytes, the document " << stored.size();
+  })) << "the file holds "
+      << written.size() << " bytes, the document " << stored.size();
   viewer.Note("Enter");
   ASSERT_NO_FATAL_FAILURE(ExpectHeadless(viewer));
   ASSERT_TRUE(RowOneBegins(viewer, LineText(24).substr(kLabelOffset)));

@@ -16,8 +16,8 @@
 namespace foliant::testing {
 namespace {
 
-using terminal::ColourDepth;
 using std::chrono::milliseconds;
+using terminal::ColourDepth;
 
 constexpr int kShowLines = 60;
 // The show moves one line every 8 ticks (about 0.44 s): a window that has
@@ -127,7 +127,9 @@ TEST_F(SlideShowInTmux, ScrollsPausesResumesAndEnds) {
   const HeadlessRun final_screen(config.text, keys, run_config);
   ASSERT_TRUE(final_screen.outcome().ended);
   ASSERT_EQ(final_screen.Row(1), Padded("Line " + std::to_string(top)));
-  EXPECT_EQ(CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 0, 24), "");
+  EXPECT_EQ(
+      CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 0, 24),
+      "");
   EXPECT_EQ(screen.RowText(24).substr(0, 7), ViewerInTmux::kPrompt);
   EXPECT_EQ(screen.At(24, 40), ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256));
 }

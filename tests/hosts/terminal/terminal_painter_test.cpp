@@ -51,7 +51,8 @@ TEST(TerminalPainter, ShowsTheGridWithEveryDescription) {
     TerminalScreen screen(platform::kRows, platform::kColumns);
     screen.Feed(out);
     EXPECT_EQ(screen.stray_controls(), 0) << term;
-    EXPECT_EQ(CompareWithGrid(screen, grid, description.controls.depth, 0, platform::kRows), "") << term;
+    EXPECT_EQ(CompareWithGrid(screen, grid, description.controls.depth, 0, platform::kRows), "")
+        << term;
     EXPECT_EQ(screen.cursor(), (platform::CursorPosition{23, 0})) << term;
   }
 }
@@ -166,7 +167,8 @@ Grid ViewerPage(int first_line) {
   Grid grid;
   grid.fill(platform::Cell{0x20, 0x1F});
   const auto write = [&grid](int row, int column, const std::string& text, uint8_t attribute) {
-    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < platform::kColumns; ++i) {
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < platform::kColumns;
+         ++i) {
       grid[static_cast<std::size_t>(row * platform::kColumns + column) + i] =
           platform::Cell{static_cast<uint8_t>(text[i]), attribute};
     }
@@ -320,7 +322,8 @@ TEST(TerminalPainterScroll, MovesRowsOnTheTerminalAndPaintsTheRest) {
                                 test.viewport.rows),
                 "")
           << "frame " << i;
-      EXPECT_EQ(screen.cursor(), (platform::CursorPosition{cursor.row - test.viewport.first_row, 79}));
+      EXPECT_EQ(screen.cursor(),
+                (platform::CursorPosition{cursor.row - test.viewport.first_row, 79}));
       EXPECT_EQ(screen.region_top(), 0);
       EXPECT_EQ(screen.region_bottom(), test.terminal_rows - 1);
       EXPECT_EQ(screen.stray_controls(), 0);
@@ -352,7 +355,8 @@ TEST(TerminalPainterScroll, OneLineStepSendsTheNewLineOnly) {
   const TerminalDescription description = Describe("xterm-256color");
   const platform::CursorPosition cursor{24, 79};
   const std::vector<Grid> frames = {ViewerPage(10), ViewerPage(11)};
-  const std::string plain = PlainPaint(description.controls, platform::kRows, Viewport{}, frames, cursor);
+  const std::string plain =
+      PlainPaint(description.controls, platform::kRows, Viewport{}, frames, cursor);
   TerminalPainter painter(description.controls);
   std::string out;
   painter.Paint(frames[0], cursor, out);
@@ -375,7 +379,8 @@ TEST(TerminalPainterScroll, WiderTerminalKeepsTheRestBlank) {
     std::string out;
     painter.Paint(ViewerPage(first_line), platform::CursorPosition{24, 79}, out);
     screen.Feed(out);
-    ASSERT_EQ(CompareWithGrid(screen, ViewerPage(first_line), ColourDepth::k256, 0, platform::kRows), "");
+    ASSERT_EQ(
+        CompareWithGrid(screen, ViewerPage(first_line), ColourDepth::k256, 0, platform::kRows), "");
     for (int row = 0; row < 30; ++row) {
       for (int column = platform::kColumns; column < 120; ++column) {
         ASSERT_EQ(screen.At(row, column), testing::ScreenCell{}) << row << "," << column;

@@ -46,7 +46,10 @@ class TerminalView : public ::testing::Test {
 };
 
 // The keys of the main loop, one after another, each screen compared.
-void PressThroughTheMainKeys(ViewerInTmux& viewer, terminal::ColourDepth depth, int first_row, int rows) {
+void PressThroughTheMainKeys(ViewerInTmux& viewer,
+                             terminal::ColourDepth depth,
+                             int first_row,
+                             int rows) {
   const std::pair<const char*, const char*> keys[] = {
       {"PgDn", "PgDn"},   {"Down", "Down"},   {"S", "S"},       {"Down", "Down"},
       {"Right", "Right"}, {"Right", "Right"}, {"Left", "Left"}, {"End", "End"},
@@ -77,7 +80,9 @@ TEST_F(TerminalView, TwentyFiveRows) {
   HeadlessRun final_screen(Document(25, "").text, viewer.keys(), run_config);
   ASSERT_TRUE(final_screen.outcome().ended);
   const TerminalScreen screen = viewer.session().Screen();
-  EXPECT_EQ(CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 0, 24), "");
+  EXPECT_EQ(
+      CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 0, 24),
+      "");
   EXPECT_EQ(screen.RowText(24).substr(0, 7), ViewerInTmux::kPrompt);
   EXPECT_EQ(screen.At(24, 0).foreground, -1);
   EXPECT_EQ(screen.At(24, 0).background, -1);
@@ -102,7 +107,9 @@ TEST_F(TerminalView, TwentyFourRows) {
   run_config.pack = Document(24, "").pack;
   HeadlessRun final_screen(Document(24, "").text, viewer.keys(), run_config);
   const TerminalScreen screen = viewer.session().Screen();
-  EXPECT_EQ(CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 1, 23), "");
+  EXPECT_EQ(
+      CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 1, 23),
+      "");
   EXPECT_EQ(screen.RowText(23).substr(0, 7), ViewerInTmux::kPrompt);
   EXPECT_EQ(screen.At(23, 40), ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256));
   EXPECT_EQ(viewer.session().Display("#{pane_title}"), ViewerInTmux::kShellTitle);
@@ -243,7 +250,8 @@ TEST_F(TerminalView, TheBuiltInGuide) {
   viewer::RunViewer(machine, *guide.image);
   std::string differences;
   EXPECT_TRUE(TmuxSession::WaitFor([&] {
-    differences = CompareWithGrid(session.Screen(), machine.Cells(), terminal::ColourDepth::k256, 0, 25);
+    differences =
+        CompareWithGrid(session.Screen(), machine.Cells(), terminal::ColourDepth::k256, 0, 25);
     return differences.empty();
   })) << differences;
 }
