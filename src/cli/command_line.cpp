@@ -15,20 +15,11 @@ namespace foliant::cli {
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage:
-  foliant                          show the built-in guide
-  foliant view IMAGE [--allow-commands]
-                                   show a document image
-  foliant pack TEXT -o OUT [--image] [--title TEXT] [--colour HH] [--notice FILE]
-                                   make a self-displaying executable (or, with
-                                   --image, the document image alone) from a
-                                   text file; TEXT may be - for standard input
-  foliant shot IMAGE [--keys SCRIPT] [--format txt|json|ansi|html] [-o FILE]
-                     [--mode N] [--allow-commands]
-                                   run the viewer headless, feed it the key
-                                   script, and write the final screen
-  foliant --help | --version
+// Every command of the unbound program, in the order the help lists them.
+constexpr const CommandSpec* kCommands[] = {&kViewCommand, &kPackCommand, &kShotCommand};
 
+// The help after the usage lines.
+constexpr const char* kHelpDetails = R"(
 Keys while reading: PgUp PgDn Up Down Home End, Left/Right shift by 20
 columns, F find, C continue, N line number, F1-F10 jump to labels, T write
 to a file or LPT1/LPT2, U or Ctrl+S scroll by itself, S switch the screen
@@ -52,6 +43,25 @@ how many milliseconds a lone Esc waits for the rest of a key (default 25).
 Exit status: 0 when the document ends, 1 when the terminal cannot be used,
 2 for a bad command line or image.
 )";
+
+void PrintHelp() {
+  std::string help = "Usage:\n  foliant\n      show the built-in guide\n";
+  for (const CommandSpec* command : kCommands) {
+    help += "  " + UsageLine(*command) + "\n      " + command->summary + "\n";
+  }
+  help += "  foliant --help | --version\n";
+  std::fputs(help.c_str(), stdout);
+  std::fputs(kHelpDetails, stdout);
+}
+
+int RunCommand(const CommandSpec& command, const std::vector<std::string>& arguments) {
+  std::string error;
+  const std::optional<ParsedArguments> parsed = ParseArguments(command, arguments, error);
+  if (!parsed) {
+    return Fail(error);
+  }
+  return command.run(*parsed);
+}
 
 std::optional<std::vector<uint8_t>> BoundImageOfThisProgram() {
   return ReadBoundImage(os::RunningExecutablePath());
@@ -108,21 +118,17 @@ int Main(int argc, char** argv) {
   const std::string command = arguments.front();
   arguments.erase(arguments.begin());
   if (command == "--help" || command == "-h") {
-    std::fputs(kHelp, stdout);
+    PrintHelp();
     return 0;
   }
   if (command == "--version") {
     std::printf("foliant %s\n", FOLIANT_VERSION);
     return 0;
   }
-  if (command == "view") {
-    return ViewCommand(arguments);
-  }
-  if (command == "pack") {
-    return PackCommand(arguments);
-  }
-  if (command == "shot") {
-    return ShotCommand(arguments);
+  for (const CommandSpec* spec : kCommands) {
+    if (command == spec->name) {
+      return RunCommand(*spec, arguments);
+    }
   }
   return Fail("unknown command '" + command + "' (see foliant --help)");
 }

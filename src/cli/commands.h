@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "document/document_image.h"
 #include "output/run_command.h"
 
@@ -18,9 +19,11 @@ int Fail(const std::string& what);
 // Loads an image file, or says on standard error what is wrong with it.
 std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path);
 
-int PackCommand(const std::vector<std::string>& arguments);
-int ShotCommand(const std::vector<std::string>& arguments);
-int ViewCommand(const std::vector<std::string>& arguments);
+// The commands, each described by its command line (cli/arguments.h).
+extern const CommandSpec kPackCommand;
+extern const CommandSpec kShotCommand;
+extern const CommandSpec kViewCommand;
+
 int ShowGuide();
 
 // Shows a document on the terminal; when standard output is not a terminal

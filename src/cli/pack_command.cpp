@@ -12,7 +12,7 @@ namespace foliant::cli {
 
 namespace {
 
-std::optional<uint8_t> ParseColour(const std::string& text) {
+std::optional<uint8_t> ParseColourOption(const std::string& text) {
   if (text.size() != 2 || !std::isxdigit(static_cast<unsigned char>(text[0])) ||
       !std::isxdigit(static_cast<unsigned char>(text[1]))) {
     return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<uint8_t> ParseColour(const std::string& text) {
   return static_cast<uint8_t>(std::stoi(text, nullptr, 16));
 }
 
-std::vector<std::string> NoticeLines(const std::vector<uint8_t>& bytes) {
+std::vector<std::string> BannerNoticeLines(const std::vector<uint8_t>& bytes) {
   std::vector<std::string> lines;
   std::string line;
   for (uint8_t byte : bytes) {
@@ -37,54 +37,36 @@ std::vector<std::string> NoticeLines(const std::vector<uint8_t>& bytes) {
   return lines;
 }
 
-}  // namespace
+constexpr OptionSpec kPackOptions[] = {
+    {"output", 'o', Takes::kValue, "OUT", Required::kYes},
+    {"image", 0, Takes::kNothing, "", Required::kNo},
+    {"title", 0, Takes::kValue, "TEXT", Required::kNo},
+    {"colour", 0, Takes::kValue, "HH", Required::kNo},
+    {"notice", 0, Takes::kValue, "FILE", Required::kNo},
+};
 
-int PackCommand(const std::vector<std::string>& arguments) {
-  std::string text_path;
-  std::string out_path;
-  bool image_only = false;
+int RunPack(const ParsedArguments& arguments) {
+  const std::string& text_path = arguments.operands[0];
+  const std::string out_path = *arguments.Value("output");
+  const bool image_only = arguments.Has("image");
   document::PackOptions options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
-    if (argument == "--image") {
-      image_only = true;
-    } else if (argument == "-o" || argument == "--title" || argument == "--colour" ||
-               argument == "--notice") {
-      if (!has_value) {
-        return Fail("pack: " + argument + " needs a value");
-      }
-      const std::string& value = arguments[++i];
-      if (argument == "-o") {
-        out_path = value;
-      } else if (argument == "--title") {
-        options.title = value;
-      } else if (argument == "--colour") {
-        const std::optional<uint8_t> colour = ParseColour(value);
-        if (!colour) {
-          return Fail("pack: --colour takes two hex digits, not '" + value + "'");
-        }
-        options.text_attribute = *colour;
-      } else {
-        std::string error;
-        const std::optional<std::vector<uint8_t>> notice = ReadWholeFile(value, error);
-        if (!notice) {
-          return Fail(value + ": " + error);
-        }
-        options.notice = NoticeLines(*notice);
-      }
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      return Fail("pack: unknown option '" + argument + "' (see foliant --help)");
-    } else if (text_path.empty()) {
-      text_path = argument;
-    } else {
-      return Fail("pack: more than one text file given");
-    }
+  if (const std::optional<std::string> title = arguments.Value("title")) {
+    options.title = *title;
   }
-  if (text_path.empty() || out_path.empty()) {
-    return Fail(
-        "pack: usage: foliant pack TEXT -o OUT [--image] [--title TEXT] [--colour HH] [--notice "
-        "FILE]");
+  if (const std::optional<std::string> value = arguments.Value("colour")) {
+    const std::optional<uint8_t> colour = ParseColourOption(*value);
+    if (!colour) {
+      return Fail("pack: --colour takes two hex digits, not '" + *value + "'");
+    }
+    options.text_attribute = *colour;
+  }
+  if (const std::optional<std::string> notice_path = arguments.Value("notice")) {
+    std::string error;
+    const std::optional<std::vector<uint8_t>> notice = ReadWholeFile(*notice_path, error);
+    if (!notice) {
+      return Fail(*notice_path + ": " + error);
+    }
+    options.notice = BannerNoticeLines(*notice);
   }
   std::string error;
   const std::optional<std::vector<uint8_t>> text = ReadWholeFile(text_path, error);
@@ -116,5 +98,16 @@ int PackCommand(const std::vector<std::string>& arguments) {
   }
   return 0;
 }
+
+}  // namespace
+
+const CommandSpec kPackCommand = {
+    "pack",
+    "TEXT",
+    1,
+    kPackOptions,
+    "make a self-displaying executable from a text file (- reads standard input); with --image, "
+    "the document image alone",
+    RunPack};
 
 }  // namespace foliant::cli

@@ -11,57 +11,39 @@
 
 namespace foliant::cli {
 
-int ShotCommand(const std::vector<std::string>& arguments) {
-  std::string image_path;
-  std::string keys;
-  std::string out_path;
+namespace {
+
+constexpr OptionSpec kShotOptions[] = {
+    {"keys", 0, Takes::kValue, "SCRIPT", Required::kNo},
+    {"format", 0, Takes::kValue, "txt|json|ansi|html", Required::kNo},
+    {"output", 'o', Takes::kValue, "FILE", Required::kNo},
+    {"mode", 0, Takes::kValue, "N", Required::kNo},
+    {"allow-commands", 0, Takes::kNothing, "", Required::kNo},
+};
+
+int RunShot(const ParsedArguments& arguments) {
+  const std::string& image_path = arguments.operands[0];
+  const std::string keys = arguments.Value("keys").value_or("");
+  const std::string out_path = arguments.Value("output").value_or("");
   headless::DumpFormat format = headless::DumpFormat::kText;
   headless::HeadlessOptions host_options;
   viewer::ViewerOptions viewer_options;
-  viewer_options.commands = output::CommandPolicy::kRefuse;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--allow-commands") {
-      viewer_options.commands = output::CommandPolicy::kRun;
-      continue;
+  viewer_options.commands = arguments.Has("allow-commands") ? output::CommandPolicy::kRun
+                                                            : output::CommandPolicy::kRefuse;
+  if (const std::optional<std::string> value = arguments.Value("format")) {
+    const std::optional<headless::DumpFormat> named = headless::DumpFormatNamed(*value);
+    if (!named) {
+      return Fail("shot: unknown format '" + *value + "' (txt, json, ansi or html)");
     }
-    if (argument == "--keys" || argument == "--format" || argument == "-o" ||
-        argument == "--mode") {
-      if (i + 1 >= arguments.size()) {
-        return Fail("shot: " + argument + " needs a value");
-      }
-      const std::string& value = arguments[++i];
-      if (argument == "--keys") {
-        keys = value;
-      } else if (argument == "-o") {
-        out_path = value;
-      } else if (argument == "--format") {
-        const std::optional<headless::DumpFormat> named = headless::DumpFormatNamed(value);
-        if (!named) {
-          return Fail("shot: unknown format '" + value + "' (txt, json, ansi or html)");
-        }
-        format = *named;
-      } else {
-        unsigned mode = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mode);
-        if (error != std::errc() || end != value.data() + value.size() || mode > 255) {
-          return Fail("shot: --mode takes a video mode number 0-255, not '" + value + "'");
-        }
-        host_options.video_mode = static_cast<uint8_t>(mode);
-      }
-      continue;
-    }
-    if (argument.size() > 1 && argument[0] == '-') {
-      return Fail("shot: unknown option '" + argument + "' (see foliant --help)");
-    }
-    if (!image_path.empty()) {
-      return Fail("shot: more than one image given");
-    }
-    image_path = argument;
+    format = *named;
   }
-  if (image_path.empty()) {
-    return Fail(
-        "shot: usage: foliant shot IMAGE [--keys SCRIPT] [--format txt|json|ansi|html] [-o FILE]");
+  if (const std::optional<std::string> value = arguments.Value("mode")) {
+    unsigned mode = 0;
+    const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), mode);
+    if (error != std::errc() || end != value->data() + value->size() || mode > 255) {
+      return Fail("shot: --mode takes a video mode number 0-255, not '" + *value + "'");
+    }
+    host_options.video_mode = static_cast<uint8_t>(mode);
   }
   headless::KeyScript script;
   std::string script_error;
@@ -89,5 +71,15 @@ int ShotCommand(const std::vector<std::string>& arguments) {
   }
   return 0;
 }
+
+}  // namespace
+
+const CommandSpec kShotCommand = {
+    "shot",
+    "IMAGE",
+    1,
+    kShotOptions,
+    "run the viewer headless, feed it the key script, and write the final screen",
+    RunShot};
 
 }  // namespace foliant::cli

@@ -4,29 +4,28 @@
 
 namespace foliant::cli {
 
-int ViewCommand(const std::vector<std::string>& arguments) {
-  std::string image_path;
-  output::CommandPolicy commands = output::CommandPolicy::kRefuse;
-  for (const std::string& argument : arguments) {
-    if (argument == "--allow-commands") {
-      commands = output::CommandPolicy::kRun;
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      return Fail("view: unknown option '" + argument + "' (see foliant --help)");
-    } else if (!image_path.empty()) {
-      return Fail("view: more than one image given");
-    } else {
-      image_path = argument;
-    }
-  }
-  if (image_path.empty()) {
-    return Fail("view: usage: foliant view IMAGE [--allow-commands]");
-  }
+namespace {
+
+constexpr OptionSpec kViewOptions[] = {
+    {"allow-commands", 0, Takes::kNothing, "", Required::kNo},
+};
+
+int RunView(const ParsedArguments& arguments) {
+  const std::string& image_path = arguments.operands[0];
+  const output::CommandPolicy commands = arguments.Has("allow-commands")
+                                             ? output::CommandPolicy::kRun
+                                             : output::CommandPolicy::kRefuse;
   const std::unique_ptr<document::DocumentImage> image = LoadImageFile(image_path);
   if (!image) {
     return kUsageError;
   }
   return ShowOnTerminal(*image, commands);
 }
+
+}  // namespace
+
+const CommandSpec kViewCommand = {"view", "IMAGE", 1, kViewOptions, "show a document image",
+                                  RunView};
 
 int ShowGuide() {
   const std::vector<uint8_t> file = GuideImageFile();

@@ -101,7 +101,7 @@ Flow Viewer::DrawLine(uint32_t position, int row) {
         position += 2;
         continue;
       } else if (IsHexDigit(next)) {  // ~ and two hex digits: a new colour
-        ParseColour(position);
+        ApplyColourEscape(position);
         continue;
       }
     }
@@ -116,7 +116,7 @@ Flow Viewer::DrawLine(uint32_t position, int row) {
 
 // Two hexadecimal digits set the text attribute (the first is the high
 // nibble); anything else consumes nothing and changes nothing.
-bool Viewer::ParseColour(uint32_t& position) {
+bool Viewer::ApplyColourEscape(uint32_t& position) {
   const uint8_t high = document_.TextByte(position);
   const uint8_t low = document_.TextByte(position + 1);
   if (!IsHexDigit(high) || !IsHexDigit(low)) {
@@ -131,7 +131,7 @@ void Viewer::ApplyLeadingColour() {
   uint32_t position = document_.TextStart();
   if (document_.TextByte(position) == kTilde) {
     ++position;
-    ParseColour(position);
+    ApplyColourEscape(position);
   }
 }
 

@@ -79,7 +79,7 @@ class Viewer {
   escapes::Flow DrawPage();
   escapes::Flow DrawRow(int line, int row);
   escapes::Flow DrawLine(uint32_t position, int row);
-  bool ParseColour(uint32_t& position);
+  bool ApplyColourEscape(uint32_t& position);
   void ApplyLeadingColour();
   void ClampTop();
   escapes::Flow ScrollViewDown();

@@ -470,6 +470,31 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
       << version.out;
 }
 
+// The usage a command prints for a fault is the line --help shows for it, and
+// it names every option that the command takes.
+TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
+  const std::string help = Run({"--help"}).out;
+  const struct {
+    const char* command;
+    std::vector<const char*> options;
+  } kCommands[] = {
+      {"view", {"--allow-commands"}},
+      {"pack", {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE"}},
+      {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
+  };
+  for (const auto& c : kCommands) {
+    const std::string err = Run({c.command}).err;
+    const std::size_t start = err.find("(usage: ");
+    ASSERT_NE(start, std::string::npos) << err;
+    const std::string usage = err.substr(start + 8, err.rfind(')') - start - 8);
+    EXPECT_EQ(usage.rfind(std::string("foliant ") + c.command + " ", 0), 0u) << usage;
+    EXPECT_NE(help.find("  " + usage + "\n"), std::string::npos) << usage;
+    for (const char* option : c.options) {
+      EXPECT_NE(usage.find(option), std::string::npos) << c.command << ": " << option;
+    }
+  }
+}
+
 struct ErrorCase {
   const char* name;
   std::vector<std::string> arguments;

@@ -41,7 +41,7 @@ std::string SizeText(int columns, int rows) {
 
 // The notice shown on a terminal too small for the screen, wrapped to its
 // width (a size is never broken).
-std::vector<std::string> NoticeLines(int rows, int columns) {
+std::vector<std::string> TooSmallNoticeLines(int rows, int columns) {
   // clang-format off
   const std::vector<std::string> words = {
       "Foliant", "needs", "a", "terminal", "of", "at", "least",
@@ -188,7 +188,7 @@ std::string TerminalHost::LeaveSequence() const {
   }
   // The row after the window (or after the notice), or the last row.
   int row = layout_ == Layout::kTooSmall
-                ? static_cast<int>(NoticeLines(terminal_rows_, terminal_columns_).size())
+                ? static_cast<int>(TooSmallNoticeLines(terminal_rows_, terminal_columns_).size())
                 : painter_.viewport().rows;
   row = std::clamp(row, 0, std::max(terminal_rows_ - 1, 0));
   bytes += description_.controls.move_cursor(row, 0);
@@ -267,7 +267,7 @@ void TerminalHost::Present(const platform::Machine& machine) {
 void TerminalHost::Show() {
   if (layout_ == Layout::kTooSmall) {
     if (!notice_shown_) {
-      painter_.PaintText(NoticeLines(terminal_rows_, terminal_columns_), out_);
+      painter_.PaintText(TooSmallNoticeLines(terminal_rows_, terminal_columns_), out_);
       notice_shown_ = true;
     }
   } else if (presented_) {
