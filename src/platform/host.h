@@ -1,7 +1,14 @@
-// What a host supplies to the text-mode machine: keys, time, files, presentation.
+// What a host supplies to the text-mode machine, in the five roles the machine
+// uses: the keyboard, the clock, the display, files and printers, programs.
 //
 // The machine holds all the logic of the firmware and DOS services; a host only
 // feeds it (keys, the tick count, waiting, files, child processes) and shows it.
+//
+// A host may end the run by throwing HostStopped only where the program waits
+// with nothing to do: CheckForKeys and WaitForKeys with the buffer empty, and
+// SleepUntilTick (the key script has run out, the terminal went away, a signal
+// asked the viewer to end). Everywhere else a host returns normally, so the
+// machine's own state is never left half changed.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +23,62 @@ namespace foliant::platform {
 
 class Machine;
 
-// Thrown by a host when the session it serves is over (the key script has run
-// out, the terminal went away). It unwinds the viewer from wherever it waits.
+// Thrown by a host when the session it serves is over. It unwinds the viewer
+// from wherever it waits.
 struct HostStopped {};
+
+// The keys typed on the host's keyboard, moved into the machine's buffer.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Tops the buffer up with keys that have arrived, without waiting.
+  virtual void PollKeys(KeyBuffer& buffer) = 0;
+  // The program looks for a key without waiting: as PollKeys, and the host
+  // may stop the run here when the buffer stays empty.
+  virtual void CheckForKeys(KeyBuffer& buffer) = 0;
+  // Waits until at least one key is in the buffer. May stop the run.
+  virtual void WaitForKeys(KeyBuffer& buffer) = 0;
+  // Drops every key typed but not yet moved into the buffer.
+  virtual void DiscardTypedAhead() = 0;
+  // The buffer has just become empty through a removal.
+  virtual void BufferEmptied() {}
+};
+
+// The time of day, in ticks of the PC's timer.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The tick count since midnight (about 18.2 ticks a second).
+  virtual uint32_t Ticks() = 0;
+  // Sleeps until the tick count reaches the given value, or has wrapped.
+  // May stop the run.
+  virtual void SleepUntilTick(uint32_t tick) = 0;
+};
+
+// The screen as the host shows it.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // The video mode the display reports.
+  virtual uint8_t VideoMode() const = 0;
+  // Shows the screen; called whenever the machine waits.
+  virtual void Present(const Machine& machine) = 0;
+  virtual void Beep() = 0;
+};
+
+// Files and printer ports for the DOS file services.
+class Files {
+ public:
+  virtual ~Files() = default;
+  // A handle of 0 or more, or -1 on failure.
+  virtual int CreateFile(const std::string& path) = 0;
+  virtual int OpenFile(const std::string& path) = 0;
+  // A printer port: 1 or 2.
+  virtual int OpenPrinter(int port) = 0;
+  // Writes as much as it can; returns the count written, or -1 on error.
+  virtual long WriteFile(int handle, std::span<const uint8_t> bytes) = 0;
+  virtual void CloseFile(int handle) = 0;
+};
 
 // Where the text written by a child process goes, one byte at a time.
 class ConsoleSink {
@@ -29,44 +89,10 @@ class ConsoleSink {
 
 enum class ExecOutcome { kRan, kNotStarted };
 
-class Host {
+// The environment and the programs that a run escape starts.
+class Programs {
  public:
-  virtual ~Host() = default;
-
-  // The video mode the display reports.
-  virtual uint8_t VideoMode() const = 0;
-
-  // Why the machine polls: to top its buffer up after a removal, or because
-  // the program checks for a key (the only poll after which a host may end
-  // the session by throwing HostStopped).
-  enum class Poll { kTopUp, kCheck };
-  // Moves keys that have arrived into the buffer without waiting.
-  virtual void PollKeys(KeyBuffer& buffer, Poll reason) = 0;
-  // Waits until at least one key is in the buffer. May throw HostStopped.
-  virtual void WaitForKeys(KeyBuffer& buffer) = 0;
-  // Drops every key typed but not yet moved into the buffer.
-  virtual void DiscardTypedAhead() = 0;
-  // The buffer has just become empty through a removal.
-  virtual void BufferEmptied() {}
-
-  // The tick count since midnight (about 18.2 ticks a second).
-  virtual uint32_t Ticks() = 0;
-  // Sleeps until the tick count reaches the given value, or has wrapped.
-  virtual void SleepUntilTick(uint32_t tick) = 0;
-
-  // Shows the screen; called whenever the machine waits.
-  virtual void Present(const Machine& machine) = 0;
-  virtual void Beep() = 0;
-
-  // Files: a handle of 0 or more, or -1 on failure.
-  virtual int CreateFile(const std::string& path) = 0;
-  virtual int OpenFile(const std::string& path) = 0;
-  // A printer port: 1 or 2.
-  virtual int OpenPrinter(int port) = 0;
-  // Writes as much as it can; returns the count written, or -1 on error.
-  virtual long WriteFile(int handle, std::span<const uint8_t> bytes) = 0;
-  virtual void CloseFile(int handle) = 0;
-
+  virtual ~Programs() = default;
   // The process environment as NAME=value strings.
   virtual std::vector<std::string> Environment() const = 0;
   // Runs a program with arguments (the program's path is its own first
@@ -76,5 +102,8 @@ class Host {
                               const std::vector<std::string>& arguments,
                               ConsoleSink& console) = 0;
 };
+
+// A host plays every role.
+class Host : public Keyboard, public Clock, public Display, public Files, public Programs {};
 
 }  // namespace foliant::platform

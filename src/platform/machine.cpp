@@ -160,7 +160,7 @@ Key Machine::ReadKey() {
     // count it from this moment; then it may top the buffer up with
     // typed-ahead keys that did not fit.
     host_.BufferEmptied();
-    host_.PollKeys(keys_, Host::Poll::kTopUp);
+    host_.PollKeys(keys_);
   }
   return key;
 }
@@ -169,7 +169,7 @@ std::optional<Key> Machine::PeekKey() {
   ++waits_;
   if (keys_.Empty()) {
     Present();
-    host_.PollKeys(keys_, Host::Poll::kCheck);
+    host_.CheckForKeys(keys_);
   }
   return keys_.Front();
 }
@@ -184,7 +184,7 @@ Key Machine::WaitForWaitingKey() {
 }
 
 void Machine::FlushKeys() {
-  host_.PollKeys(keys_, Host::Poll::kTopUp);
+  host_.PollKeys(keys_);
   keys_.Clear();
   host_.DiscardTypedAhead();
   host_.BufferEmptied();

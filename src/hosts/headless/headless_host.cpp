@@ -42,14 +42,18 @@ void HeadlessHost::Deliver(platform::KeyBuffer& buffer) {
   }
 }
 
-void HeadlessHost::PollKeys(platform::KeyBuffer& buffer, Poll reason) {
+void HeadlessHost::PollKeys(platform::KeyBuffer& buffer) {
   if (arriving_) {
     Deliver(buffer);
   } else if (buffer.Empty() && group_ < script_.groups.size() &&
              !script_.groups[group_].keys.empty() && clock_ >= ArrivalTick()) {
     Deliver(buffer);
   }
-  if (reason != Poll::kCheck || !buffer.Empty() || KeysLeft()) {
+}
+
+void HeadlessHost::CheckForKeys(platform::KeyBuffer& buffer) {
+  PollKeys(buffer);
+  if (!buffer.Empty() || KeysLeft()) {
     return;
   }
   // Nothing more will come: the run ends once a trailing wait has passed.

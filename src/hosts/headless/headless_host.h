@@ -29,7 +29,8 @@ class HeadlessHost : public platform::Host {
   HeadlessHost(KeyScript script, HeadlessOptions options);
 
   uint8_t VideoMode() const override { return options_.video_mode; }
-  void PollKeys(platform::KeyBuffer& buffer, Poll reason) override;
+  void PollKeys(platform::KeyBuffer& buffer) override;
+  void CheckForKeys(platform::KeyBuffer& buffer) override;
   void WaitForKeys(platform::KeyBuffer& buffer) override;
   void DiscardTypedAhead() override;
   void BufferEmptied() override;

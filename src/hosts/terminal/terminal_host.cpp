@@ -353,11 +353,14 @@ void TerminalHost::ThrowIfStopped() const {
   }
 }
 
-void TerminalHost::PollKeys(platform::KeyBuffer& buffer, Poll reason) {
+void TerminalHost::PollKeys(platform::KeyBuffer& buffer) {
   WaitForInput(0);
-  if (reason == Poll::kCheck) {
-    ThrowIfStopped();
-  }
+  MoveKeys(buffer);
+}
+
+void TerminalHost::CheckForKeys(platform::KeyBuffer& buffer) {
+  WaitForInput(0);
+  ThrowIfStopped();
   MoveKeys(buffer);
 }
 

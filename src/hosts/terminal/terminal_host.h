@@ -61,7 +61,8 @@ class TerminalHost final : public platform::Host {
   void Close();
 
   uint8_t VideoMode() const override;
-  void PollKeys(platform::KeyBuffer& buffer, Poll reason) override;
+  void PollKeys(platform::KeyBuffer& buffer) override;
+  void CheckForKeys(platform::KeyBuffer& buffer) override;
   void WaitForKeys(platform::KeyBuffer& buffer) override;
   void DiscardTypedAhead() override { decoder_.DiscardKeys(); }
   uint32_t Ticks() override;

@@ -134,7 +134,7 @@ TEST(TerminalHost, KeysFromTheTerminal) {
   pty.Type("\x1b");
   host->WaitForKeys(buffer);
   EXPECT_EQ(*buffer.Pop(), (platform::Key{0x1B, 0x01}));
-  host->PollKeys(buffer, platform::Host::Poll::kCheck);
+  host->CheckForKeys(buffer);
   EXPECT_TRUE(buffer.Empty());
 }
 
