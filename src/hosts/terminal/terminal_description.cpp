@@ -119,7 +119,26 @@ TerminalControls ReadControls() {
   if (controls.clear_all.empty()) {
     controls.clear_all = controls.move_cursor(0, 0) + StringCapability("ed");
   }
+  controls.underline_off = StringCapability("rmul");
+  controls.default_colours = StringCapability("op");
+  controls.erase_line = StringCapability("el");
+  controls.erases_in_background = FlagCapability("bce");
   controls.scrolls_at_last_cell = FlagCapability("am") && !FlagCapability("xenl");
+  controls.deferred_wrap = FlagCapability("am") && FlagCapability("xenl");
+  controls.to_line_start = StringCapability("cr");
+  controls.up_one = StringCapability("cuu1");
+  controls.down_one = StringCapability("cud1");
+  controls.left_one = StringCapability("cub1");
+  controls.right_one = StringCapability("cuf1");
+  controls.up_by = OneParameter(StringCapability("cuu"));
+  controls.down_by = OneParameter(StringCapability("cud"));
+  controls.left_by = OneParameter(StringCapability("cub"));
+  controls.right_by = OneParameter(StringCapability("cuf"));
+  controls.move_to_column = OneParameter(StringCapability("hpa"));
+  controls.move_to_row = OneParameter(StringCapability("vpa"));
+  controls.home = StringCapability("home");
+  controls.save_place = StringCapability("sc");
+  controls.restore_place = StringCapability("rc");
   controls.scroll_region = Expander(StringCapability("csr"));
   controls.scroll_line_forward = StringCapability("ind");
   controls.scroll_line_reverse = StringCapability("ri");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/terminal/key_decoder.h"
-#include "hosts/terminal/terminal_painter.h"
+#include "hosts/terminal/terminal_controls.h"
 
 namespace foliant::terminal {
 
