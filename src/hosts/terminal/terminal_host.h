@@ -35,6 +35,9 @@ struct TerminalHostOptions {
   int output_fd = 1;          // the screen
   std::string terminal_type;  // TERM
   int escape_delay_ms = KeyDecoder::kDefaultEscapeDelayMs;
+  // Ask an xterm-like terminal for mouse wheel reports (FOLIANT_MOUSE=1). Off
+  // by default, as in pagers, so that the mouse selects text.
+  bool mouse_wheel = false;
   std::vector<std::string> environment;
   ChildRunner run_child;  // os::RunChildOnTerminal when empty
   // The local time of day in microseconds since midnight, which the clock's
@@ -62,6 +65,9 @@ class TerminalHost final : public platform::Host {
   // Gives the terminal back: the last screen stays, the cursor goes below the
   // window, colours are reset and the cursor is visible. Done once.
   void Close();
+  // What to tell the user about the terminal's description once it is
+  // given back (a stand-in was used for an unknown type), or "".
+  const std::string& DescriptionNotice() const { return description_.notice; }
 
   uint8_t VideoMode() const override;
   void PollKeys(platform::KeyBuffer& buffer) override;
@@ -94,6 +100,7 @@ class TerminalHost final : public platform::Host {
   void EnterRawMode(int when);
   std::string EnterSequence() const;
   std::string LeaveSequence() const;
+  std::string LeaveXtermModes() const;
   void UpdateRestoreBytes();
 
   void UpdateSize();
