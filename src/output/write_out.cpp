@@ -28,7 +28,7 @@ constexpr char kWritePrompt[] =
 void WriteOut(screen::ScreenWriter& screen,
               const document::DocumentImage& document,
               prompts::InputField& file_name,
-              uint8_t& insert_mode) {
+              prompts::InsertMode& insert_mode) {
   platform::Machine& machine = screen.machine();
   screen.ClearWindow();
   machine.SetCursorPosition(kPromptRow, 0);

@@ -59,7 +59,7 @@ bool MatchInLine(const document::DocumentImage& document,
   }
 }
 
-bool FindPrompt(platform::Machine& machine, SearchState& search, uint8_t& insert_mode) {
+bool FindPrompt(platform::Machine& machine, SearchState& search, InsertMode& insert_mode) {
   WriteStatusPrompt(machine, "Enter string:");
   machine.SetCursorPosition(kPromptRow, kSearchFieldColumn);
   const uint8_t ending = EditField(machine, search.text, insert_mode);

@@ -89,7 +89,7 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text) {
 std::optional<int> LineNumberPrompt(platform::Machine& machine,
                                     const document::DocumentImage& document,
                                     InputField& field,
-                                    uint8_t& insert_mode) {
+                                    InsertMode& insert_mode) {
   WriteStatusPrompt(machine, "Enter line number:");
   machine.SetCursorPosition(kPromptRow, kLineNumberColumn);
   if (EditField(machine, field, insert_mode) == kEscCharacter) {

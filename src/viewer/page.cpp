@@ -73,7 +73,7 @@ Flow Viewer::DrawRow(int line, int row) {
 // escapes it meets. Escapes take no column; bytes beyond the 80th shown
 // column are never read.
 Flow Viewer::DrawLine(uint32_t position, int row) {
-  if (requests_.quit_request != 0) {
+  if (requests_.quit_request != escapes::QuitRequest::kNone) {
     return Flow::GoOn();
   }
   int column = 0;
@@ -105,7 +105,7 @@ Flow Viewer::DrawLine(uint32_t position, int row) {
         continue;
       }
     }
-    if (requests_.hide_text == 0) {
+    if (requests_.hide_text == escapes::HideText::kShown) {
       screen_.PutCell(byte, screen_.text_attribute());
     }
     if (++column == platform::kColumns) {
