@@ -58,6 +58,13 @@ inline constexpr uint8_t kInsert = 0x52;
 inline constexpr uint8_t kDelete = 0x53;
 }  // namespace scan
 
+// F1-F10 have consecutive scan codes and no character.
+inline constexpr int kFunctionKeyCount = 10;
+static_assert(scan::kF1 + kFunctionKeyCount - 1 == scan::kF10);
+constexpr Key FunctionKey(int number) {
+  return Key{0x00, static_cast<uint8_t>(scan::kF1 + number - 1)};
+}
+
 // Video modes the 80-column text screen can be in.
 inline constexpr uint8_t kModeColour80Grey = 2;
 inline constexpr uint8_t kModeColour80 = 3;

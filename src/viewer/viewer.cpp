@@ -153,7 +153,7 @@ Resume Viewer::Perform(KeyAction key) {
       return GoTop();
     case Action::kEnd:
       view_.horizontal_offset = 0;
-      view_.top_line = document_.EntryCount() - 24;
+      view_.top_line = LastPageTop();
       ClampTop();
       return Resume::kFullRedraw;
     case Action::kExit:
@@ -260,9 +260,10 @@ Resume Viewer::Depart(Flow flow) {
 
 // Row 24 is blanked for the prompt that follows; the window and the title bar stay.
 void Viewer::Exit() {
-  machine_.ScrollWindowDown(0, platform::Rect{screen::kStatusRow, 0, screen::kStatusRow, 79},
-                            screen::kExitRowAttribute);
-  screen_.Place(23, 0);
+  machine_.ScrollWindowDown(
+      0, platform::Rect{screen::kStatusRow, 0, screen::kStatusRow, platform::kColumns - 1},
+      screen::kExitRowAttribute);
+  screen_.Place(screen::kLastWindowRow, 0);
   machine_.Terminate(0);
 }
 

@@ -84,6 +84,7 @@ class Viewer {
   escapes::Flow DrawLine(uint32_t position, int row);
   bool ApplyColourEscape(uint32_t& position);
   void ApplyLeadingColour();
+  int LastPageTop() const;
   void ClampTop();
   escapes::Flow ScrollViewDown();
   escapes::Flow ScrollViewUp();

@@ -31,9 +31,7 @@ constexpr platform::Key kPgDnKey{0x00, platform::scan::kPgDn};
 constexpr platform::Key kInsertKey{0x00, platform::scan::kInsert};
 constexpr platform::Key kDeleteKey{0x00, platform::scan::kDelete};
 
-constexpr platform::Key FunctionKey(int number) {
-  return platform::Key{0x00, static_cast<uint8_t>(platform::scan::kF1 + number - 1)};
-}
+using platform::FunctionKey;
 
 // Scan codes that the PC gives for F1-F10 with Shift, Ctrl and Alt.
 constexpr uint8_t kShiftF1 = 0x54;
