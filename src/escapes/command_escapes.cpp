@@ -6,8 +6,8 @@ namespace foliant::escapes {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kEscCharacter = 0x1B;
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kEsc;
 
 // H: a new title. Without a brace the byte after H is consumed and the blank
 // title shows at the next redraw.
@@ -41,7 +41,7 @@ Flow WaitEscape(EscapeContext& context) {
   platform::Machine& machine = context.screen.machine();
   machine.FlushKeys();
   const platform::Key key = machine.ReadKey();
-  return key.character == kEscCharacter ? Flow::Leave(Departure::kExit) : Flow::GoOn();
+  return key.character == kEsc ? Flow::Leave(Departure::kExit) : Flow::GoOn();
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void WriteOut(screen::ScreenWriter& screen,
   screen.ClearWindow();
   machine.SetCursorPosition(kPromptRow, 0);
   machine.DisplayString(kWritePrompt);
-  if (prompts::EditField(machine, file_name, insert_mode) == prompts::kEscCharacter) {
+  if (prompts::EditField(machine, file_name, insert_mode) == platform::ascii::kEsc) {
     return;
   }
   const std::string name = file_name.Text();

@@ -8,7 +8,9 @@ namespace foliant::prompts {
 
 namespace {
 
-constexpr uint8_t kTilde = '~';
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kEsc;
+using platform::ascii::kTilde;
 constexpr uint8_t kLabelMark = '#';
 constexpr uint32_t kLabelBytes = 3;  // the tilde, the hash sign and the character
 constexpr int kLineNumberColumn = 19;
@@ -92,7 +94,7 @@ std::optional<int> LineNumberPrompt(platform::Machine& machine,
                                     InsertMode& insert_mode) {
   WriteStatusPrompt(machine, "Enter line number:");
   machine.SetCursorPosition(kPromptRow, kLineNumberColumn);
-  if (EditField(machine, field, insert_mode) == kEscCharacter) {
+  if (EditField(machine, field, insert_mode) == kEsc) {
     return std::nullopt;
   }
   const std::optional<int> number = ParseLineNumber(field.chars().first(field.TextLength()));

@@ -6,8 +6,9 @@ namespace foliant::prompts {
 
 namespace {
 
-constexpr uint8_t kBackspaceCharacter = 0x08;
-constexpr uint8_t kCarriageReturn = 0x0D;
+using platform::ascii::kBackspace;
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kEsc;
 constexpr uint8_t kFirstTypable = 0x1C;  // 1Bh and below are control keys
 constexpr uint8_t kFirstUntypable = 0x80;
 
@@ -111,12 +112,12 @@ uint8_t EditField(platform::Machine& machine, InputField& field, InsertMode& ins
   DrawField(editing);
   for (;;) {
     const platform::Key key = machine.ReadKey();
-    if (key.character == kEscCharacter) {
+    if (key.character == kEsc) {
       field.Clear();
-      return kEscCharacter;
+      return kEsc;
     }
-    if (key.character == kEnterCharacter) {
-      return kEnterCharacter;
+    if (key.character == kCarriageReturn) {
+      return kCarriageReturn;
     }
     switch (key.scan) {
       case platform::scan::kDelete:
@@ -139,7 +140,7 @@ uint8_t EditField(platform::Machine& machine, InputField& field, InsertMode& ins
       default:
         break;
     }
-    if (key.character == kBackspaceCharacter) {
+    if (key.character == kBackspace) {
       if (editing.index > 0) {
         --editing.index;
         editing.PlaceCursor();

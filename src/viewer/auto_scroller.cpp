@@ -11,7 +11,7 @@ namespace {
 constexpr uint16_t kStartMask = 0xFFF8;    // every 8 ticks
 constexpr uint16_t kFastestMask = 0xFFFF;  // every tick
 constexpr uint16_t kSlowestMask = 0xFF00;  // every 256 ticks
-constexpr uint8_t kSpace = 0x20;
+using platform::ascii::kSpace;
 
 }  // namespace
 

@@ -8,9 +8,9 @@ using escapes::Flow;
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kTilde = '~';
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kLineFeed;
+using platform::ascii::kTilde;
 
 // A byte of 80h or above is never a hexadecimal digit.
 bool IsHexDigit(uint8_t byte) {

@@ -80,8 +80,8 @@ struct EditCase {
   uint8_t insert_after;
 };
 
-constexpr uint8_t kEnter = prompts::kEnterCharacter;
-constexpr uint8_t kEsc = prompts::kEscCharacter;
+constexpr uint8_t kEnter = platform::ascii::kCarriageReturn;
+constexpr uint8_t kEsc = platform::ascii::kEsc;
 
 const std::vector<EditCase>& EditCases() {
   static const std::vector<EditCase> cases = {

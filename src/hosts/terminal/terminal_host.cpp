@@ -26,7 +26,6 @@ constexpr const char* kPushTitle = "\x1b[22;0t";
 constexpr const char* kPopTitle = "\x1b[23;0t";
 // CAN ends any control sequence that a signal broke off half written.
 constexpr char kCancel = '\x18';
-constexpr uint8_t kEscCharacter = 0x1B;
 constexpr int kLongestSleepMs = 1000;
 
 int64_t MonotonicMs() {
@@ -466,7 +465,7 @@ void TerminalHost::DropKeysWhileTooSmall() {
     return;
   }
   while (const std::optional<platform::Key> key = decoder_.Take()) {
-    if (key->character == kEscCharacter && key->scan == platform::scan::kEsc) {
+    if (key->character == platform::ascii::kEsc && key->scan == platform::scan::kEsc) {
       quit_requested_ = true;
     }
   }

@@ -34,7 +34,7 @@ struct TerminalHostOptions {
   int input_fd = 0;           // keys; the controlling terminal instead when this is no terminal
   int output_fd = 1;          // the screen
   std::string terminal_type;  // TERM
-  int escape_delay_ms = KeyDecoder::kDefaultEscapeDelayMs;
+  int escape_delay_ms = kDefaultEscapeDelayMs;
   std::vector<std::string> environment;
   ChildRunner run_child;  // os::RunChildOnTerminal when empty
 };
