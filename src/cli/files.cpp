@@ -7,8 +7,6 @@
 #include <iostream>
 #include <iterator>
 
-#include "document/binding.h"
-
 namespace foliant::cli {
 
 namespace fs = std::filesystem;
@@ -76,31 +74,6 @@ bool WriteWholeFile(const std::string& path,
     return false;
   }
   return true;
-}
-
-std::optional<std::vector<uint8_t>> ReadBoundImage(const std::string& executable) {
-  std::ifstream in(executable, std::ios::binary | std::ios::ate);
-  if (!in) {
-    return std::nullopt;
-  }
-  const std::streamoff size = in.tellg();
-  if (size < static_cast<std::streamoff>(document::kTrailerSize)) {
-    return std::nullopt;
-  }
-  std::array<uint8_t, document::kTrailerSize> trailer{};
-  in.seekg(size - static_cast<std::streamoff>(trailer.size()));
-  in.read(reinterpret_cast<char*>(trailer.data()), trailer.size());
-  const std::optional<uint32_t> image_size = document::BoundImageSize(trailer);
-  if (!in || !image_size || static_cast<std::streamoff>(*image_size + trailer.size()) > size) {
-    return std::nullopt;
-  }
-  std::vector<uint8_t> image(*image_size);
-  in.seekg(size - static_cast<std::streamoff>(trailer.size() + image.size()));
-  in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (!in) {
-    return std::nullopt;
-  }
-  return image;
 }
 
 }  // namespace foliant::cli

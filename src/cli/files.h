@@ -20,7 +20,4 @@ bool WriteWholeFile(const std::string& path,
                     FileMode mode,
                     std::string& error);
 
-// The document image bound to an executable file, if it carries one.
-std::optional<std::vector<uint8_t>> ReadBoundImage(const std::string& executable);
-
 }  // namespace foliant::cli

@@ -2,11 +2,10 @@
 #include <cctype>
 #include <sstream>
 
+#include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "document/binding.h"
 #include "document/packer.h"
-#include "os/process_environment.h"
 
 namespace foliant::cli {
 
@@ -81,16 +80,11 @@ int RunPack(const ParsedArguments& arguments) {
   std::vector<uint8_t> output = packed.file;
   FileMode mode = FileMode::kPlain;
   if (!image_only) {
-    // A copy of this program with the image and its trailer after it.
-    const std::optional<std::vector<uint8_t>> program =
-        ReadWholeFile(os::RunningExecutablePath(), error);
+    std::optional<std::vector<uint8_t>> program = MakeBoundExecutable(packed.file, error);
     if (!program) {
-      return Fail("cannot read this program to copy it: " + error);
+      return Fail(error);
     }
-    output = *program;
-    output.insert(output.end(), packed.file.begin(), packed.file.end());
-    const auto trailer = document::MakeTrailer(static_cast<uint32_t>(packed.file.size()));
-    output.insert(output.end(), trailer.begin(), trailer.end());
+    output = std::move(*program);
     mode = FileMode::kExecutable;
   }
   if (!WriteWholeFile(out_path, output, mode, error)) {
