@@ -9,9 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "document/binding.h"
-#include "document/image_layout.h"
-
 namespace foliant::cli {
 
 namespace {
@@ -380,70 +377,6 @@ bool WriteOutputFile(const std::string& path,
 
 bool WriteStandardOutput(std::span<const uint8_t> bytes, std::string& error) {
   return WriteAll(STDOUT_FILENO, bytes, error);
-}
-
-std::size_t MaxImageFileSize() {
-  return document::kHeaderSize + document::kSegmentSize - document::kImageBase;
-}
-
-std::optional<std::vector<uint8_t>> ReadBoundImage(InputFile& executable) {
-  const uint64_t size = executable.size();
-  if (!executable.is_regular() || size < document::kTrailerSize) {
-    return std::nullopt;
-  }
-  std::array<uint8_t, document::kTrailerSize> trailer{};
-  std::string error;
-  const std::optional<std::size_t> got = executable.ReadAt(size - trailer.size(), trailer, error);
-  if (!got || *got != trailer.size()) {
-    return std::nullopt;
-  }
-  const std::optional<uint32_t> image_size = document::BoundImageSize(trailer);
-  if (!image_size || *image_size + trailer.size() > size) {
-    return std::nullopt;
-  }
-  std::vector<uint8_t> image(*image_size);
-  const std::optional<std::size_t> read =
-      executable.ReadAt(size - trailer.size() - image.size(), image, error);
-  if (!read || *read != image.size()) {
-    return std::nullopt;
-  }
-  return image;
-}
-
-std::optional<std::vector<uint8_t>> ReadBoundImage(const std::string& executable) {
-  std::string error;
-  std::optional<InputFile> file = InputFile::Open(executable, error);
-  if (!file) {
-    return std::nullopt;
-  }
-  return ReadBoundImage(*file);
-}
-
-std::optional<std::vector<uint8_t>> ReadDocumentImageFile(const std::string& path,
-                                                          std::string& error,
-                                                          FileIdentity* identity) {
-  std::optional<InputFile> file = InputFile::Open(path, error);
-  if (!file) {
-    return std::nullopt;
-  }
-  if (identity != nullptr) {
-    *identity = file->identity();
-  }
-  std::array<uint8_t, 4> magic{};
-  const std::optional<std::size_t> got =
-      file->is_regular() ? file->ReadAt(0, magic, error) : std::optional<std::size_t>(0);
-  if (!got) {
-    return std::nullopt;
-  }
-  constexpr std::array<uint8_t, 4> kElfMagic{0x7F, 'E', 'L', 'F'};
-  if (*got == magic.size() && magic == kElfMagic) {
-    std::optional<std::vector<uint8_t>> bound = ReadBoundImage(*file);
-    if (!bound) {
-      error = "an executable that carries no document";
-    }
-    return bound;
-  }
-  return file->ReadToEnd(MaxImageFileSize(), "a document image", error);
 }
 
 }  // namespace foliant::cli

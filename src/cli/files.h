@@ -91,18 +91,4 @@ bool WriteOutputFile(const std::string& path,
 // Writes all the bytes to standard output; on failure says why.
 bool WriteStandardOutput(std::span<const uint8_t> bytes, std::string& error);
 
-// The most bytes an image file can have: the header and a full segment after
-// the program prefix.
-std::size_t MaxImageFileSize();
-
-// The document image bound to an executable file, if it carries one.
-std::optional<std::vector<uint8_t>> ReadBoundImage(InputFile& executable);
-std::optional<std::vector<uint8_t>> ReadBoundImage(const std::string& executable);
-
-// The image file's bytes of a document image file, or of the image bound to
-// an executable: what view, shot and unpack take.
-std::optional<std::vector<uint8_t>> ReadDocumentImageFile(const std::string& path,
-                                                          std::string& error,
-                                                          FileIdentity* identity = nullptr);
-
 }  // namespace foliant::cli

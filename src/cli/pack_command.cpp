@@ -2,12 +2,11 @@
 #include <cctype>
 #include <sstream>
 
+#include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "document/binding.h"
 #include "document/image_layout.h"
 #include "document/packer.h"
-#include "os/process_environment.h"
 
 namespace foliant::cli {
 
@@ -52,8 +51,6 @@ constexpr OptionSpec kPackOptions[] = {
 constexpr std::size_t kMaxTextFileSize = 4 * document::kRoomForDocument + 3;
 // The notice lines share the banner's room.
 constexpr std::size_t kMaxNoticeFileSize = document::kPressKeyMessage - document::kBanner;
-// The program that pack copies, whatever build it is.
-constexpr std::size_t kMaxProgramSize = 256u << 20;
 
 int RunPack(const ParsedArguments& arguments) {
   const std::string& text_path = arguments.operands[0];
@@ -104,16 +101,11 @@ int RunPack(const ParsedArguments& arguments) {
   std::vector<uint8_t> output = packed.file;
   FileMode mode = FileMode::kPlain;
   if (!image_only) {
-    // A copy of this program with the image and its trailer after it.
-    const std::optional<std::vector<uint8_t>> program =
-        ReadInputFile(os::RunningExecutablePath(), kMaxProgramSize, "a program", error);
+    std::optional<std::vector<uint8_t>> program = MakeBoundExecutable(packed.file, error);
     if (!program) {
-      return Fail("cannot read this program to copy it: " + error);
+      return Fail(error);
     }
-    output = *program;
-    output.insert(output.end(), packed.file.begin(), packed.file.end());
-    const auto trailer = document::MakeTrailer(static_cast<uint32_t>(packed.file.size()));
-    output.insert(output.end(), trailer.begin(), trailer.end());
+    output = std::move(*program);
     mode = FileMode::kExecutable;
   }
   if (!WriteOutputFile(out_path, output, mode, inputs, error)) {

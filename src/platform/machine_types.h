@@ -63,6 +63,10 @@ inline constexpr uint8_t kModeColour80Grey = 2;
 inline constexpr uint8_t kModeColour80 = 3;
 inline constexpr uint8_t kModeMonochrome = 7;
 
+// The PC's timer ticks 1193182/65536 times a second; its count of the ticks
+// since midnight goes back to 0 after 1800AFh, 1800B0h ticks a day.
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;
+
 // Screen memory segments and display status ports of the two adapters.
 inline constexpr uint16_t kColourSegment = 0xB800;
 inline constexpr uint16_t kMonoSegment = 0xB000;

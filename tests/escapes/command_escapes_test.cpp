@@ -261,6 +261,17 @@ TEST(CommandEscapeWait, WaitsBeforeTheRestOfThePage) {
   EXPECT_EQ(went_on.Row(23), Padded("Line 22"));
 }
 
+// A W escape met while the text scrolls by itself, with no key waiting,
+// removes nothing: the space held back by wait:70 still counts its ticks from
+// the removal of Ctrl+S at tick 3, so it comes at tick 73 during the wait,
+// Esc at 78, and the scrolling stops after the step at tick 80; then Esc ends.
+TEST(CommandEscapeWait, AnEmptyBufferKeepsTheCountOfAWait) {
+  ViewerHarness run(LinesWith(60, {{30, "wait here ~/W"}}),
+                    "wait:3 Ctrl+S wait:70 Space wait:5 Esc");
+  EXPECT_TRUE(run.ended());
+  EXPECT_EQ(run.viewer().view().top_line, 9);
+}
+
 // A D escape scrolls in a line with a W escape: the line is drawn by the
 // scroll and again by the full redraw after it, so the wait comes twice.
 TEST(CommandEscapeWait, LineScrolledInByAnEscapeWaitsTwice) {

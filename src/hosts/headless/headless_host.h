@@ -34,7 +34,7 @@ class HeadlessHost : public platform::Host {
   void WaitForKeys(platform::KeyBuffer& buffer) override;
   void DiscardTypedAhead() override;
   void BufferEmptied() override;
-  uint32_t Ticks() override { return clock_; }
+  uint32_t Ticks() override { return static_cast<uint32_t>(clock_ % platform::kTicksPerDay); }
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine&) override { ++presents_; }
   void Beep() override { ++beeps_; }
@@ -58,16 +58,18 @@ class HeadlessHost : public platform::Host {
   static constexpr int kPrinterHandleBase = os::kPrintJobHandleBase;
 
   bool KeysLeft() const;
-  uint32_t ArrivalTick() const;
+  uint64_t ArrivalTick() const;
   void Deliver(platform::KeyBuffer& buffer);
 
   KeyScript script_;
   HeadlessOptions options_;
-  uint32_t clock_ = 0;
+  // The ticks since the start of the run; the count the program reads is
+  // this within the day, so it goes back to 0 at midnight as the PC's does.
+  uint64_t clock_ = 0;
   std::size_t group_ = 0;      // the next group to arrive, or the one arriving
   std::size_t delivered_ = 0;  // keys of group_ already in the buffer
   bool arriving_ = false;      // group_ has arrived and is still being delivered
-  uint32_t emptied_at_ = 0;    // the tick at which the buffer was last emptied
+  uint64_t emptied_at_ = 0;    // the tick at which the buffer was last emptied
   int beeps_ = 0;
   long presents_ = 0;
   std::array<std::vector<uint8_t>, 2> printed_;

@@ -99,6 +99,9 @@ TerminalHost::TerminalHost(TerminalHostOptions options, TerminalDescription desc
   if (!options_.run_child) {
     options_.run_child = os::RunChildOnTerminal;
   }
+  if (!options_.time_of_day) {
+    options_.time_of_day = os::MicrosecondsSinceLocalMidnight;
+  }
 }
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(TerminalHostOptions options, std::string& error) {
@@ -392,23 +395,35 @@ void TerminalHost::MoveKeys(platform::KeyBuffer& buffer) {
 }
 
 uint32_t TerminalHost::Ticks() {
-  return os::TicksNow();
+  return os::TicksAt(options_.time_of_day());
 }
 
 // Sleeps in the poll of the terminal, so that keys, resizes and the escape
 // delay are looked after meanwhile. While the size notice is up, time stands
 // still for the program.
+//
+// A tick below the count now comes after midnight: the sleep lasts until the
+// count has gone back and then reached it. Otherwise a count that goes back
+// (midnight, or the clock set back) ends the sleep early.
 void TerminalHost::SleepUntilTick(uint32_t tick) {
   const uint32_t start = Ticks();
+  const bool after_midnight = tick < start;
+  bool went_back = false;
+  uint32_t last = start;
   for (;;) {
     ThrowIfStopped();
     const uint32_t now = Ticks();
-    if (layout_ != Layout::kTooSmall && (now >= tick || now < start)) {
+    went_back = went_back || now < last;
+    last = now;
+    const bool reached = after_midnight ? went_back && now >= tick : now >= tick || went_back;
+    if (layout_ != Layout::kTooSmall && reached) {
       return;
     }
     int timeout_ms = -1;
     if (layout_ != Layout::kTooSmall) {
-      const int64_t wait_us = os::MicrosecondsAtTick(tick) - os::MicrosecondsSinceLocalMidnight();
+      const int64_t until =
+          after_midnight && !went_back ? os::kMicrosecondsPerDay : os::MicrosecondsAtTick(tick);
+      const int64_t wait_us = until - options_.time_of_day();
       timeout_ms =
           static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs));
     }

@@ -37,6 +37,9 @@ struct TerminalHostOptions {
   int escape_delay_ms = KeyDecoder::kDefaultEscapeDelayMs;
   std::vector<std::string> environment;
   ChildRunner run_child;  // os::RunChildOnTerminal when empty
+  // The local time of day in microseconds since midnight, which the clock's
+  // ticks follow; os::MicrosecondsSinceLocalMidnight when empty.
+  std::function<int64_t()> time_of_day;
 };
 
 // Whether standard output goes to a terminal.
