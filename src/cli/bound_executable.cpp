@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "cli/files.h"
 #include "document/binding.h"
 #include "document/elf_file.h"
 #include "os/process_environment.h"
@@ -33,26 +34,18 @@ alignas(document::kSlotAlignment)
 // An executable the largest build of this program fits in many times over.
 constexpr uintmax_t kLargestProgram = uintmax_t{1} << 30;
 
-class BoundedReader {
- public:
-  explicit BoundedReader(const std::string& path) : in_(path, std::ios::binary) {}
+// Reads exactly `into.size()` bytes at `offset`, or says it could not.
+bool ReadExactly(InputFile& file, uint64_t offset, std::span<uint8_t> into) {
+  std::string ignored;
+  const std::optional<std::size_t> got = file.ReadAt(offset, into, ignored);
+  return got && *got == into.size();
+}
 
-  bool is_open() const { return in_.is_open(); }
-
-  bool ReadAt(uint64_t offset, std::span<uint8_t> into) {
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
-    return in_.gcount() == static_cast<std::streamsize>(into.size());
-  }
-
- private:
-  std::ifstream in_;
-};
-
-std::optional<std::vector<uint8_t>> ReadSlotOf(BoundedReader& reader, std::string& error) {
+std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader, std::string& error) {
   const std::optional<document::ElfSection> section = document::FindElfSection(
-      [&reader](uint64_t offset, std::span<uint8_t> into) { return reader.ReadAt(offset, into); },
+      [&reader](uint64_t offset, std::span<uint8_t> into) {
+        return ReadExactly(reader, offset, into);
+      },
       document::kSlotSectionName, error);
   if (!section) {
     error = "not a document image, and an executable without a bound document (" + error + ")";
@@ -64,7 +57,7 @@ std::optional<std::vector<uint8_t>> ReadSlotOf(BoundedReader& reader, std::strin
     return std::nullopt;
   }
   std::vector<uint8_t> slot(document::kSlotSize);
-  if (!reader.ReadAt(section->offset, slot)) {
+  if (!ReadExactly(reader, section->offset, slot)) {
     error = "the executable is cut short inside its document slot";
     return std::nullopt;
   }
@@ -92,61 +85,33 @@ std::span<const uint8_t> ThisProgramsSlot() {
   return {slot, document::kSlotSize};
 }
 
-std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path, std::string& error) {
-  std::error_code code;
-  const fs::file_status status = fs::status(path, code);
-  if (fs::is_directory(status)) {
-    error = "is a folder, not a file";
+std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
+                                                     std::string& error,
+                                                     FileIdentity* identity) {
+  std::optional<InputFile> reader = InputFile::Open(path, error);
+  if (!reader) {
     return std::nullopt;
   }
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    error = "is not a regular file";
-    return std::nullopt;
-  }
-  BoundedReader reader(path);
-  if (!reader.is_open()) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  const uintmax_t size = fs::file_size(path, code);
-  if (code) {
-    error = code.message();
-    return std::nullopt;
+  if (identity != nullptr) {
+    *identity = reader->identity();
   }
   std::array<uint8_t, 4> start{};
-  if (reader.ReadAt(0, start) && document::HasElfSignature(start)) {
-    return ReadSlotOf(reader, error);
+  if (ReadExactly(*reader, 0, start) && document::HasElfSignature(start)) {
+    return ReadSlotOf(*reader, error);
   }
-  if (size > document::kLargestImageFile) {
-    error = "not a document image (" + std::to_string(size) + " bytes, an image has at most " +
-            std::to_string(document::kLargestImageFile) + ")";
-    return std::nullopt;
-  }
-  std::vector<uint8_t> bytes(size);
-  if (!reader.ReadAt(0, bytes)) {
-    error = "cannot be read";
-    return std::nullopt;
-  }
-  return bytes;
+  // Read on from the start, whatever size the file claims (/proc files claim none).
+  return reader->ReadToEnd(document::kLargestImageFile, "a document image", error);
 }
 
 std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,
                                                         std::string& error) {
-  const char* self = os::RunningExecutablePath();
-  std::error_code code;
-  const uintmax_t size = fs::file_size(self, code);
-  if (code || size > kLargestProgram) {
-    error = "cannot read this program to copy it: " +
-            (code ? code.message() : std::string("it is too large"));
+  const std::optional<std::vector<uint8_t>> program =
+      ReadInputFile(os::RunningExecutablePath(), kLargestProgram, "a program", error);
+  if (!program) {
+    error = "cannot read this program to copy it: " + error;
     return std::nullopt;
   }
-  std::vector<uint8_t> program(size);
-  BoundedReader reader(self);
-  if (!reader.is_open() || !reader.ReadAt(0, program)) {
-    error = "cannot read this program to copy it: " + std::string(std::strerror(errno));
-    return std::nullopt;
-  }
-  std::optional<std::vector<uint8_t>> copy = document::LoadableElf(program, error);
+  std::optional<std::vector<uint8_t>> copy = document::LoadableElf(*program, error);
   if (!copy) {
     error = "cannot copy this program: " + error;
     return std::nullopt;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/files.h"
+
 namespace foliant::cli {
 
 // This program's document slot, as the kernel mapped it (no file is read).
@@ -18,7 +20,10 @@ std::span<const uint8_t> ThisProgramsSlot();
 // bound executable. It reads with a bound: an image file whole, of an
 // executable only its headers and its document slot. On failure, says why
 // in `error`.
-std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path, std::string& error);
+// `identity`, when given, receives the file's identity.
+std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
+                                                     std::string& error,
+                                                     FileIdentity* identity = nullptr);
 
 // A copy of this program with the image file in its slot, and without what
 // the loader does not need (debug information, symbol tables).

@@ -85,9 +85,10 @@ int Fail(const std::string& what) {
   return kUsageError;
 }
 
-std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path) {
+std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
+                                                       FileIdentity* identity) {
   std::string error;
-  const std::optional<std::vector<uint8_t>> bytes = ReadDocumentFile(path, error);
+  const std::optional<std::vector<uint8_t>> bytes = ReadDocumentFile(path, error, identity);
   if (!bytes) {
     Fail(path + ": " + error);
     return nullptr;

@@ -38,7 +38,6 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
     return kTerminalError;
   }
   platform::Machine machine(*host);
-  host->Attach(machine);
   viewer::ViewerOptions viewer_options;
   viewer_options.commands = commands;
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, document, viewer_options);

@@ -1,5 +1,6 @@
 #include "hosts/terminal/terminal_description.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -47,13 +48,18 @@ constexpr std::array<DescribedKey, 22> kDescribedKeys{{
     {"khome", {0x00, platform::scan::kHome}},   {"kend", {0x00, platform::scan::kEnd}},
     {"kich1", {0x00, platform::scan::kInsert}}, {"kdch1", {0x00, platform::scan::kDelete}},
     {"kcbt", {0x00, platform::scan::kTab}},     {"kent", {0x0D, platform::scan::kEnter}},
-    {"kf1", {0x00, 0x3B}},            {"kf2", {0x00, 0x3C}},
-    {"kf3", {0x00, 0x3D}},            {"kf4", {0x00, 0x3E}},
-    {"kf5", {0x00, 0x3F}},            {"kf6", {0x00, 0x40}},
-    {"kf7", {0x00, 0x41}},            {"kf8", {0x00, 0x42}},
-    {"kf9", {0x00, 0x43}},            {"kf10", {0x00, 0x44}},
+    {"kf1", platform::FunctionKey(1)},          {"kf2", platform::FunctionKey(2)},
+    {"kf3", platform::FunctionKey(3)},          {"kf4", platform::FunctionKey(4)},
+    {"kf5", platform::FunctionKey(5)},          {"kf6", platform::FunctionKey(6)},
+    {"kf7", platform::FunctionKey(7)},          {"kf8", platform::FunctionKey(8)},
+    {"kf9", platform::FunctionKey(9)},          {"kf10", platform::FunctionKey(10)},
 }};
 // clang-format on
+static_assert(std::ranges::none_of(kDescribedKeys,
+                                   [](const DescribedKey& row) {
+                                     return row.capability == nullptr;
+                                   }),
+              "every row of the table is filled");
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
