@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -15,6 +16,9 @@ inline constexpr int kUsageError = 2;
 
 // Prints "foliant: WHAT" on standard error and returns the usage error status.
 int Fail(const std::string& what);
+// Text from outside with every byte that is not printable text (controls, C1
+// characters, invalid UTF-8) written as \xHH.
+std::string PrintableText(std::string_view text);
 
 // Loads an image file, or says on standard error what is wrong with it.
 std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path);

@@ -556,6 +556,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ShotNameWithControls",
                   {"shot", "bad\nname\x1B[2J.img"},
                   {"bad\\x0Aname\\x1B[2J.img"}},
+        // C1 characters (CSI as C2 9B), bytes that start no valid UTF-8
+        // character, overlong forms, surrogates, and the characters that
+        // break a line or turn its direction are escaped byte by byte;
+        // printable UTF-8 stays as it is.
+        ErrorCase{"ShotNameWithC1Controls",
+                  {"shot",
+                   "csi\xC2\x9B"
+                   "2J next\xC2\x85line.img"},
+                  {"csi\\xC2\\x9B2J next\\xC2\\x85line.img"}},
+        ErrorCase{"ShotNameWithInvalidUtf8",
+                  {"shot",
+                   "raw\x9B"
+                   "2J \xC0\xAF \xED\xA0\x80 \xF5 \xE2\x82.img"},
+                  {"raw\\x9B2J \\xC0\\xAF \\xED\\xA0\\x80 \\xF5 \\xE2\\x82.img"}},
+        ErrorCase{"ShotNameTurnedOrBroken",
+                  {"shot", "gpj\xE2\x80\xAE.img \xE2\x80\xA8"},
+                  {"gpj\\xE2\\x80\\xAE.img \\xE2\\x80\\xA8"}},
+        ErrorCase{"ShotNamePrintableUtf8",
+                  {"shot", "caf\xC3\xA9 \xE2\x82\xAC.img"},
+                  {"caf\xC3\xA9 \xE2\x82\xAC.img"}},
         ErrorCase{"ShotKeyWithControls",
                   {"shot", "good.img", "--keys", "\x1B]0;x\a"},
                   {"\\x1B]0;x\\x07"}},
