@@ -56,6 +56,10 @@ std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environme
   return line;
 }
 
+bool HasCommand(const document::DocumentImage& document, uint32_t position) {
+  return document.TextByte(position) == '{';
+}
+
 // The screen turns blue, the command runs on it (or is refused, or cannot be
 // started, which all end the same way), and a key is waited for. There is no
 // memory to give up for the command on this host.
@@ -63,7 +67,7 @@ void RunCommand(screen::ScreenWriter& screen,
                 const document::DocumentImage& document,
                 uint32_t position,
                 CommandPolicy policy) {
-  if (document.TextByte(position) != '{') {
+  if (!HasCommand(document, position)) {
     return;
   }
   std::string command = BracedCommand(document, position + 1);

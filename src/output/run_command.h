@@ -48,6 +48,10 @@ struct CommandLine {
 std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environment_block,
                                               std::string command);
 
+// Whether a run escape has a command: a brace at `position`, the byte after
+// its X. One without runs nothing.
+bool HasCommand(const document::DocumentImage& document, uint32_t position);
+
 // Runs the braced command at `position` (the byte after the X letter), then
 // waits for a key. The caller goes back to the top of the document afterwards.
 void RunCommand(screen::ScreenWriter& screen,

@@ -113,7 +113,13 @@ class Viewer {
   uint8_t scroll_backward_ = 0;
   uint64_t waits_at_last_drawing_ = 0;
   int runaway_drawings_ = 0;
-  std::optional<uint64_t> waits_after_command_;  // Waits() when the last command ended
+  // The run escape whose command ran last (the position after its X), and
+  // Waits() when that command ended.
+  struct LastCommand {
+    uint32_t position = 0;
+    uint64_t waits_after = 0;
+  };
+  std::optional<LastCommand> last_command_;
 };
 
 }  // namespace foliant::viewer

@@ -352,6 +352,24 @@ TEST_F(CliTest, ShotWritesTheScreenAsText) {
   EXPECT_EQ(outcome.out.back(), '\n');
 }
 
+// A run escape without a brace goes to the top, even right after another
+// escape's command has ended and a label jump has brought the view to it.
+TEST_F(CliTest, ShotRunEscapeWithoutABraceGoesToTheTop) {
+  std::string text;
+  for (int line = 1; line <= 70; ++line) {
+    text += line == 31   ? "cmd ~/1~/X{echo hi}\n"
+            : line == 61 ? "~#1label page ~/X\n"
+                         : "Line " + std::to_string(line) + "\n";
+  }
+  PackImage(text, "doc.img");
+  const Outcome outcome = Run({"shot", "doc.img", "--keys", "PgDn Enter"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> rows = SplitLines(outcome.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[1].substr(0, 7), "Line 1 ");
+  EXPECT_NE(rows[24].find("Row=0001"), std::string::npos) << rows[24];
+}
+
 TEST_F(CliTest, ShotWritesJson) {
   const std::string text = NumberedLines(30);
   PackImage(text, "doc.img");
