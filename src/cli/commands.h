@@ -8,6 +8,7 @@
 
 #include "cli/arguments.h"
 #include "document/document_image.h"
+#include "os/posix_files.h"
 #include "output/run_command.h"
 
 namespace foliant::cli {
@@ -31,8 +32,15 @@ extern const CommandSpec kViewCommand;
 int ShowGuide();
 
 // Shows a document on the terminal; when standard output is not a terminal
-// the text is written there instead.
-int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands);
+// the text is written there instead. The image file (when the document came
+// from one) and the running program are never written over by the T key.
+int ShowOnTerminal(const document::DocumentImage& document,
+                   output::CommandPolicy commands,
+                   const std::string& image_path = {});
+
+// The files a write-out never replaces: the image file, when there is one,
+// and the running program.
+std::vector<os::KeptFile> KeptFiles(const std::string& image_path);
 
 // The built-in guide as an image file's bytes.
 std::vector<uint8_t> GuideImageFile();

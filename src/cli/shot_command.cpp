@@ -55,6 +55,7 @@ int RunShot(const ParsedArguments& arguments) {
     return kUsageError;
   }
   host_options.environment = os::ProcessEnvironment();
+  host_options.kept_files = KeptFiles(image_path);
   headless::HeadlessHost host(std::move(script), std::move(host_options));
   platform::Machine machine(host);
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, *image, viewer_options);

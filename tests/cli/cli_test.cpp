@@ -370,6 +370,31 @@ TEST_F(CliTest, ShotRunEscapeWithoutABraceGoesToTheTop) {
   EXPECT_NE(rows[24].find("Row=0001"), std::string::npos) << rows[24];
 }
 
+// T in shot writes as the viewer would, but never over the image being
+// shown (nor the program itself): the status row says why and a key goes on.
+TEST_F(CliTest, ShotNeverWritesOverTheImageShown) {
+  PackImage(NumberedLines(30), "doc.img");
+  const std::string image = ReadAll(Path("doc.img"));
+  const Outcome waiting = Run({"shot", "doc.img", "--keys", "T str:doc.img Enter"});
+  EXPECT_EQ(waiting.status, 0) << waiting.err;
+  const std::vector<std::string> rows = SplitLines(waiting.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24],
+            "Cannot write doc.img: it is the document being shown" + std::string(28, ' '));
+  EXPECT_EQ(ReadAll(Path("doc.img")), image);
+
+  // The field holds 64 characters: a longer path to the program is not tried.
+  if (std::string(FOLIANT_BINARY).size() <= 64) {
+    const Outcome program =
+        Run({"shot", "doc.img", "--keys", std::string("T str:") + FOLIANT_BINARY + " Enter"});
+    EXPECT_NE(program.out.find("it is the running program"), std::string::npos) << program.out;
+  }
+
+  const Outcome written = Run({"shot", "doc.img", "--keys", "T str:copy.txt Enter"});
+  EXPECT_EQ(SplitLines(written.out)[24].substr(0, 8), "Esc=Quit");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"copy.txt", "doc.img"}));
+}
+
 TEST_F(CliTest, ShotWritesJson) {
   const std::string text = NumberedLines(30);
   PackImage(text, "doc.img");
