@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/files.h"
 #include "document/document_image.h"
 #include "os/posix_files.h"
 #include "output/run_command.h"
@@ -21,8 +22,11 @@ int Fail(const std::string& what);
 // characters, invalid UTF-8) written as \xHH.
 std::string PrintableText(std::string_view text);
 
-// Loads an image file, or says on standard error what is wrong with it.
-std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path);
+// Loads an image file or the image of a bound executable, or says on
+// standard error what is wrong with it; `identity`, when given, receives the
+// file's identity.
+std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
+                                                       FileIdentity* identity = nullptr);
 
 // The commands, each described by its command line (cli/arguments.h).
 extern const CommandSpec kPackCommand;

@@ -38,6 +38,7 @@ int ShowOnTerminal(const document::DocumentImage& document,
   options.terminal_type = os::EnvironmentValue("TERM");
   options.escape_delay_ms =
       terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
   options.environment = os::ProcessEnvironment();
   options.kept_files = KeptFiles(image_path);
   std::string error;
@@ -49,11 +50,13 @@ int ShowOnTerminal(const document::DocumentImage& document,
     return kTerminalError;
   }
   platform::Machine machine(*host);
-  host->Attach(machine);
   viewer::ViewerOptions viewer_options;
   viewer_options.commands = commands;
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, document, viewer_options);
   host->Close();
+  if (!host->DescriptionNotice().empty()) {
+    std::fprintf(stderr, "foliant: %s\n", host->DescriptionNotice().c_str());
+  }
   return outcome.exit_code.value_or(0);
 }
 

@@ -7,6 +7,7 @@
 
 #include "document/document_image.h"
 #include "prompts/input_field.h"
+#include "prompts/line_editor.h"
 #include "screen/screen_writer.h"
 
 namespace foliant::output {
@@ -21,6 +22,6 @@ std::string WriteFailureText(const std::string& name, const std::string& reason)
 void WriteOut(screen::ScreenWriter& screen,
               const document::DocumentImage& document,
               prompts::InputField& file_name,
-              uint8_t& insert_mode);
+              prompts::InsertMode& insert_mode);
 
 }  // namespace foliant::output

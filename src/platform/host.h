@@ -48,10 +48,12 @@ class Keyboard {
 class Clock {
  public:
   virtual ~Clock() = default;
-  // The tick count since midnight (about 18.2 ticks a second).
+  // The tick count since midnight (about 18.2 ticks a second), below
+  // kTicksPerDay.
   virtual uint32_t Ticks() = 0;
-  // Sleeps until the tick count reaches the given value, or has wrapped.
-  // May stop the run.
+  // Sleeps until the tick count next reaches `tick` (below kTicksPerDay): a
+  // count below the count now comes after midnight. A clock that is set back
+  // may end the sleep early. May stop the run.
   virtual void SleepUntilTick(uint32_t tick) = 0;
 };
 
@@ -102,7 +104,8 @@ class Programs {
   virtual std::vector<std::string> Environment() const = 0;
   // Runs a program with arguments (the program's path is its own first
   // argument, `arguments` follow) and waits for it; what it prints goes to
-  // the console sink where the host cannot hand it the real terminal.
+  // the console sink where the host cannot hand it the real terminal. The
+  // machine presents its screen just before.
   virtual ExecOutcome Execute(const std::string& program,
                               const std::vector<std::string>& arguments,
                               ConsoleSink& console) = 0;

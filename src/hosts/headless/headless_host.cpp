@@ -32,7 +32,7 @@ bool HeadlessHost::KeysLeft() const {
   return false;
 }
 
-uint32_t HeadlessHost::ArrivalTick() const {
+uint64_t HeadlessHost::ArrivalTick() const {
   return emptied_at_ + script_.groups[group_].wait_ticks;
 }
 
@@ -100,8 +100,12 @@ void HeadlessHost::BufferEmptied() {
   }
 }
 
+// The clock moves on to the next time the count reads `tick`, across
+// midnight when it is below the count now; a count the day never reaches is
+// slept to midnight, where the count goes back.
 void HeadlessHost::SleepUntilTick(uint32_t tick) {
-  clock_ = std::max(clock_, tick);
+  const uint32_t target = tick < platform::kTicksPerDay ? tick : 0;
+  clock_ += (target + platform::kTicksPerDay - Ticks()) % platform::kTicksPerDay;
 }
 
 int HeadlessHost::CreateFile(const std::string& path) {
