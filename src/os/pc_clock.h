@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "platform/machine_types.h"
+
 namespace foliant::os {
 
 inline constexpr int64_t kMicrosecondsPerDay = 86'400'000'000;
-inline constexpr uint32_t kTicksPerDay = 0x1800B0;
+using platform::kTicksPerDay;
 
 // The tick count at a time of day.
 uint32_t TicksAt(int64_t microseconds_since_midnight);
