@@ -6,7 +6,7 @@ namespace foliant::escapes {
 
 namespace {
 
-constexpr uint8_t kEscCharacter = 0x1B;
+using platform::ascii::kEsc;
 
 // Copies as much of the range as the destination holds; returns the count.
 std::size_t CopyRange(const document::DocumentImage& document,
@@ -45,7 +45,7 @@ Flow WaitEscape(EscapeContext& context) {
   platform::Machine& machine = context.screen.machine();
   machine.FlushKeys();
   const platform::Key key = machine.ReadKey();
-  return key.character == kEscCharacter ? Flow::Leave(Departure::kExit) : Flow::GoOn();
+  return key.character == kEsc ? Flow::Leave(Departure::kExit) : Flow::GoOn();
 }
 
 }  // namespace
@@ -69,28 +69,28 @@ Flow RunEscape(uint8_t letter, uint32_t& position, EscapeContext& context) {
     case EscapeCommand::kGoTop:
       return Flow::Leave(Departure::kGoTop);
     case EscapeCommand::kScrollForward:  // after this pass
-      requests.auto_mode = kAutoForward;
+      requests.auto_mode = AutoMode::kForward;
       return Flow::GoOn();
     case EscapeCommand::kScrollBackward:  // after this pass
-      requests.auto_mode = kAutoBackward;
+      requests.auto_mode = AutoMode::kBackward;
       return Flow::GoOn();
     case EscapeCommand::kBackToTop:  // after this pass
-      requests.auto_mode = kAutoToTop;
+      requests.auto_mode = AutoMode::kToTop;
       return Flow::GoOn();
     case EscapeCommand::kQuit:  // at the next pass; nothing further is drawn
-      requests.quit_request = 0xFF;
+      requests.quit_request = QuitRequest::kQuit;
       return Flow::GoOn();
     case EscapeCommand::kHideText:
-      requests.hide_text = 0xFF;
+      requests.hide_text = HideText::kHidden;
       return Flow::GoOn();
     case EscapeCommand::kShowText:
-      requests.hide_text = 0;
+      requests.hide_text = HideText::kShown;
       return Flow::GoOn();
     case EscapeCommand::kRestrictKeys:  // only F1-F10 and Esc act
-      requests.restrict_keys = 1;
+      requests.restrict_keys = RestrictKeys::kRestricted;
       return Flow::GoOn();
     case EscapeCommand::kReleaseKeys:
-      requests.restrict_keys = 0;
+      requests.restrict_keys = RestrictKeys::kAllKeys;
       return Flow::GoOn();
     case EscapeCommand::kWaitKey:
       return WaitEscape(context);

@@ -9,6 +9,7 @@ namespace foliant::prompts {
 
 namespace {
 
+using platform::ascii::kEsc;
 constexpr uint32_t kLabelBytes = 3;  // the tilde, the hash sign and the character
 constexpr int kLineNumberColumn = 19;
 constexpr std::size_t kMaxLeadingSpaces = 3;
@@ -71,10 +72,10 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text) {
 std::optional<int> LineNumberPrompt(platform::Machine& machine,
                                     const document::DocumentImage& document,
                                     InputField& field,
-                                    uint8_t& insert_mode) {
+                                    InsertMode& insert_mode) {
   WriteStatusPrompt(machine, "Enter line number:");
   machine.SetCursorPosition(kPromptRow, kLineNumberColumn);
-  if (EditField(machine, field, insert_mode) == kEscCharacter) {
+  if (EditField(machine, field, insert_mode) == kEsc) {
     return std::nullopt;
   }
   const std::optional<int> number = ParseLineNumber(field.chars().first(field.TextLength()));
