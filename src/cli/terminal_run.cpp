@@ -16,7 +16,18 @@ constexpr int kTerminalError = 1;
 
 }  // namespace
 
-int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands) {
+std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
+  std::vector<os::KeptFile> kept;
+  if (!image_path.empty()) {
+    kept.push_back({image_path, "the document being shown"});
+  }
+  kept.push_back({os::RunningExecutablePath(), "the running program"});
+  return kept;
+}
+
+int ShowOnTerminal(const document::DocumentImage& document,
+                   output::CommandPolicy commands,
+                   const std::string& image_path) {
   // As pagers do: into a pipe or a file goes the text as stored.
   if (!terminal::StandardOutputIsTerminal()) {
     const auto text = document.Text();
@@ -27,7 +38,9 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
   options.terminal_type = os::EnvironmentValue("TERM");
   options.escape_delay_ms =
       terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
   options.environment = os::ProcessEnvironment();
+  options.kept_files = KeptFiles(image_path);
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever
   // way that happens; its signal handlers cover the ways that skip scopes.
@@ -41,6 +54,9 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
   viewer_options.commands = commands;
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, document, viewer_options);
   host->Close();
+  if (!host->DescriptionNotice().empty()) {
+    std::fprintf(stderr, "foliant: %s\n", host->DescriptionNotice().c_str());
+  }
   return outcome.exit_code.value_or(0);
 }
 

@@ -11,17 +11,19 @@
 
 #include "os/child_process.h"
 #include "os/pc_clock.h"
-#include "os/posix_files.h"
 #include "platform/cp437.h"
 
 namespace foliant::terminal {
 
 namespace {
 
-// xterm's private modes: wheel reports (1000 with the SGR form 1006) and
-// Alt sent as an Esc prefix (1036, saved first and restored afterwards).
-constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1006h";
-constexpr const char* kLeaveXtermModes = "\x1b[?1006l\x1b[?1000l\x1b[?1036r";
+// xterm's private modes: Alt sent as an Esc prefix (1036, saved first and
+// restored afterwards) and, when asked for, wheel reports (1000 with the SGR
+// form 1006), which take the mouse from text selection as long as they are on.
+constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kLeaveXtermModes = "\x1b[?1036r";
+constexpr const char* kEnterWheelModes = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kLeaveWheelModes = "\x1b[?1006l\x1b[?1000l";
 constexpr const char* kPushTitle = "\x1b[22;0t";
 constexpr const char* kPopTitle = "\x1b[23;0t";
 // CAN ends any control sequence that a signal broke off half written.
@@ -94,7 +96,8 @@ bool StandardOutputIsTerminal() {
 TerminalHost::TerminalHost(TerminalHostOptions options, TerminalDescription description)
     : options_(std::move(options)),
       description_(std::move(description)),
-      painter_(description_.controls) {
+      painter_(description_.controls),
+      files_(options_.kept_files, std::make_unique<os::PrintSpooler>()) {
   if (!options_.run_child) {
     options_.run_child = os::RunChildOnTerminal;
   }
@@ -170,7 +173,19 @@ void TerminalHost::EnterRawMode(int when) {
 }
 
 std::string TerminalHost::EnterSequence() const {
-  return description_.xterm_like ? kEnterXtermModes : "";
+  if (!description_.xterm_like) {
+    return {};
+  }
+  return options_.mouse_wheel ? std::string(kEnterXtermModes) + kEnterWheelModes
+                              : std::string(kEnterXtermModes);
+}
+
+std::string TerminalHost::LeaveXtermModes() const {
+  if (!description_.xterm_like) {
+    return {};
+  }
+  return options_.mouse_wheel ? std::string(kLeaveWheelModes) + kLeaveXtermModes
+                              : std::string(kLeaveXtermModes);
 }
 
 // What gives the terminal back: the default rendition, the whole screen as
@@ -182,9 +197,7 @@ std::string TerminalHost::LeaveSequence() const {
   if (description_.controls.scroll_region) {
     bytes += description_.controls.scroll_region(0, std::max(terminal_rows_ - 1, 0));
   }
-  if (description_.xterm_like) {
-    bytes += kLeaveXtermModes;
-  }
+  bytes += LeaveXtermModes();
   if (title_pushed_) {
     bytes += kPopTitle;
   }
@@ -499,26 +512,6 @@ void TerminalHost::HandleWakeups() {
   }
 }
 
-int TerminalHost::CreateFile(const std::string& path) {
-  return os::PosixCreateFile(path);
-}
-
-int TerminalHost::OpenFile(const std::string& path) {
-  return os::PosixOpenFile(path);
-}
-
-long TerminalHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
-  return spooler_.Owns(handle) ? spooler_.Write(handle, bytes) : os::PosixWrite(handle, bytes);
-}
-
-void TerminalHost::CloseFile(int handle) {
-  if (spooler_.Owns(handle)) {
-    spooler_.Close(handle);
-  } else {
-    os::PosixClose(handle);
-  }
-}
-
 // The hand-over to a command (the header has the rules). The machine has
 // presented its screen just before, so the cells are those of that Present.
 platform::ExecOutcome TerminalHost::Execute(const std::string& program,
@@ -533,9 +526,7 @@ platform::ExecOutcome TerminalHost::Execute(const std::string& program,
     out_ += description_.controls.move_cursor(
         std::max(cursor_.row - painter_.viewport().first_row, 0), cursor_.column);
   }
-  if (description_.xterm_like) {
-    out_ += kLeaveXtermModes;
-  }
+  out_ += LeaveXtermModes();
   out_ += description_.controls.show_cursor;
   Flush();
   signals_->SetHandedOver(true);
