@@ -390,12 +390,12 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
   const struct {
     const char* command;
     std::vector<const char*> options;
-  } kCommands[] = {
+  } commands[] = {
       {"view", {"--allow-commands"}},
       {"pack", {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
   };
-  for (const auto& c : kCommands) {
+  for (const auto& c : commands) {
     const std::string err = Run({c.command}).err;
     const std::size_t start = err.find("(usage: ");
     ASSERT_NE(start, std::string::npos) << err;
