@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 namespace foliant::terminal {
 
@@ -141,7 +141,7 @@ TerminalPainter::Look TerminalPainter::LookOf(platform::Cell cell) const {
   if (style.hidden) {
     return Look{};
   }
-  Look look{platform::Cp437Glyph(cell.character), style};
+  Look look{cp437::Cp437Glyph(cell.character), style};
   if (IsBlank(look)) {
     look.style = TerminalStyle{};
     look.style.background = style.background;
@@ -196,7 +196,7 @@ bool TerminalPainter::CanErase(int background) const {
 }
 
 void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) {
-  platform::AppendUtf8(out, glyph);
+  cp437::AppendUtf8(out, glyph);
 }
 
 std::size_t TerminalPainter::GlyphBytes(char32_t glyph) {
