@@ -75,7 +75,10 @@ TerminalPainter::TerminalPainter(TerminalControls controls)
     background_blank_[static_cast<std::size_t>(background + 1)] =
         static_cast<uint16_t>(styles_.size());
     styles_.push_back(blank);
-    plain_.push_back(true);
+    plain_.push_back(1);
+  }
+  for (int code = 0; code < 256; ++code) {
+    glyphs_[static_cast<std::size_t>(code)] = cp437::Cp437Glyph(static_cast<uint8_t>(code));
   }
   for (int attribute = 0; attribute < 256; ++attribute) {
     const TerminalStyle style = StyleOf(static_cast<uint8_t>(attribute), controls_.depth);
@@ -170,14 +173,14 @@ uint16_t TerminalPainter::Intern(const TerminalStyle& style) {
   }
   attribute_keys_.push_back(key);
   styles_.push_back(style);
-  plain_.push_back(!style.reverse && !style.underline);
+  plain_.push_back(style.reverse || style.underline ? 0 : 1);
   return static_cast<uint16_t>(styles_.size() - 1);
 }
 
 // Hidden cells are blanks in the default look, which is what a cleared
 // terminal shows.
 TerminalPainter::Look TerminalPainter::LookOf(platform::Cell cell) const {
-  const char32_t glyph = cp437::Cp437Glyph(cell.character);
+  const char32_t glyph = glyphs_[cell.character];
   if (hidden_attribute_[cell.attribute]) {
     return Look{};
   }
@@ -333,22 +336,26 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   cursor_ = cursor;
   const auto rows = static_cast<std::size_t>(viewport_.rows);
   wanted_.resize(state_.shown.size());
-  wanted_keys_.resize(rows);
   text_bytes_.assign(rows, 0);
-  Tally<uint16_t> styles;
+  // How many text cells each look has, for the look most text has.
+  style_counts_.assign(styles_.size(), 0);
   for (int row = 0; row < viewport_.rows; ++row) {
     const int grid_row = viewport_.first_row + row;
     Look* wanted = wanted_.data() + At(row, 0);
+    std::size_t text_bytes = 0;
     for (int column = 0; column < kColumns; ++column) {
-      wanted[column] = LookOf(cells[At(grid_row, column)]);
-      if (!IsBlank(wanted[column])) {
-        styles.Add(wanted[column].style);
-        text_bytes_[static_cast<std::size_t>(row)] += GlyphBytes(wanted[column].glyph);
+      const Look look = LookOf(cells[At(grid_row, column)]);
+      wanted[column] = look;
+      if (!IsBlank(look)) {
+        ++style_counts_[look.style];
+        text_bytes += GlyphBytes(look.glyph);
       }
     }
-    wanted_keys_[static_cast<std::size_t>(row)] = RowKey(wanted);
+    text_bytes_[static_cast<std::size_t>(row)] = text_bytes;
   }
-  text_style_ = styles_[styles.Most(0)];
+  const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
+  text_style_ =
+      *most > 0 ? styles_[static_cast<std::size_t>(most - style_counts_.begin())] : TerminalStyle{};
   if (!cleared_) {
     Clear(state_, out);
     cleared_ = true;
@@ -361,8 +368,8 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     }
   }
   // What shows wrong, row by row, before any scroll.
-  shown_keys_.resize(rows);
   changed_cells_.assign(rows, 0);
+  changed_texts_.assign(rows, 0);
   changed_bytes_.assign(rows, 0);
   int changed_rows = 0;
   int changed_window_rows = 0;
@@ -370,16 +377,33 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     const auto at = static_cast<std::size_t>(row);
     const Look* shown = state_.shown.data() + At(row, 0);
     const Look* wanted = wanted_.data() + At(row, 0);
-    shown_keys_[at] = RowKey(shown);
+    int changed = 0;
+    std::size_t changed_texts = 0;
+    std::size_t changed_bytes = 0;
     for (int column = 0; column < kColumns; ++column) {
       if (!(shown[column] == wanted[column])) {
-        ++changed_cells_[at];
-        changed_bytes_[at] += IsBlank(wanted[column]) ? 0 : GlyphBytes(wanted[column].glyph);
+        ++changed;
+        if (!IsBlank(wanted[column])) {
+          ++changed_texts;
+          changed_bytes += GlyphBytes(wanted[column].glyph);
+        }
       }
     }
-    if (NextChange(state_, row, 0) < kColumns) {
+    changed_cells_[at] = changed;
+    changed_texts_[at] = changed_texts;
+    changed_bytes_[at] = changed_bytes;
+    if (changed > 0 && NextChange(state_, row, 0) < kColumns) {
       ++changed_rows;
       changed_window_rows += window_.known() && row >= window_.top && row <= window_.bottom ? 1 : 0;
+    }
+  }
+  // The rows' keys, for finding rows that moved.
+  wanted_keys_.resize(rows);
+  shown_keys_.resize(rows);
+  if (changed_rows >= 2) {
+    for (int row = 0; row < viewport_.rows; ++row) {
+      wanted_keys_[static_cast<std::size_t>(row)] = RowKey(wanted_.data() + At(row, 0));
+      shown_keys_[static_cast<std::size_t>(row)] = RowKey(state_.shown.data() + At(row, 0));
     }
   }
   if (changed_rows == 0) {
@@ -398,25 +422,35 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     steps.push_back(
         StepFor(state_, RowScroll{window_.top, window_.bottom, window_.bottom - window_.top + 1}));
   }
-  // Each way is painted in full only while the least it could send is less
-  // than the shortest paint so far; the likeliest goes first.
-  std::vector<std::pair<std::size_t, std::optional<ScrollStep>>> ways;
-  ways.emplace_back(LeastBytes(state_, std::nullopt), std::nullopt);
+  // The likeliest way first, by the least it can send and a guess at its
+  // moves and erases; each is painted only as long as it can still beat the
+  // shortest paint so far.
+  struct Way {
+    std::size_t guess;
+    std::optional<ScrollStep> step;
+    std::vector<std::size_t> rest;  // the least bytes of the rows from each on
+  };
+  std::vector<Way> ways;
+  ways.push_back(Way{0, std::nullopt, {}});
   for (const ScrollStep& step : steps) {
-    ways.emplace_back(LeastBytes(state_, step), step);
+    ways.push_back(Way{0, step, {}});
+  }
+  for (Way& way : ways) {
+    way.guess = LeastBytes(state_, way.step, way.rest);
   }
   std::stable_sort(ways.begin(), ways.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const Way& a, const Way& b) { return a.guess < b.guess; });
   State best;
   std::string best_out;
   bool painted = false;
-  for (const auto& [least, step] : ways) {
-    if (painted && least >= best_out.size()) {
-      break;
+  for (const Way& way : ways) {
+    const std::size_t budget = painted ? best_out.size() : SIZE_MAX;
+    if (way.rest[0] >= budget) {
+      continue;
     }
     trial_ = state_;
     trial_out_.clear();
-    if (PaintFrame(trial_, step, trial_out_) && (!painted || trial_out_.size() < best_out.size())) {
+    if (PaintFrame(trial_, way.step, way.rest, budget, trial_out_) && trial_out_.size() < budget) {
       std::swap(best, trial_);
       std::swap(best_out, trial_out_);
       painted = true;
@@ -459,44 +493,65 @@ TerminalPainter::ScrollStep TerminalPainter::StepFor(const State& state,
 // own, and a byte for each cell that then shows wrong and is no blank (blanks
 // may go in one erase).
 std::size_t TerminalPainter::LeastBytes(const State& state,
-                                        const std::optional<ScrollStep>& step) const {
-  std::size_t least = 0;
+                                        const std::optional<ScrollStep>& step,
+                                        std::vector<std::size_t>& rest) const {
   RowScroll scroll{0, -1, 0};
+  std::size_t scroll_bytes = 0;
   if (step) {
     scroll = step->scroll;
-    least += ScrollLines(scroll.lines > 0, std::abs(scroll.lines), step->by_line).size();
+    scroll_bytes = ScrollLines(scroll.lines > 0, std::abs(scroll.lines), step->by_line).size();
   }
-  for (int row = 0; row < viewport_.rows; ++row) {
+  rest.assign(static_cast<std::size_t>(viewport_.rows) + 1, 0);
+  std::size_t guess = scroll_bytes;
+  for (int row = viewport_.rows - 1; row >= 0; --row) {
     const auto at = static_cast<std::size_t>(row);
     const bool in_band = row >= scroll.top && row <= scroll.bottom;
     const int source = in_band ? row + scroll.lines : row;
+    std::size_t least = 0;
+    std::size_t blanks = 0;  // blanks to write or erase
     if (!in_band) {
-      least += changed_bytes_[at];
+      least = changed_bytes_[at];
+      blanks = static_cast<std::size_t>(changed_cells_[at]) - changed_texts_[at];
     } else if (source < scroll.top || source > scroll.bottom) {
-      least += text_bytes_[at];
+      least = text_bytes_[at];
     } else if (wanted_keys_[at] != shown_keys_[static_cast<std::size_t>(source)]) {
       const Look* shown = state.shown.data() + At(source, 0);
       const Look* wanted = wanted_.data() + At(row, 0);
       for (int column = 0; column < kColumns; ++column) {
-        if (!IsBlank(wanted[column]) && !(shown[column] == wanted[column])) {
-          least += GlyphBytes(wanted[column].glyph);
+        if (!(shown[column] == wanted[column])) {
+          if (IsBlank(wanted[column])) {
+            ++blanks;
+          } else {
+            least += GlyphBytes(wanted[column].glyph);
+          }
         }
       }
     }
+    rest[at] = rest[at + 1] + least;
+    // A row with work takes a move to it, and its blanks a byte each or an
+    // erase.
+    guess += least + (least + blanks > 0 ? 2 : 0) + std::min<std::size_t>(blanks, 3);
   }
-  return least;
+  rest[0] += scroll_bytes;
+  return guess;
 }
 
-// The whole paint, after the scroll when there is one; false, with nothing
-// sent, when the terminal cannot scroll that way.
+// The whole paint, after the scroll when there is one; false when the
+// terminal cannot scroll that way, or when the paint can no longer come in
+// under `budget` bytes (`rest` holds the least the rows from each on send).
 bool TerminalPainter::PaintFrame(State& state,
                                  const std::optional<ScrollStep>& step,
+                                 const std::vector<std::size_t>& rest,
+                                 std::size_t budget,
                                  std::string& out) const {
   if (step && !Scroll(state, *step, out)) {
     return false;
   }
   for (int row = 0; row < viewport_.rows; ++row) {
     PaintRow(state, row, out);
+    if (out.size() + rest[static_cast<std::size_t>(row) + 1] >= budget) {
+      return false;
+    }
   }
   PlaceCursor(state, cursor_, out);
   return true;

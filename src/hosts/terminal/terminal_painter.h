@@ -126,7 +126,7 @@ class TerminalPainter {
   Look LookOf(platform::Cell cell) const;
   uint16_t Intern(const TerminalStyle& style);
   const TerminalStyle& StyleOfLook(const Look& look) const { return styles_[look.style]; }
-  bool IsBlank(const Look& look) const { return look.glyph == U' ' && plain_[look.style]; }
+  bool IsBlank(const Look& look) const { return look.glyph == U' ' && plain_[look.style] != 0; }
   Look BlankOf(int background) const;
   bool Writes(const TerminalStyle& style, const Look& look) const;
   TerminalStyle StyleFor(const TerminalStyle& current, const Look& look, int row, int column) const;
@@ -142,8 +142,14 @@ class TerminalPainter {
   void SetRegion(State& state, int top, int bottom, std::string& out) const;
   void ShowCursor(State& state, bool visible, std::string& out) const;
 
-  bool PaintFrame(State& state, const std::optional<ScrollStep>& step, std::string& out) const;
-  std::size_t LeastBytes(const State& state, const std::optional<ScrollStep>& step) const;
+  bool PaintFrame(State& state,
+                  const std::optional<ScrollStep>& step,
+                  const std::vector<std::size_t>& rest,
+                  std::size_t budget,
+                  std::string& out) const;
+  std::size_t LeastBytes(const State& state,
+                         const std::optional<ScrollStep>& step,
+                         std::vector<std::size_t>& rest) const;
   ScrollStep StepFor(const State& state, const RowScroll& scroll) const;
   bool Scroll(State& state, const ScrollStep& step, std::string& out) const;
   void PaintRow(State& state, int row, std::string& out) const;
@@ -167,11 +173,12 @@ class TerminalPainter {
   TerminalControls controls_;
   // The looks cells can have: each attribute's, each background's blank.
   std::vector<TerminalStyle> styles_;
-  std::vector<bool> plain_;               // neither reversed nor underlined: a space is a blank
+  std::vector<uint8_t> plain_;            // neither reversed nor underlined: a space is a blank
   std::vector<uint32_t> attribute_keys_;  // the looks after the blanks, packed
   std::array<uint16_t, 256> attribute_look_{};
   std::array<uint16_t, 256> attribute_blank_{};
   std::array<bool, 256> hidden_attribute_{};
+  std::array<char32_t, 256> glyphs_{};            // each character code's glyph
   std::array<uint16_t, 257> background_blank_{};  // by background + 1
   RenditionChanges renditions_;
   CursorMoves moves_;
@@ -191,7 +198,9 @@ class TerminalPainter {
   std::vector<uint64_t> shown_keys_;
   std::vector<int> changed_cells_;          // per row, the cells that show wrong
   std::vector<std::size_t> text_bytes_;     // per row, the glyph bytes of its text
-  std::vector<std::size_t> changed_bytes_;  // per row, those of its text that shows wrong
+  std::vector<std::size_t> changed_texts_;  // per row, the text cells that show wrong
+  std::vector<std::size_t> changed_bytes_;  // per row, their glyph bytes
+  std::vector<int> style_counts_;           // per look, the text cells that have it
   TerminalStyle text_style_;
   platform::CursorPosition cursor_{};
   State trial_;
