@@ -172,7 +172,10 @@ int Move(const Cursor& from, int row, int column) {
 // Draws the cells of `to` that `shown` lacks, row by row, by the model's
 // rules; returns the bytes, and leaves the cursor and rendition where the
 // drawing does.
-int Draw(const ModelScreen& shown_screen, const ModelScreen& to, Cursor& cursor, TerminalStyle& style) {
+int Draw(const ModelScreen& shown_screen,
+         const ModelScreen& to,
+         Cursor& cursor,
+         TerminalStyle& style) {
   int cost = 0;
   const auto put = [&](int row, int column, const ModelCell& cell) {
     const TerminalStyle wanted = StyleFor(style, cell);

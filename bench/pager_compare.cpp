@@ -126,7 +126,10 @@ double Ms(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void Dump(const Options& options, const Program& program, int step, const std::string& key,
+void Dump(const Options& options,
+          const Program& program,
+          int step,
+          const std::string& key,
           std::string_view bytes) {
   if (options.dump.empty()) {
     return;
@@ -310,7 +313,7 @@ void PrintRow(const char* figure,
     std::snprintf(less_ratio, sizeof less_ratio, "%.2f", foliant / less_s);
   }
   const double reference = lower_is_met_by_bound ? bound : less_s;
-  const char* met = target_ratio <= 0 ? (foliant <= 0 ? "yes" : "no")
+  const char* met = target_ratio <= 0                            ? (foliant <= 0 ? "yes" : "no")
                     : foliant <= reference * target_ratio + 1e-9 ? "yes"
                                                                  : "no";
   const bool bytes = std::strcmp(unit, "bytes") == 0;
@@ -342,9 +345,8 @@ int main(int argc, char** argv) {
   pack.title = kTitle;
   const foliant::document::PackResult image = foliant::document::PackImage(
       std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), pack);
-  if (!image.error.empty() ||
-      !RunCommand({options.foliant, "pack", folder + "/doc.txt", "-o", folder + "/doc", "--title",
-                   kTitle})) {
+  if (!image.error.empty() || !RunCommand({options.foliant, "pack", folder + "/doc.txt", "-o",
+                                           folder + "/doc", "--title", kTitle})) {
     std::fprintf(stderr, "pager_compare: the document would not pack: %s\n", image.error.c_str());
   } else {
     const std::vector<Program> programs = {
@@ -378,8 +380,7 @@ int main(int argc, char** argv) {
         return median(program, [&key](const Run& run) { return Mean(run.key_bytes.at(key)); });
       };
       const auto key_ms = [&](std::size_t program, const std::string& key) {
-        return median(program,
-                      [&key](const Run& run) { return Median(run.key_ms.at(key)); });
+        return median(program, [&key](const Run& run) { return Median(run.key_ms.at(key)); });
       };
       std::printf(
           "%zu bytes, %d lines; 80 x 25, TERM=xterm-256color; medians of %d interleaved runs\n\n",
@@ -397,15 +398,13 @@ int main(int argc, char** argv) {
       const auto first = [](const Run& run) { return run.first_bytes; };
       PrintRow("bytes for the first screen", "bytes", median(1, first), median(2, first),
                median(0, first), bounds[0], "<= 1.1 x bound", true, 1.1);
-      for (const auto& [key, label] :
-           std::vector<std::pair<std::string, const char*>>{{"PgDn", "bytes per PgDn (x10 from the top)"},
-                                                            {"Down", "bytes per Down (x10)"}}) {
+      for (const auto& [key, label] : std::vector<std::pair<std::string, const char*>>{
+               {"PgDn", "bytes per PgDn (x10 from the top)"}, {"Down", "bytes per Down (x10)"}}) {
         PrintRow(label, "bytes", key_bytes(1, key), key_bytes(2, key), key_bytes(0, key),
                  Mean(key_bounds[key]), "<= 1.1 x bound", true, 1.1);
       }
-      for (const auto& [key, label] :
-           std::vector<std::pair<std::string, const char*>>{{"PgDn", "key to last byte, PgDn (ms)"},
-                                                            {"Down", "key to last byte, Down (ms)"}}) {
+      for (const auto& [key, label] : std::vector<std::pair<std::string, const char*>>{
+               {"PgDn", "key to last byte, PgDn (ms)"}, {"Down", "key to last byte, Down (ms)"}}) {
         PrintRow(label, "ms", key_ms(1, key), key_ms(2, key), key_ms(0, key), 0, "<= less -S",
                  false, 1.0);
       }
@@ -419,8 +418,8 @@ int main(int argc, char** argv) {
       PrintRow("idle: wake-ups and bytes in a second", "bytes", median(1, idle_wakeups),
                median(2, idle_wakeups), median(0, idle_wakeups), 0, "0", false, 0);
       std::printf("\nThe rest of the key script (bytes per key, with the bound):\n\n");
-      std::printf("| %-10s | %9s | %9s | %9s | %7s | %6s |\n", "key", "less -S", "less",
-                  "Foliant", "bound", "/bound");
+      std::printf("| %-10s | %9s | %9s | %9s | %7s | %6s |\n", "key", "less -S", "less", "Foliant",
+                  "bound", "/bound");
       std::printf("|------------|-----------|-----------|-----------|---------|--------|\n");
       for (const char* key : {"Up", "PgUp", "End", "Home"}) {
         const double bound = Mean(key_bounds[key]);

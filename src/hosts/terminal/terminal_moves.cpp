@@ -1,5 +1,6 @@
 #include "hosts/terminal/terminal_moves.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace foliant::terminal {
@@ -105,6 +106,8 @@ CursorMoves::CursorMoves(const TerminalControls& controls)
       right_(controls.right_one),
       index_(controls.scroll_line_forward),
       reverse_index_(controls.scroll_line_reverse),
+      tab_(controls.horizontal_tab),
+      tab_width_(controls.tab_width),
       up_by_(CountedOf(controls.up_by, 'A', 0)),
       down_by_(CountedOf(controls.down_by, 'B', 0)),
       left_by_(CountedOf(controls.left_by, 'D', 0)),
@@ -204,6 +207,33 @@ bool CursorMoves::Horizontal(int from, int to, Part& first, Part& second) const 
   keep(Repeated(left ? left_ : right_, count), none);
   keep(CountedPart(left ? left_by_ : right_by_, count), none);
   keep(CountedPart(to_column_, to), none);
+  // Tabs to the last stop before the column, then the rest: the tab stops
+  // are where the terminal starts with them, and a tab past the last stop
+  // goes to the last column.
+  if (!left && tab_width_ > 0 && !tab_.empty()) {
+    int stop = from;
+    int tabs = 0;
+    for (;;) {
+      const int next = std::min((stop / tab_width_ + 1) * tab_width_, columns_ - 1);
+      if (next > to || next == stop) {
+        break;
+      }
+      stop = next;
+      ++tabs;
+    }
+    const Part tabbed = Repeated(tab_, tabs);
+    if (tabs > 0 && tabbed.valid()) {
+      if (stop == to) {
+        keep(tabbed, none);
+      } else {
+        for (const Part& rest : {Repeated(right_, to - stop), CountedPart(right_by_, to - stop)}) {
+          if (rest.valid()) {
+            keep(tabbed, rest);
+          }
+        }
+      }
+    }
+  }
   if (to > 0 && carriage_return.valid()) {
     const Part repeated = Repeated(right_, to);
     if (repeated.valid()) {

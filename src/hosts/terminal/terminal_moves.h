@@ -1,7 +1,7 @@
 // The shortest way to move a terminal's cursor: an absolute move, or a
 // vertical part (line feeds, CSI n B or A, reverse index, a row address) and a
-// horizontal part (carriage return, backspaces, CSI n C or D, a column
-// address), whichever sends fewer bytes.
+// horizontal part (carriage return, backspaces, tabs, CSI n C or D, a
+// column address), whichever sends fewer bytes.
 //
 // Relative vertical moves never cross a margin of the scroll region (the
 // terminal would stop there, or scroll), so they are used only when the
@@ -54,6 +54,9 @@ class CursorMoves {
   // The absolute move alone.
   void AppendAbsolute(int row, int column, std::string& out) const;
 
+  // The terminal's width, where a tab past the last stop stops.
+  void SetColumns(int columns) { columns_ = columns; }
+
  private:
   // A parameterised control, expanded by the description or, where it is
   // the ECMA-48 form CSI number letter, formatted here.
@@ -100,6 +103,9 @@ class CursorMoves {
   std::string right_;
   std::string index_;
   std::string reverse_index_;
+  std::string tab_;
+  int tab_width_ = 0;
+  int columns_ = 80;
   Counted up_by_;
   Counted down_by_;
   Counted left_by_;

@@ -34,6 +34,29 @@ std::size_t At(int row, int column) {
   return static_cast<std::size_t>(row * kColumns + column);
 }
 
+// The least bytes that writing some cells of a row takes: their glyphs; a
+// move to the first one (a byte at least, unless it is the first column,
+// which the deferred wrap may reach for nothing); and between two of them the
+// cells written again or a move over them, two bytes at least (a restore of
+// the saved place) when there are two or more.
+class WorkTally {
+ public:
+  void Write(int column, std::size_t glyph_bytes) {
+    if (last_ < 0) {
+      bytes_ += column > 0 ? 1 : 0;
+    } else {
+      bytes_ += static_cast<std::size_t>(std::min(column - last_ - 1, 2));
+    }
+    bytes_ += glyph_bytes;
+    last_ = column;
+  }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::size_t bytes_ = 0;
+  int last_ = -1;
+};
+
 // The most frequent of a few values, counted as they come.
 template <typename Value>
 class Tally {
@@ -109,6 +132,7 @@ TerminalPainter::TerminalPainter(TerminalControls controls)
 void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewport viewport) {
   terminal_rows_ = terminal_rows;
   terminal_columns_ = terminal_columns;
+  moves_.SetColumns(terminal_columns);
   viewport_ = viewport;
   const int top = std::max(viewport.window_first - viewport.first_row, 0);
   const int bottom = std::min(viewport.window_last - viewport.first_row, viewport.rows - 1);
@@ -120,6 +144,7 @@ void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewpor
 void TerminalPainter::SetTerminalSize(int terminal_rows, int terminal_columns) {
   terminal_rows_ = terminal_rows;
   terminal_columns_ = terminal_columns;
+  moves_.SetColumns(terminal_columns);
   Invalidate();
 }
 
@@ -342,16 +367,16 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   for (int row = 0; row < viewport_.rows; ++row) {
     const int grid_row = viewport_.first_row + row;
     Look* wanted = wanted_.data() + At(row, 0);
-    std::size_t text_bytes = 0;
+    WorkTally text;
     for (int column = 0; column < kColumns; ++column) {
       const Look look = LookOf(cells[At(grid_row, column)]);
       wanted[column] = look;
       if (!IsBlank(look)) {
         ++style_counts_[look.style];
-        text_bytes += GlyphBytes(look.glyph);
+        text.Write(column, GlyphBytes(look.glyph));
       }
     }
-    text_bytes_[static_cast<std::size_t>(row)] = text_bytes;
+    text_bytes_[static_cast<std::size_t>(row)] = text.bytes();
   }
   const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
   text_style_ =
@@ -379,19 +404,19 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     const Look* wanted = wanted_.data() + At(row, 0);
     int changed = 0;
     std::size_t changed_texts = 0;
-    std::size_t changed_bytes = 0;
+    WorkTally work;
     for (int column = 0; column < kColumns; ++column) {
       if (!(shown[column] == wanted[column])) {
         ++changed;
         if (!IsBlank(wanted[column])) {
           ++changed_texts;
-          changed_bytes += GlyphBytes(wanted[column].glyph);
+          work.Write(column, GlyphBytes(wanted[column].glyph));
         }
       }
     }
     changed_cells_[at] = changed;
     changed_texts_[at] = changed_texts;
-    changed_bytes_[at] = changed_bytes;
+    changed_bytes_[at] = work.bytes();
     if (changed > 0 && NextChange(state_, row, 0) < kColumns) {
       ++changed_rows;
       changed_window_rows += window_.known() && row >= window_.top && row <= window_.bottom ? 1 : 0;
@@ -517,15 +542,17 @@ std::size_t TerminalPainter::LeastBytes(const State& state,
     } else if (wanted_keys_[at] != shown_keys_[static_cast<std::size_t>(source)]) {
       const Look* shown = state.shown.data() + At(source, 0);
       const Look* wanted = wanted_.data() + At(row, 0);
+      WorkTally work;
       for (int column = 0; column < kColumns; ++column) {
         if (!(shown[column] == wanted[column])) {
           if (IsBlank(wanted[column])) {
             ++blanks;
           } else {
-            least += GlyphBytes(wanted[column].glyph);
+            work.Write(column, GlyphBytes(wanted[column].glyph));
           }
         }
       }
+      least = work.bytes();
     }
     rest[at] = rest[at + 1] + least;
     // A row with work takes a move to it, and its blanks a byte each or an
@@ -777,13 +804,26 @@ void TerminalPainter::Reach(State& state,
     SetStyle(state, style, out);
   }
   state.cursor = CursorState{row, column, false};
-  // What reaching the place cost beyond a restore: from the saved place, the
-  // move and the rendition; else all of it.
-  const std::size_t paid = restored ? restore - controls_.restore_place.size() : direct;
-  const bool may_replace =
-      !saved.valid || restored || (saved.saved_in != paint_ && saved.restored_in < paint_ - 1);
-  if (!controls_.save_place.empty() && !controls_.restore_place.empty() && may_replace &&
-      paid > controls_.save_place.size() + controls_.restore_place.size() &&
+  // Saving here pays when reaching the place again would cost more than a
+  // restore and the save together. Reached directly, that is what it cost;
+  // reached from the saved place, the move and rendition after the restore,
+  // or, when the last paint went from there to here as well (a place that
+  // comes back, such as the digits of a counter), more than the save.
+  bool worth = false;
+  if (restored) {
+    const bool again = saved.reached_in == paint_ - 1 && saved.reached_row == row &&
+                       saved.reached_column == column;
+    const std::size_t after = restore - controls_.restore_place.size();
+    worth = after > controls_.save_place.size() + controls_.restore_place.size() ||
+            (again && after > controls_.save_place.size());
+    state.saved.reached_in = paint_;
+    state.saved.reached_row = row;
+    state.saved.reached_column = column;
+  } else {
+    worth = direct > controls_.save_place.size() + controls_.restore_place.size() &&
+            (!saved.valid || (saved.saved_in != paint_ && saved.restored_in < paint_ - 1));
+  }
+  if (!controls_.save_place.empty() && !controls_.restore_place.empty() && worth &&
       !(state.style == text_style_)) {
     out += controls_.save_place;
     state.saved = SavedCursor{true, row, column, state.style, paint_, -1};

@@ -106,6 +106,10 @@ class TerminalPainter {
     TerminalStyle style;
     int saved_in = -1;     // the paint that saved it
     int restored_in = -1;  // the last paint that restored it
+    // Where the last restore went on to, and in which paint.
+    int reached_row = -1;
+    int reached_column = -1;
+    int reached_in = -1;
   };
   // What the terminal shows and is set to, as far as the painter knows it.
   struct State {
