@@ -5,8 +5,10 @@
 //   redraw     the viewer's full redraw into the grid: 10 PgDn on the
 //              benchmark document (run `redraw-none` for the same start
 //              without them, and subtract)
+//   scroll     the viewer's line scroll into the grid: 10 Down, likewise
 //   page       the painter, a page change (PgDn) on xterm-256color, 10 times
 //   line       the painter, a line scroll (Down), 10 times
+//   first      the painter, the first screen (a clear and every cell), 10 times
 //   search     a search for a text that is not there, through the largest
 //              document that fits an image, 10 times
 // Everything but the counted work is done outside MeasuredWork, which
@@ -103,7 +105,14 @@ struct Work {
 }  // namespace
 
 extern "C" __attribute__((noinline)) void MeasuredWork(Work* work) {
-  if (work->painter != nullptr) {
+  if (work->painter != nullptr && work->screens->size() == 1) {
+    std::string out;
+    for (int i = 0; i < kTimes; ++i) {
+      out.clear();
+      work->painter->Invalidate();
+      work->painter->Paint((*work->screens)[0], platform::CursorPosition{24, 79}, out);
+    }
+  } else if (work->painter != nullptr) {
     std::string out;
     for (std::size_t i = 1; i < work->screens->size(); ++i) {
       out.clear();
@@ -132,11 +141,11 @@ int main(int argc, char** argv) {
   std::optional<terminal::TerminalPainter> painter;
   std::vector<Grid> screens;
   prompts::SearchState search;
-  if (step == "redraw" || step == "redraw-none") {
-    for (int i = 0; step == "redraw" && i < kTimes; ++i) {
-      work.keys += "PgDn ";
+  if (step == "redraw" || step == "redraw-none" || step == "scroll") {
+    for (int i = 0; step != "redraw-none" && i < kTimes; ++i) {
+      work.keys += step == "redraw" ? "PgDn " : "Down ";
     }
-  } else if (step == "page" || step == "line") {
+  } else if (step == "page" || step == "line" || step == "first") {
     std::string error;
     const std::optional<terminal::TerminalDescription> description =
         terminal::DescribeTerminal("xterm-256color", error);
@@ -147,7 +156,7 @@ int main(int argc, char** argv) {
     painter.emplace(description->controls);
     painter->SetLayout(platform::kRows, platform::kColumns,
                        terminal::Viewport{0, platform::kRows, 1, platform::kRows - 2});
-    screens = Screens(*image, step == "page" ? "PgDn" : "Down", kTimes);
+    screens = Screens(*image, step == "page" ? "PgDn" : "Down", step == "first" ? 0 : kTimes);
     std::string out;
     painter->Paint(screens[0], platform::CursorPosition{24, 79}, out);
     work.painter = &*painter;
@@ -157,7 +166,7 @@ int main(int argc, char** argv) {
     search.text.Assign(std::span(reinterpret_cast<const uint8_t*>(absent), std::strlen(absent)));
     work.search = &search;
   } else {
-    std::fprintf(stderr, "usage: instruction_counts redraw|redraw-none|page|line|search\n");
+    std::fprintf(stderr, "usage: instruction_counts redraw|redraw-none|page|line|first|search\n");
     return 2;
   }
   MeasuredWork(&work);

@@ -71,7 +71,7 @@ struct Options {
 
 // The key script, by the names the headless key script uses.
 const std::vector<std::string>& KeyScript() {
-  static const std::vector<std::string> keys = [] {
+  static const std::vector<std::string> kKeys = [] {
     std::vector<std::string> script;
     const std::pair<const char*, int> groups[] = {{"PgDn", 10}, {"Down", 10}, {"Up", 5},
                                                   {"PgUp", 5},  {"End", 1},   {"Home", 1}};
@@ -80,7 +80,7 @@ const std::vector<std::string>& KeyScript() {
     }
     return script;
   }();
-  return keys;
+  return kKeys;
 }
 
 // What an xterm sends for a key: cursor keys in the form the program asked
@@ -110,9 +110,11 @@ struct Program {
 // One run's figures.
 struct Run {
   double start_ms = 0;
+  double start_cpu_ms = 0;  // the processor time the program took to its first screen
   double first_bytes = 0;
   std::map<std::string, std::vector<double>> key_bytes;
   std::map<std::string, std::vector<double>> key_ms;
+  std::map<std::string, std::vector<double>> key_cpu_ms;
   double peak_mb = 0;
   double idle_cpu_ms = 0;
   double idle_wakeups = 0;
@@ -154,6 +156,8 @@ std::optional<Run> RunOnce(const Program& program, const Options& options, bool 
   Run run;
   const ProgramOnPty::Burst first = pty.ReadUntilQuiet(kFirstScreenQuiet, kLongest);
   run.start_ms = Ms(first.last - pty.started());
+  long long ran = foliant::bench::RunNanoseconds(pty.pid());
+  run.start_cpu_ms = static_cast<double>(ran) / 1e6;
   run.first_bytes = static_cast<double>(first.bytes);
   if (dump) {
     Dump(options, program, 0, "start", pty.output());
@@ -168,6 +172,9 @@ std::optional<Run> RunOnce(const Program& program, const Options& options, bool 
     }
     run.key_bytes[key].push_back(static_cast<double>(burst.bytes));
     run.key_ms[key].push_back(burst.bytes > 0 ? Ms(burst.last - typed) : 0);
+    const long long now_ran = foliant::bench::RunNanoseconds(pty.pid());
+    run.key_cpu_ms[key].push_back(static_cast<double>(now_ran - ran) / 1e6);
+    ran = now_ran;
   }
   run.peak_mb = static_cast<double>(foliant::bench::PeakResidentKilobytes(pty.pid())) / 1024.0;
   const long ticks = foliant::bench::CpuTicks(pty.pid());
@@ -313,7 +320,9 @@ void PrintRow(const char* figure,
     std::snprintf(less_ratio, sizeof less_ratio, "%.2f", foliant / less_s);
   }
   const double reference = lower_is_met_by_bound ? bound : less_s;
-  const char* met = target_ratio <= 0                            ? (foliant <= 0 ? "yes" : "no")
+  // No target (a negative ratio), nothing at all (0), or at most the ratio.
+  const char* met = target_ratio < 0                             ? ""
+                    : target_ratio == 0                          ? (foliant <= 0 ? "yes" : "no")
                     : foliant <= reference * target_ratio + 1e-9 ? "yes"
                                                                  : "no";
   const bool bytes = std::strcmp(unit, "bytes") == 0;
@@ -395,6 +404,9 @@ int main(int argc, char** argv) {
       const auto start = [](const Run& run) { return run.start_ms; };
       PrintRow("start to first screen (ms)", "ms", median(1, start), median(2, start),
                median(0, start), 0, "<= 0.8 x less -S", false, 0.8);
+      const auto start_cpu = [](const Run& run) { return run.start_cpu_ms; };
+      PrintRow("  processor time to it (ms)", "ms", median(1, start_cpu), median(2, start_cpu),
+               median(0, start_cpu), 0, "", false, -1);
       const auto first = [](const Run& run) { return run.first_bytes; };
       PrintRow("bytes for the first screen", "bytes", median(1, first), median(2, first),
                median(0, first), bounds[0], "<= 1.1 x bound", true, 1.1);
@@ -407,6 +419,13 @@ int main(int argc, char** argv) {
                {"PgDn", "key to last byte, PgDn (ms)"}, {"Down", "key to last byte, Down (ms)"}}) {
         PrintRow(label, "ms", key_ms(1, key), key_ms(2, key), key_ms(0, key), 0, "<= less -S",
                  false, 1.0);
+      }
+      const auto key_cpu = [&](std::size_t program, const std::string& key) {
+        return median(program, [&key](const Run& run) { return Median(run.key_cpu_ms.at(key)); });
+      };
+      for (const auto& [key, label] : std::vector<std::pair<std::string, const char*>>{
+               {"PgDn", "  processor time, PgDn (ms)"}, {"Down", "  processor time, Down (ms)"}}) {
+        PrintRow(label, "ms", key_cpu(1, key), key_cpu(2, key), key_cpu(0, key), 0, "", false, -1);
       }
       const auto peak = [](const Run& run) { return run.peak_mb; };
       PrintRow("peak memory, VmHWM (MB)", "MB", median(1, peak), median(2, peak), median(0, peak),

@@ -158,6 +158,15 @@ long ContextSwitches(pid_t pid) {
          StatusField(pid, "nonvoluntary_ctxt_switches");
 }
 
+long long RunNanoseconds(pid_t pid) {
+  std::istringstream fields(ProcFile(pid, "schedstat"));
+  long long nanoseconds = -1;
+  if (!(fields >> nanoseconds)) {
+    return -1;
+  }
+  return nanoseconds;
+}
+
 long CpuTicks(pid_t pid) {
   const std::string stat = ProcFile(pid, "stat");
   const std::size_t end_of_name = stat.rfind(')');

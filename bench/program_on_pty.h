@@ -63,5 +63,8 @@ class ProgramOnPty {
 long PeakResidentKilobytes(pid_t pid);
 long CpuTicks(pid_t pid);
 long ContextSwitches(pid_t pid);
+// The time the process has run on a processor, in nanoseconds, from the
+// scheduler (/proc/PID/schedstat); -1 when the kernel does not say.
+long long RunNanoseconds(pid_t pid);
 
 }  // namespace foliant::bench

@@ -1,6 +1,5 @@
 // foliant pack: a text file into a document image or a self-displaying executable.
 #include <cctype>
-#include <sstream>
 
 #include "cli/bound_executable.h"
 #include "cli/commands.h"

@@ -361,26 +361,24 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   cursor_ = cursor;
   const auto rows = static_cast<std::size_t>(viewport_.rows);
   wanted_.resize(state_.shown.size());
-  text_bytes_.assign(rows, 0);
   // How many text cells each look has, for the look most text has.
   style_counts_.assign(styles_.size(), 0);
   for (int row = 0; row < viewport_.rows; ++row) {
     const int grid_row = viewport_.first_row + row;
     Look* wanted = wanted_.data() + At(row, 0);
-    WorkTally text;
     for (int column = 0; column < kColumns; ++column) {
       const Look look = LookOf(cells[At(grid_row, column)]);
       wanted[column] = look;
       if (!IsBlank(look)) {
         ++style_counts_[look.style];
-        text.Write(column, GlyphBytes(look.glyph));
       }
     }
-    text_bytes_[static_cast<std::size_t>(row)] = text.bytes();
   }
   const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
   text_style_ =
       *most > 0 ? styles_[static_cast<std::size_t>(most - style_counts_.begin())] : TerminalStyle{};
+  // Just cleared, nothing is worth scrolling or blanking.
+  const bool just_cleared = !cleared_;
   if (!cleared_) {
     Clear(state_, out);
     cleared_ = true;
@@ -436,14 +434,14 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     return;
   }
   std::vector<ScrollStep> steps;
-  if (changed_rows >= 2) {
+  if (changed_rows >= 2 && !just_cleared) {
     if (const std::optional<RowScroll> scroll = FindScroll(state_)) {
       steps.push_back(StepFor(state_, *scroll));
     }
   }
   // A new page: the window blanked at once, then only its text.
-  if (window_.known() && ways_ != ScrollWays::kDown && ways_ != ScrollWays::kNone &&
-      changed_window_rows * 2 > window_.bottom - window_.top + 1) {
+  if (!just_cleared && window_.known() && ways_ != ScrollWays::kDown &&
+      ways_ != ScrollWays::kNone && changed_window_rows * 2 > window_.bottom - window_.top + 1) {
     steps.push_back(
         StepFor(state_, RowScroll{window_.top, window_.bottom, window_.bottom - window_.top + 1}));
   }
@@ -538,7 +536,14 @@ std::size_t TerminalPainter::LeastBytes(const State& state,
       least = changed_bytes_[at];
       blanks = static_cast<std::size_t>(changed_cells_[at]) - changed_texts_[at];
     } else if (source < scroll.top || source > scroll.bottom) {
-      least = text_bytes_[at];
+      WorkTally text;  // a row the scroll empties: all its text
+      const Look* wanted = wanted_.data() + At(row, 0);
+      for (int column = 0; column < kColumns; ++column) {
+        if (!IsBlank(wanted[column])) {
+          text.Write(column, GlyphBytes(wanted[column].glyph));
+        }
+      }
+      least = text.bytes();
     } else if (wanted_keys_[at] != shown_keys_[static_cast<std::size_t>(source)]) {
       const Look* shown = state.shown.data() + At(source, 0);
       const Look* wanted = wanted_.data() + At(row, 0);

@@ -201,7 +201,6 @@ class TerminalPainter {
   std::vector<uint64_t> wanted_keys_;  // a key per row, equal for rows that look alike
   std::vector<uint64_t> shown_keys_;
   std::vector<int> changed_cells_;          // per row, the cells that show wrong
-  std::vector<std::size_t> text_bytes_;     // per row, the glyph bytes of its text
   std::vector<std::size_t> changed_texts_;  // per row, the text cells that show wrong
   std::vector<std::size_t> changed_bytes_;  // per row, their glyph bytes
   std::vector<int> style_counts_;           // per look, the text cells that have it

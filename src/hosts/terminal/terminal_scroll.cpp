@@ -1,5 +1,6 @@
 #include "hosts/terminal/terminal_scroll.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace foliant::terminal {
@@ -90,8 +91,12 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
   std::vector<int> gains(static_cast<std::size_t>(count + 1));
   std::vector<int> emptied(static_cast<std::size_t>(count + 1));
   Best best;
+  // Shifts of up to half the rows are tried: a larger one keeps fewer rows
+  // than it empties, where blanking the band (which the painter weighs
+  // anyway) is seldom far behind, and trying them all costs a paint more.
+  const int most_lines = std::max(count / 2, 1);
   if (ways == ScrollWays::kUp || ways == ScrollWays::kBoth) {
-    for (int lines = 1; lines < count; ++lines) {
+    for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
       FindUpBy(rows, lines, columns, best, gains, emptied);
     }
   }
@@ -100,7 +105,7 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
     const Rows reversed = Reversed(rows);
     Best down;
     down.saved = best.saved;
-    for (int lines = 1; lines < count; ++lines) {
+    for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
       FindUpBy(reversed, lines, columns, down, gains, emptied);
     }
     if (down.saved > best.saved) {
