@@ -559,7 +559,7 @@ TEST_F(CliTest, PackedExecutableShowsItsDocument) {
         std::vector<std::string>{"pack", "x", "-o", "y"}}) {
     const Outcome shown = Run(arguments, "", Path("manual").string());
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, "First line\r\nSecond line\r\n");
+    EXPECT_EQ(shown.out, "First line\nSecond line\n");
     EXPECT_EQ(shown.err, "");
   }
   EXPECT_FALSE(fs::exists(Path("y")));
@@ -570,7 +570,7 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   PackImage("one\ntwo\n", "doc.img");
   const Outcome view = Run({"view", "doc.img"});
   EXPECT_EQ(view.status, 0) << view.err;
-  EXPECT_EQ(view.out, "one\r\ntwo\r\n");
+  EXPECT_EQ(view.out, "one\ntwo\n");
   EXPECT_EQ(view.err, "");
 
   const Outcome guide = Run({});
