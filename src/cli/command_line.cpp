@@ -43,18 +43,19 @@ bar's text goes to the terminal's window title. Where standard output is not
 a terminal, the document's text is written there as stored. ESCDELAY sets
 how many milliseconds a lone Esc waits for the rest of a key (default 25).
 
-Exit status: 0 when the document ends, 1 when the terminal cannot be used,
-2 for a bad command line or image.
+Exit status: 0 when the document ends, 1 when the terminal or standard
+output cannot be used, 2 for a bad command line or image.
 )";
 
-void PrintHelp() {
+int PrintHelp() {
   std::string help = "Usage:\n  foliant\n      show the built-in guide\n";
   for (const CommandSpec* command : kCommands) {
     help += "  " + UsageLine(*command) + "\n      " + command->summary + "\n";
   }
   help += "  foliant --help | --version\n";
-  std::fputs(help.c_str(), stdout);
-  std::fputs(kHelpDetails, stdout);
+  help += kHelpDetails;
+  return WriteToStandardOutput(
+      std::span(reinterpret_cast<const uint8_t*>(help.data()), help.size()));
 }
 
 int RunCommand(const CommandSpec& command, const std::vector<std::string>& arguments) {
@@ -136,6 +137,16 @@ std::string PrintableText(std::string_view text) {
   return line;
 }
 
+int WriteToStandardOutput(std::span<const uint8_t> bytes) {
+  constexpr int kOutputError = 1;
+  std::string error;
+  if (!WriteStandardOutput(bytes, error)) {
+    std::fprintf(stderr, "foliant: standard output: %s\n", PrintableText(error).c_str());
+    return kOutputError;
+  }
+  return 0;
+}
+
 // File names and key items come from outside: every byte that is not part of
 // printable text is shown as \xHH, so that the message stays one line and
 // nothing in it acts on the terminal. Printable text is valid UTF-8 whose
@@ -185,12 +196,12 @@ int Main(int argc, char** argv) {
   const std::string command = arguments.front();
   arguments.erase(arguments.begin());
   if (command == "--help" || command == "-h") {
-    PrintHelp();
-    return 0;
+    return PrintHelp();
   }
   if (command == "--version") {
-    std::printf("foliant %s\n", FOLIANT_VERSION);
-    return 0;
+    const std::string version = std::string("foliant ") + FOLIANT_VERSION + "\n";
+    return WriteToStandardOutput(
+        std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()));
   }
   for (const CommandSpec* spec : kCommands) {
     if (command == spec->name) {

@@ -30,9 +30,7 @@ int ShowOnTerminal(const document::DocumentImage& document,
                    const std::string& image_path) {
   // As pagers do: into a pipe or a file goes the text as stored.
   if (!terminal::StandardOutputIsTerminal()) {
-    const auto text = document.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kTerminalError;
+    return WriteToStandardOutput(document.Text());
   }
   terminal::TerminalHostOptions options;
   options.terminal_type = os::EnvironmentValue("TERM");
