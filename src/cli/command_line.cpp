@@ -43,8 +43,8 @@ bar's text goes to the terminal's window title. Where standard output is not
 a terminal, the document's text is written there as stored. ESCDELAY sets
 how many milliseconds a lone Esc waits for the rest of a key (default 25).
 
-Exit status: 0 when the document ends, 1 when the terminal or standard
-output cannot be used, 2 for a bad command line or image.
+Exit status: 0 when the document ends, 1 when the terminal cannot be used,
+2 for a bad command line or image, or output that cannot be written.
 )";
 
 int PrintHelp() {
@@ -138,13 +138,8 @@ std::string PrintableText(std::string_view text) {
 }
 
 int WriteToStandardOutput(std::span<const uint8_t> bytes) {
-  constexpr int kOutputError = 1;
   std::string error;
-  if (!WriteStandardOutput(bytes, error)) {
-    std::fprintf(stderr, "foliant: standard output: %s\n", PrintableText(error).c_str());
-    return kOutputError;
-  }
-  return 0;
+  return WriteStandardOutput(bytes, error) ? 0 : Fail("standard output: " + error);
 }
 
 // File names and key items come from outside: every byte that is not part of

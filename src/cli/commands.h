@@ -19,9 +19,9 @@ inline constexpr int kUsageError = 2;
 
 // Prints "foliant: WHAT" on standard error and returns the usage error status.
 int Fail(const std::string& what);
-// Writes the bytes to standard output: 0, or 1 after one line on standard
-// error that says why they could not be written (a full disk, a closed
-// standard output).
+// Writes the bytes to standard output: 0, or the usage error status after
+// one line on standard error that says why they could not be written (a
+// full disk, a closed standard output).
 int WriteToStandardOutput(std::span<const uint8_t> bytes);
 
 // Text from outside with every byte that is not printable text (controls, C1

@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "hosts/terminal/terminal_host.h"
 #include "os/process_environment.h"
+#include "viewer/plain_text.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {
@@ -28,9 +30,12 @@ std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
 int ShowOnTerminal(const document::DocumentImage& document,
                    output::CommandPolicy commands,
                    const std::string& image_path) {
-  // As pagers do: into a pipe or a file goes the text as stored.
+  // As pagers do: into a pipe or a file goes the text as a reader wants it
+  // there (foliant unpack gives the bytes as stored).
   if (!terminal::StandardOutputIsTerminal()) {
-    return WriteToStandardOutput(document.Text());
+    const std::string text = viewer::PlainText(document);
+    return WriteToStandardOutput(
+        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
   terminal::TerminalHostOptions options;
   options.terminal_type = os::EnvironmentValue("TERM");
