@@ -22,6 +22,9 @@ struct HeadlessOptions {
   uint8_t video_mode = platform::kModeColour80;
   std::vector<std::string> environment;
   PrinterRoute printers = PrinterRoute::kRecord;
+  // The tick count at the start of the run, below kTicksPerDay: 0, unless a
+  // test or a fuzzer starts the clock near midnight.
+  uint32_t first_tick = 0;
 };
 
 class HeadlessHost : public platform::Host {
@@ -34,7 +37,9 @@ class HeadlessHost : public platform::Host {
   void WaitForKeys(platform::KeyBuffer& buffer) override;
   void DiscardTypedAhead() override;
   void BufferEmptied() override;
-  uint32_t Ticks() override { return static_cast<uint32_t>(clock_ % platform::kTicksPerDay); }
+  uint32_t Ticks() override {
+    return static_cast<uint32_t>((options_.first_tick + clock_) % platform::kTicksPerDay);
+  }
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine&) override { ++presents_; }
   void Beep() override { ++beeps_; }
