@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "os/process_environment.h"
+#include "document/binding.h"
 
 #ifndef FOLIANT_VERSION
 #define FOLIANT_VERSION "0.0.0"
@@ -63,10 +64,6 @@ int RunCommand(const CommandSpec& command, const std::vector<std::string>& argum
   return command.run(*parsed);
 }
 
-std::optional<std::vector<uint8_t>> BoundImageOfThisProgram() {
-  return ReadBoundImage(os::RunningExecutablePath());
-}
-
 }  // namespace
 
 // File names and key items come from outside: their control bytes are shown
@@ -88,9 +85,10 @@ int Fail(const std::string& what) {
   return kUsageError;
 }
 
-std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path) {
+std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
+                                                       FileIdentity* identity) {
   std::string error;
-  const std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, error);
+  const std::optional<std::vector<uint8_t>> bytes = ReadDocumentFile(path, error, identity);
   if (!bytes) {
     Fail(path + ": " + error);
     return nullptr;
@@ -103,11 +101,17 @@ std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path) 
 }
 
 int Main(int argc, char** argv) {
-  // A bound executable shows its own document and reads no argument.
-  if (const std::optional<std::vector<uint8_t>> bound = BoundImageOfThisProgram()) {
-    document::LoadResult loaded = document::DocumentImage::FromFileBytes(*bound);
+  // A bound executable shows its own document and reads no argument; one
+  // whose slot is not the empty one of the plain program never goes on as it.
+  const document::SlotContents slot = document::ReadSlot(ThisProgramsSlot());
+  if (slot.state != document::SlotState::kEmpty) {
+    const std::string name = argc > 0 ? argv[0] : "document";
+    if (slot.state == document::SlotState::kDamaged) {
+      return Fail(name + ": " + slot.error);
+    }
+    document::LoadResult loaded = document::DocumentImage::FromFileBytes(slot.image_file);
     if (!loaded.image) {
-      return Fail(std::string(argc > 0 ? argv[0] : "document") + ": " + loaded.error);
+      return Fail(name + ": its bound document is damaged: " + loaded.error);
     }
     return ShowOnTerminal(*loaded.image, output::CommandPolicy::kRun);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/files.h"
 #include "document/document_image.h"
 #include "output/run_command.h"
 
@@ -16,8 +17,11 @@ inline constexpr int kUsageError = 2;
 // Prints "foliant: WHAT" on standard error and returns the usage error status.
 int Fail(const std::string& what);
 
-// Loads an image file, or says on standard error what is wrong with it.
-std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path);
+// Loads an image file or the image of a bound executable, or says on
+// standard error what is wrong with it; `identity`, when given, receives the
+// file's identity.
+std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
+                                                       FileIdentity* identity = nullptr);
 
 // The commands, each described by its command line (cli/arguments.h).
 extern const CommandSpec kPackCommand;

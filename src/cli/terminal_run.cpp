@@ -27,6 +27,7 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
   options.terminal_type = os::EnvironmentValue("TERM");
   options.escape_delay_ms =
       terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
   options.environment = os::ProcessEnvironment();
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever
@@ -37,11 +38,13 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
     return kTerminalError;
   }
   platform::Machine machine(*host);
-  host->Attach(machine);
   viewer::ViewerOptions viewer_options;
   viewer_options.commands = commands;
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, document, viewer_options);
   host->Close();
+  if (!host->DescriptionNotice().empty()) {
+    std::fprintf(stderr, "foliant: %s\n", host->DescriptionNotice().c_str());
+  }
   return outcome.exit_code.value_or(0);
 }
 

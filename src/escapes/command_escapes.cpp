@@ -6,8 +6,8 @@ namespace foliant::escapes {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kEscCharacter = 0x1B;
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kEsc;
 
 // H: a new title. Without a brace the byte after H is consumed and the blank
 // title shows at the next redraw.
@@ -41,7 +41,7 @@ Flow WaitEscape(EscapeContext& context) {
   platform::Machine& machine = context.screen.machine();
   machine.FlushKeys();
   const platform::Key key = machine.ReadKey();
-  return key.character == kEscCharacter ? Flow::Leave(Departure::kExit) : Flow::GoOn();
+  return key.character == kEsc ? Flow::Leave(Departure::kExit) : Flow::GoOn();
 }
 
 }  // namespace
@@ -71,28 +71,28 @@ Flow RunEscape(uint8_t letter, uint32_t& position, EscapeContext& context) {
     case 'T':  // back to the top
       return Flow::Leave(Departure::kGoTop);
     case 'S':  // scroll forwards by itself after this pass
-      requests.auto_mode = kAutoForward;
+      requests.auto_mode = AutoMode::kForward;
       return Flow::GoOn();
     case 'B':  // scroll backwards by itself after this pass
-      requests.auto_mode = kAutoBackward;
+      requests.auto_mode = AutoMode::kBackward;
       return Flow::GoOn();
     case 'Z':  // back to the top after this pass
-      requests.auto_mode = kAutoToTop;
+      requests.auto_mode = AutoMode::kToTop;
       return Flow::GoOn();
     case 'Q':  // end at the next pass; nothing further is drawn
-      requests.quit_request = 0xFF;
+      requests.quit_request = QuitRequest::kQuit;
       return Flow::GoOn();
     case 'O':  // hide the following characters
-      requests.hide_text = 0xFF;
+      requests.hide_text = HideText::kHidden;
       return Flow::GoOn();
     case 'N':  // show characters again
-      requests.hide_text = 0;
+      requests.hide_text = HideText::kShown;
       return Flow::GoOn();
     case 'P':  // only F1-F10 and Esc act
-      requests.restrict_keys = 1;
+      requests.restrict_keys = RestrictKeys::kRestricted;
       return Flow::GoOn();
     case 'R':  // every key acts again
-      requests.restrict_keys = 0;
+      requests.restrict_keys = RestrictKeys::kAllKeys;
       return Flow::GoOn();
     case 'W':
       return WaitEscape(context);

@@ -7,7 +7,7 @@ namespace foliant::output {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
+using platform::ascii::kCarriageReturn;
 constexpr std::string_view kInterpreterVariable = "COMSPEC";
 
 // The braced text from `position` (just after the brace) up to a closing brace

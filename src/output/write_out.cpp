@@ -28,12 +28,12 @@ constexpr char kWritePrompt[] =
 void WriteOut(screen::ScreenWriter& screen,
               const document::DocumentImage& document,
               prompts::InputField& file_name,
-              uint8_t& insert_mode) {
+              prompts::InsertMode& insert_mode) {
   platform::Machine& machine = screen.machine();
   screen.ClearWindow();
   machine.SetCursorPosition(kPromptRow, 0);
   machine.DisplayString(kWritePrompt);
-  if (prompts::EditField(machine, file_name, insert_mode) == prompts::kEscCharacter) {
+  if (prompts::EditField(machine, file_name, insert_mode) == platform::ascii::kEsc) {
     return;
   }
   const std::string name = file_name.Text();

@@ -5,6 +5,7 @@
 
 #include "document/document_image.h"
 #include "prompts/input_field.h"
+#include "prompts/line_editor.h"
 #include "screen/screen_writer.h"
 
 namespace foliant::output {
@@ -13,6 +14,6 @@ namespace foliant::output {
 void WriteOut(screen::ScreenWriter& screen,
               const document::DocumentImage& document,
               prompts::InputField& file_name,
-              uint8_t& insert_mode);
+              prompts::InsertMode& insert_mode);
 
 }  // namespace foliant::output

@@ -99,7 +99,8 @@ class Programs {
   virtual std::vector<std::string> Environment() const = 0;
   // Runs a program with arguments (the program's path is its own first
   // argument, `arguments` follow) and waits for it; what it prints goes to
-  // the console sink where the host cannot hand it the real terminal.
+  // the console sink where the host cannot hand it the real terminal. The
+  // machine presents its screen just before.
   virtual ExecOutcome Execute(const std::string& program,
                               const std::vector<std::string>& arguments,
                               ConsoleSink& console) = 0;

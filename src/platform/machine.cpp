@@ -7,10 +7,10 @@ namespace foliant::platform {
 
 namespace {
 
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kBackspaceChar = 0x08;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kCarriageReturn = 0x0D;
+using ascii::kBell;
+using ascii::kCarriageReturn;
+using ascii::kLineFeed;
+constexpr uint8_t kBackspaceChar = ascii::kBackspace;
 
 Rect Clipped(Rect window) {
   window.top = std::clamp(window.top, 0, kRows - 1);

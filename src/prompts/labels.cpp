@@ -8,7 +8,9 @@ namespace foliant::prompts {
 
 namespace {
 
-constexpr uint8_t kTilde = '~';
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kEsc;
+using platform::ascii::kTilde;
 constexpr uint8_t kLabelMark = '#';
 constexpr uint32_t kLabelBytes = 3;  // the tilde, the hash sign and the character
 constexpr int kLineNumberColumn = 19;
@@ -89,10 +91,10 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text) {
 std::optional<int> LineNumberPrompt(platform::Machine& machine,
                                     const document::DocumentImage& document,
                                     InputField& field,
-                                    uint8_t& insert_mode) {
+                                    InsertMode& insert_mode) {
   WriteStatusPrompt(machine, "Enter line number:");
   machine.SetCursorPosition(kPromptRow, kLineNumberColumn);
-  if (EditField(machine, field, insert_mode) == kEscCharacter) {
+  if (EditField(machine, field, insert_mode) == kEsc) {
     return std::nullopt;
   }
   const std::optional<int> number = ParseLineNumber(field.chars().first(field.TextLength()));

@@ -8,9 +8,9 @@ using escapes::Flow;
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kTilde = '~';
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kLineFeed;
+using platform::ascii::kTilde;
 
 // A byte of 80h or above is never a hexadecimal digit.
 bool IsHexDigit(uint8_t byte) {
@@ -42,7 +42,7 @@ Flow Viewer::DrawPage() {
     if (line + 1 >= document_.EntryCount()) {
       break;
     }
-    if (const Flow flow = DrawRow(line, k + 1); flow.Leaves()) {
+    if (const Flow flow = DrawRow(line, screen::kFirstWindowRow + k); flow.Leaves()) {
       return flow;
     }
   }
@@ -73,7 +73,7 @@ Flow Viewer::DrawRow(int line, int row) {
 // escapes it meets. Escapes take no column; bytes beyond the 80th shown
 // column are never read.
 Flow Viewer::DrawLine(uint32_t position, int row) {
-  if (requests_.quit_request != 0) {
+  if (requests_.quit_request != escapes::QuitRequest::kNone) {
     return Flow::GoOn();
   }
   int column = 0;
@@ -105,7 +105,7 @@ Flow Viewer::DrawLine(uint32_t position, int row) {
         continue;
       }
     }
-    if (requests_.hide_text == 0) {
+    if (requests_.hide_text == escapes::HideText::kShown) {
       screen_.PutCell(byte, screen_.text_attribute());
     }
     if (++column == platform::kColumns) {
@@ -135,24 +135,27 @@ void Viewer::ApplyLeadingColour() {
   }
 }
 
-// The last page shows the last 23 lines.
+// The last page shows the last 23 lines (the line table's last entry is the
+// end of the text, not a line).
+int Viewer::LastPageTop() const {
+  return document_.LineCount() - screen::kWindowRows;
+}
+
 void Viewer::ClampTop() {
-  const int entries = document_.EntryCount();
-  if (view_.top_line < 0 || entries <= screen::kWindowRows) {
+  if (view_.top_line < 0 || document_.EntryCount() <= screen::kWindowRows) {
     view_.top_line = 0;
-  } else if (view_.top_line > entries - 24) {
-    view_.top_line = entries - 24;
+  } else if (view_.top_line > LastPageTop()) {
+    view_.top_line = LastPageTop();
   }
 }
 
 Flow Viewer::ScrollViewDown() {
-  const int entries = document_.EntryCount();
-  if (entries <= screen::kWindowRows || view_.top_line >= entries - 24) {
+  if (document_.EntryCount() <= screen::kWindowRows || view_.top_line >= LastPageTop()) {
     return Flow::GoOn();
   }
   view_.top_line += 1;
   screen_.ScrollWindowUp();
-  return DrawRow(view_.top_line + 22, screen::kLastWindowRow);
+  return DrawRow(view_.top_line + screen::kWindowRows - 1, screen::kLastWindowRow);
 }
 
 // Callers make sure the top line is above 0 first.

@@ -68,8 +68,32 @@ class HeadlessHost : public platform::Host {
 
   KeyScript script_;
   HeadlessOptions options_;
-  // The ticks since the start of the run; the count the program reads is
-  // this within the day, so it goes back to 0 at midnight as the PC's does.
+
+  // The key script's clock rules, which decide every headless run.
+  //
+  // The script is a list of groups: the keys typed between two `wait:N`
+  // items, each group with the N before it (0 for the first). A group's keys
+  // are typed ahead: once the group arrives they go into the buffer together,
+  // in order, as far as it has room, and the rest follow as keys are removed
+  // (arriving_ stays set until delivered_ reaches the group's end). The next
+  // group arrives only when the buffer is empty and its N ticks have passed
+  // since emptied_at_: the tick at which the buffer last became empty (0 at
+  // the start), by a removal or by a flush (the W escape, which also drops
+  // the rest of an arriving group). A removal that empties the buffer while a
+  // group is still arriving does not count, since more keys follow at once;
+  // a flush with no key waiting removes nothing and does not count either.
+  //
+  // clock_ moves only when the program waits: a tick wait moves it on to the
+  // next time the count reads the tick waited for; a key wait with the buffer
+  // empty moves it on to the arrival tick of the next group. Nothing else
+  // changes it. It counts from the start of the run, and the count the
+  // program reads is clock_ within the day, so it goes back to 0 at midnight
+  // as the PC's does while arrivals go on counting across it.
+  //
+  // The run ends (HostStopped) when the program looks for a key, the buffer
+  // is empty and no key is left in the script, once a trailing `wait:N` has
+  // let its N ticks pass. A key check during automatic scrolling sees a
+  // held-back group only once its tick has come.
   uint64_t clock_ = 0;
   std::size_t group_ = 0;      // the next group to arrive, or the one arriving
   std::size_t delivered_ = 0;  // keys of group_ already in the buffer

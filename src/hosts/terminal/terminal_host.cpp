@@ -18,15 +18,17 @@ namespace foliant::terminal {
 
 namespace {
 
-// xterm's private modes: wheel reports (1000 with the SGR form 1006) and
-// Alt sent as an Esc prefix (1036, saved first and restored afterwards).
-constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1006h";
-constexpr const char* kLeaveXtermModes = "\x1b[?1006l\x1b[?1000l\x1b[?1036r";
+// xterm's private modes: Alt sent as an Esc prefix (1036, saved first and
+// restored afterwards) and, when asked for, wheel reports (1000 with the SGR
+// form 1006), which take the mouse from text selection as long as they are on.
+constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kLeaveXtermModes = "\x1b[?1036r";
+constexpr const char* kEnterWheelModes = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kLeaveWheelModes = "\x1b[?1006l\x1b[?1000l";
 constexpr const char* kPushTitle = "\x1b[22;0t";
 constexpr const char* kPopTitle = "\x1b[23;0t";
 // CAN ends any control sequence that a signal broke off half written.
 constexpr char kCancel = '\x18';
-constexpr uint8_t kEscCharacter = 0x1B;
 constexpr int kLongestSleepMs = 1000;
 
 int64_t MonotonicMs() {
@@ -171,7 +173,19 @@ void TerminalHost::EnterRawMode(int when) {
 }
 
 std::string TerminalHost::EnterSequence() const {
-  return description_.xterm_like ? kEnterXtermModes : "";
+  if (!description_.xterm_like) {
+    return {};
+  }
+  return options_.mouse_wheel ? std::string(kEnterXtermModes) + kEnterWheelModes
+                              : std::string(kEnterXtermModes);
+}
+
+std::string TerminalHost::LeaveXtermModes() const {
+  if (!description_.xterm_like) {
+    return {};
+  }
+  return options_.mouse_wheel ? std::string(kLeaveWheelModes) + kLeaveXtermModes
+                              : std::string(kLeaveXtermModes);
 }
 
 // What gives the terminal back: the default rendition, the whole screen as
@@ -183,9 +197,7 @@ std::string TerminalHost::LeaveSequence() const {
   if (description_.controls.scroll_region) {
     bytes += description_.controls.scroll_region(0, std::max(terminal_rows_ - 1, 0));
   }
-  if (description_.xterm_like) {
-    bytes += kLeaveXtermModes;
-  }
+  bytes += LeaveXtermModes();
   if (title_pushed_) {
     bytes += kPopTitle;
   }
@@ -255,7 +267,6 @@ void TerminalHost::UpdateSize() {
 }
 
 void TerminalHost::Present(const platform::Machine& machine) {
-  machine_ = &machine;
   std::copy(machine.Cells().begin(), machine.Cells().end(), cells_.begin());
   cursor_ = machine.Cursor();
   presented_ = true;
@@ -399,8 +410,8 @@ uint32_t TerminalHost::Ticks() {
 }
 
 // Sleeps in the poll of the terminal, so that keys, resizes and the escape
-// delay are looked after meanwhile. While the size notice is up, time stands
-// still for the program.
+// delay are looked after meanwhile. While the size notice is up the wait does
+// not end (the size notice's rule, in the header).
 //
 // A tick below the count now comes after midnight: the sleep lasts until the
 // count has gone back and then reached it. Otherwise a count that goes back
@@ -475,13 +486,14 @@ void TerminalHost::ResolveEscape() {
   }
 }
 
-// Keys typed at the size notice do nothing, except Esc, which quits.
+// Keys typed at the size notice do nothing, except Esc, which quits (the
+// size notice's rule, in the header).
 void TerminalHost::DropKeysWhileTooSmall() {
   if (layout_ != Layout::kTooSmall) {
     return;
   }
   while (const std::optional<platform::Key> key = decoder_.Take()) {
-    if (key->character == kEscCharacter && key->scan == platform::scan::kEsc) {
+    if (key->character == platform::ascii::kEsc && key->scan == platform::scan::kEsc) {
       quit_requested_ = true;
     }
   }
@@ -520,17 +532,11 @@ void TerminalHost::CloseFile(int handle) {
   }
 }
 
-// The command gets the terminal in its normal mode, showing the screen as
-// the grid has it with the cursor where the machine has it, and writes in the
-// colours of the cell there. Keys typed while it ran were meant for it.
+// The hand-over to a command (the header has the rules). The machine has
+// presented its screen just before, so the cells are those of that Present.
 platform::ExecOutcome TerminalHost::Execute(const std::string& program,
                                             const std::vector<std::string>& arguments,
                                             platform::ConsoleSink&) {
-  if (machine_ != nullptr) {
-    std::copy(machine_->Cells().begin(), machine_->Cells().end(), cells_.begin());
-    cursor_ = machine_->Cursor();
-    presented_ = true;
-  }
   if (layout_ != Layout::kTooSmall) {
     painter_.Paint(cells_, cursor_, out_);
     const platform::Cell at_cursor =
@@ -540,9 +546,7 @@ platform::ExecOutcome TerminalHost::Execute(const std::string& program,
     out_ += description_.controls.move_cursor(
         std::max(cursor_.row - painter_.viewport().first_row, 0), cursor_.column);
   }
-  if (description_.xterm_like) {
-    out_ += kLeaveXtermModes;
-  }
+  out_ += LeaveXtermModes();
   out_ += description_.controls.show_cursor;
   Flush();
   signals_->SetHandedOver(true);

@@ -147,7 +147,6 @@ TEST(TerminalHost, PresentShowsTheGridAndBeeps) {
   std::unique_ptr<TerminalHost> host = OpenOn(pty);
   ASSERT_TRUE(host);
   platform::Machine machine(*host);
-  host->Attach(machine);
   EXPECT_EQ(machine.GetVideoMode(), platform::kModeColour80);
   machine.ScrollWindowUp(0, platform::Rect{}, 0x1F);
   machine.SetCursorPosition(3, 4);
@@ -180,13 +179,9 @@ TEST(TerminalHost, ACommandsOutputStaysUntilTheNextKey) {
       });
   ASSERT_TRUE(host);
   platform::Machine machine(*host);
-  host->Attach(machine);
   machine.ScrollWindowUp(0, platform::Rect{}, 0x1F);
   machine.SetCursorPosition(0, 0);
-  struct NoConsole : platform::ConsoleSink {
-    void Put(uint8_t) override {}
-  } console;
-  EXPECT_EQ(host->Execute("child", {}, console), platform::ExecOutcome::kRan);
+  EXPECT_EQ(machine.LoadAndExecute("child", {}), platform::ExecOutcome::kRan);
   EXPECT_TRUE(child_saw_normal_mode);
   machine.DisplayString("\r\nPress a key$");
   host->Present(machine);
@@ -250,7 +245,6 @@ TEST(TerminalHost, TickWaitsSleepAcrossMidnight) {
   std::unique_ptr<TerminalHost> host = OpenOn(pty, {}, clock.TimeOfDay());
   ASSERT_TRUE(host);
   platform::Machine machine(*host);
-  host->Attach(machine);
   ASSERT_GE(machine.ReadTickCount(), 0x1800A8u);
   EXPECT_LT(machine.WaitForTickChange(0xFFF8), 8u);
   // A few reads per poll of at most a second; a loop that did not sleep
@@ -272,7 +266,6 @@ TEST(TerminalHost, TickWaitsEndOnMultiplesOfThePeriodAndSleep) {
   std::unique_ptr<TerminalHost> host = OpenOn(pty);
   ASSERT_TRUE(host);
   platform::Machine machine(*host);
-  host->Attach(machine);
   int64_t cpu_us = 0;
   for (const uint16_t mask : {uint16_t{0xFFFF}, uint16_t{0xFFFC}, uint16_t{0xFFF8}}) {
     SCOPED_TRACE(mask);

@@ -195,9 +195,24 @@ TEST_F(TerminalView, CtrlSAndAltSScroll) {
   }
 }
 
+// The mouse stays the terminal's, for selecting text, unless FOLIANT_MOUSE=1
+// asks for the wheel.
+TEST_F(TerminalView, NoMouseReportsByDefault) {
+  for (const char* environment : {"", "FOLIANT_MOUSE=0", "FOLIANT_MOUSE=yes"}) {
+    TmuxViewerConfig config = Document(25, "xterm-256color");
+    config.environment = environment;
+    ViewerInTmux viewer(config);
+    ASSERT_TRUE(viewer.Start());
+    ASSERT_TRUE(viewer.ShowsHeadlessScreen(terminal::ColourDepth::k256, 0, 25));
+    EXPECT_EQ(viewer.session().Display("#{mouse_any_flag}#{mouse_sgr_flag}"), "00") << environment;
+  }
+}
+
 // The wheel, as xterm reports it once asked to: Down and Up.
 TEST_F(TerminalView, MouseWheel) {
-  ViewerInTmux viewer(Document(25, "xterm-256color"));
+  TmuxViewerConfig config = Document(25, "xterm-256color");
+  config.environment = "FOLIANT_MOUSE=1";
+  ViewerInTmux viewer(config);
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.ShowsHeadlessScreen(terminal::ColourDepth::k256, 0, 25));
   EXPECT_TRUE(TmuxSession::WaitFor(
