@@ -43,16 +43,55 @@ struct Terminal {
   std::vector<Typed> typed;
 };
 
+Key Scan(uint8_t scan) {
+  return Key{0x00, scan};
+}
+
+// The forms common terminals send whatever their description says.
+std::vector<KeySequence> CommonForms() {
+  constexpr uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kHome = 0x47,
+                    kEnd = 0x4F, kInsert = 0x52, kDelete = 0x53, kPgUp = 0x49, kPgDn = 0x51,
+                    kF1 = 0x3B;
+  std::vector<KeySequence> forms = {
+      {"\x1b[A", Scan(kUp)},       {"\x1b[B", Scan(kDown)},     {"\x1b[C", Scan(kRight)},
+      {"\x1b[D", Scan(kLeft)},     {"\x1bOA", Scan(kUp)},       {"\x1bOB", Scan(kDown)},
+      {"\x1bOC", Scan(kRight)},    {"\x1bOD", Scan(kLeft)},     {"\x1b[H", Scan(kHome)},
+      {"\x1bOH", Scan(kHome)},     {"\x1b[1~", Scan(kHome)},    {"\x1b[7~", Scan(kHome)},
+      {"\x1b[F", Scan(kEnd)},      {"\x1bOF", Scan(kEnd)},      {"\x1b[4~", Scan(kEnd)},
+      {"\x1b[8~", Scan(kEnd)},     {"\x1b[2~", Scan(kInsert)},  {"\x1b[3~", Scan(kDelete)},
+      {"\x1b[5~", Scan(kPgUp)},    {"\x1b[6~", Scan(kPgDn)},    {"\x1b[Z", Scan(0x0F)},
+      {"\x1b[15~", Scan(kF1 + 4)}, {"\x1b[17~", Scan(kF1 + 5)}, {"\x1b[18~", Scan(kF1 + 6)},
+      {"\x1b[19~", Scan(kF1 + 7)}, {"\x1b[20~", Scan(kF1 + 8)}, {"\x1b[21~", Scan(kF1 + 9)},
+      {"\x1b[[A", Scan(kF1)},      {"\x1b[[B", Scan(kF1 + 1)},  {"\x1b[[C", Scan(kF1 + 2)},
+      {"\x1b[[D", Scan(kF1 + 3)},  {"\x1b[[E", Scan(kF1 + 4)},
+  };
+  const char* ss3_function = "PQRS";
+  for (int i = 0; i < 4; ++i) {
+    forms.push_back({std::string("\x1bO") + ss3_function[i], Scan(static_cast<uint8_t>(kF1 + i))});
+    forms.push_back({"\x1b[1" + std::to_string(i + 1) + "~", Scan(static_cast<uint8_t>(kF1 + i))});
+  }
+  // The numeric keypad in application mode, with NumLock on.
+  const std::vector<std::pair<char, Key>> keypad = {
+      {'p', {'0', 0x52}}, {'q', {'1', 0x4F}}, {'r', {'2', 0x50}}, {'s', {'3', 0x51}},
+      {'t', {'4', 0x4B}}, {'u', {'5', 0x4C}}, {'v', {'6', 0x4D}}, {'w', {'7', 0x47}},
+      {'x', {'8', 0x48}}, {'y', {'9', 0x49}}, {'n', {'.', 0x53}}, {'M', {0x0D, 0x1C}},
+      {'k', {'+', 0x4E}}, {'m', {'-', 0x4A}}, {'j', {'*', 0x37}}, {'o', {'/', 0x35}},
+  };
+  for (const auto& [final_byte, key] : keypad) {
+    forms.push_back({std::string("\x1bO") + final_byte, key});
+  }
+  return forms;
+}
+
+// The description's sequences come first, so that a conflict goes its way.
 void AddSequences(const std::vector<KeySequence>& described, std::vector<Typed>& typed) {
-  // The decoder tries the description's sequences first, then the common
-  // forms; the first with the same bytes gives the key.
   std::vector<KeySequence> all;
   for (const KeySequence& sequence : described) {
     if (sequence.bytes.size() >= 2 && sequence.bytes[0] == '\x1b') {
       all.push_back(sequence);
     }
   }
-  for (const KeySequence& sequence : foliant::terminal::CommonKeySequences()) {
+  for (const KeySequence& sequence : CommonForms()) {
     all.push_back(sequence);
   }
   for (std::size_t i = 0; i < all.size(); ++i) {
