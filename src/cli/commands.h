@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/files.h"
 #include "document/document_image.h"
+#include "os/posix_files.h"
 #include "output/run_command.h"
 
 namespace foliant::cli {
@@ -16,6 +18,9 @@ inline constexpr int kUsageError = 2;
 
 // Prints "foliant: WHAT" on standard error and returns the usage error status.
 int Fail(const std::string& what);
+// Text from outside with every byte that is not printable text (controls, C1
+// characters, invalid UTF-8) written as \xHH.
+std::string PrintableText(std::string_view text);
 
 // Loads an image file or the image of a bound executable, or says on
 // standard error what is wrong with it; `identity`, when given, receives the
@@ -31,8 +36,15 @@ extern const CommandSpec kViewCommand;
 int ShowGuide();
 
 // Shows a document on the terminal; when standard output is not a terminal
-// the text is written there instead.
-int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands);
+// the text is written there instead. The image file (when the document came
+// from one) and the running program are never written over by the T key.
+int ShowOnTerminal(const document::DocumentImage& document,
+                   output::CommandPolicy commands,
+                   const std::string& image_path = {});
+
+// The files a write-out never replaces: the image file, when there is one,
+// and the running program.
+std::vector<os::KeptFile> KeptFiles(const std::string& image_path);
 
 // The built-in guide as an image file's bytes.
 std::vector<uint8_t> GuideImageFile();

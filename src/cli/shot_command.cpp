@@ -63,6 +63,7 @@ int RunShot(const ParsedArguments& arguments) {
     }
   }
   host_options.environment = os::ProcessEnvironment();
+  host_options.kept_files = KeptFiles(image_path);
   headless::HeadlessHost host(std::move(script), std::move(host_options));
   platform::Machine machine(host);
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, *image, viewer_options);

@@ -16,7 +16,18 @@ constexpr int kTerminalError = 1;
 
 }  // namespace
 
-int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands) {
+std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
+  std::vector<os::KeptFile> kept;
+  if (!image_path.empty()) {
+    kept.push_back({image_path, "the document being shown"});
+  }
+  kept.push_back({os::RunningExecutablePath(), "the running program"});
+  return kept;
+}
+
+int ShowOnTerminal(const document::DocumentImage& document,
+                   output::CommandPolicy commands,
+                   const std::string& image_path) {
   // As pagers do: into a pipe or a file goes the text as stored.
   if (!terminal::StandardOutputIsTerminal()) {
     const auto text = document.Text();
@@ -29,6 +40,7 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
       terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
   options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
   options.environment = os::ProcessEnvironment();
+  options.kept_files = KeptFiles(image_path);
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever
   // way that happens; its signal handlers cover the ways that skip scopes.

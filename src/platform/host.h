@@ -79,7 +79,12 @@ class Files {
   virtual int OpenPrinter(int port) = 0;
   // Writes as much as it can; returns the count written, or -1 on error.
   virtual long WriteFile(int handle, std::span<const uint8_t> bytes) = 0;
-  virtual void CloseFile(int handle) = 0;
+  // Ends the writing. False when what was written has not all reached its
+  // place; a file that was there then keeps what it held before.
+  virtual bool CloseFile(int handle) = 0;
+  // Why the last of these calls that failed did, in a few words for the
+  // reader ("No space left on device"): the host's own text.
+  virtual std::string FileError() const = 0;
 };
 
 // Where the text written by a child process goes, one byte at a time.

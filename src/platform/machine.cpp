@@ -263,8 +263,8 @@ long Machine::WriteFile(int handle, std::span<const uint8_t> bytes) {
   return static_cast<long>(written);
 }
 
-void Machine::CloseFile(int handle) {
-  host_.CloseFile(handle);
+bool Machine::CloseFile(int handle) {
+  return host_.CloseFile(handle);
 }
 
 void Machine::Terminate(int code) {

@@ -242,15 +242,21 @@ Resume Viewer::Depart(Flow flow) {
       case Departure::kFind:
         return FindFromEscape(flow.position);
       case Departure::kRunCommand:
-        // A command drawn again with no wait since the last one ended but that
-        // command's own key (a run escape on the first page) would run again
-        // after every key, and Esc could never end the program: the reader
-        // gets the keyboard instead.
-        if (waits_after_command_ == machine_.Waits()) {
+        // The same run escape drawn again with no wait since its command
+        // ended but that command's own key (a run escape on the first page)
+        // would run again after every key, and Esc could never end the
+        // program: the reader gets the keyboard instead. Any other run escape
+        // runs; one without a brace runs nothing and goes to the top, and the
+        // count of drawings bounds any loop that makes.
+        if (!output::HasCommand(document_, flow.position)) {
+          return GoTop();
+        }
+        if (last_command_ && last_command_->position == flow.position &&
+            last_command_->waits_after == machine_.Waits()) {
           return HandToReader();
         }
         output::RunCommand(screen_, document_, flow.position, options_.commands);
-        waits_after_command_ = machine_.Waits();
+        last_command_ = LastCommand{flow.position, machine_.Waits()};
         return GoTop();
       case Departure::kExit:
         Exit();

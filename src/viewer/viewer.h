@@ -117,7 +117,13 @@ class Viewer {
   ScrollBackward scroll_backward_ = ScrollBackward::kForwards;
   uint64_t waits_at_last_drawing_ = 0;
   int runaway_drawings_ = 0;
-  std::optional<uint64_t> waits_after_command_;  // Waits() when the last command ended
+  // The run escape whose command ran last (the position after its X), and
+  // Waits() when that command ended.
+  struct LastCommand {
+    uint32_t position = 0;
+    uint64_t waits_after = 0;
+  };
+  std::optional<LastCommand> last_command_;
 };
 
 }  // namespace foliant::viewer

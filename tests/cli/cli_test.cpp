@@ -222,6 +222,49 @@ TEST_F(CliTest, ShotWritesTheScreenAsText) {
   EXPECT_EQ(outcome.out.back(), '\n');
 }
 
+// A run escape without a brace goes to the top, even right after another
+// escape's command has ended and a label jump has brought the view to it.
+TEST_F(CliTest, ShotRunEscapeWithoutABraceGoesToTheTop) {
+  std::string text;
+  for (int line = 1; line <= 70; ++line) {
+    text += line == 31   ? "cmd ~/1~/X{echo hi}\n"
+            : line == 61 ? "~#1label page ~/X\n"
+                         : "Line " + std::to_string(line) + "\n";
+  }
+  PackImage(text, "doc.img");
+  const Outcome outcome = Run({"shot", "doc.img", "--keys", "PgDn Enter"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> rows = SplitLines(outcome.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[1].substr(0, 7), "Line 1 ");
+  EXPECT_NE(rows[24].find("Row=0001"), std::string::npos) << rows[24];
+}
+
+// T in shot writes as the viewer would, but never over the image being
+// shown (nor the program itself): the status row says why and a key goes on.
+TEST_F(CliTest, ShotNeverWritesOverTheImageShown) {
+  PackImage(NumberedLines(30), "doc.img");
+  const std::string image = ReadAll(Path("doc.img"));
+  const Outcome waiting = Run({"shot", "doc.img", "--keys", "T str:doc.img Enter"});
+  EXPECT_EQ(waiting.status, 0) << waiting.err;
+  const std::vector<std::string> rows = SplitLines(waiting.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24],
+            "Cannot write doc.img: it is the document being shown" + std::string(28, ' '));
+  EXPECT_EQ(ReadAll(Path("doc.img")), image);
+
+  // The field holds 64 characters: a longer path to the program is not tried.
+  if (std::string(FOLIANT_BINARY).size() <= 64) {
+    const Outcome program =
+        Run({"shot", "doc.img", "--keys", std::string("T str:") + FOLIANT_BINARY + " Enter"});
+    EXPECT_NE(program.out.find("it is the running program"), std::string::npos) << program.out;
+  }
+
+  const Outcome written = Run({"shot", "doc.img", "--keys", "T str:copy.txt Enter"});
+  EXPECT_EQ(SplitLines(written.out)[24].substr(0, 8), "Esc=Quit");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"copy.txt", "doc.img"}));
+}
+
 TEST_F(CliTest, ShotWritesJson) {
   const std::string text = NumberedLines(30);
   PackImage(text, "doc.img");
@@ -347,12 +390,12 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
   const struct {
     const char* command;
     std::vector<const char*> options;
-  } kCommands[] = {
+  } commands[] = {
       {"view", {"--allow-commands"}},
       {"pack", {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
   };
-  for (const auto& c : kCommands) {
+  for (const auto& c : commands) {
     const std::string err = Run({c.command}).err;
     const std::size_t start = err.find("(usage: ");
     ASSERT_NE(start, std::string::npos) << err;
@@ -426,6 +469,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ShotNameWithControls",
                   {"shot", "bad\nname\x1B[2J.img"},
                   {"bad\\x0Aname\\x1B[2J.img"}},
+        // C1 characters (CSI as C2 9B), bytes that start no valid UTF-8
+        // character, overlong forms, surrogates, and the characters that
+        // break a line or turn its direction are escaped byte by byte;
+        // printable UTF-8 stays as it is.
+        ErrorCase{"ShotNameWithC1Controls",
+                  {"shot",
+                   "csi\xC2\x9B"
+                   "2J next\xC2\x85line.img"},
+                  {"csi\\xC2\\x9B2J next\\xC2\\x85line.img"}},
+        ErrorCase{"ShotNameWithInvalidUtf8",
+                  {"shot",
+                   "raw\x9B"
+                   "2J \xC0\xAF \xED\xA0\x80 \xF5 \xE2\x82.img"},
+                  {"raw\\x9B2J \\xC0\\xAF \\xED\\xA0\\x80 \\xF5 \\xE2\\x82.img"}},
+        ErrorCase{"ShotNameTurnedOrBroken",
+                  {"shot", "gpj\xE2\x80\xAE.img \xE2\x80\xA8"},
+                  {"gpj\\xE2\\x80\\xAE.img \\xE2\\x80\\xA8"}},
+        ErrorCase{"ShotNamePrintableUtf8",
+                  {"shot", "caf\xC3\xA9 \xE2\x82\xAC.img"},
+                  {"caf\xC3\xA9 \xE2\x82\xAC.img"}},
         ErrorCase{"ShotKeyWithControls",
                   {"shot", "good.img", "--keys", "\x1B]0;x\a"},
                   {"\\x1B]0;x\\x07"}},

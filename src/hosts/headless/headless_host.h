@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/headless/key_script.h"
-#include "os/print_spooler.h"
+#include "os/host_files.h"
 #include "platform/host.h"
 
 namespace foliant::headless {
@@ -22,6 +22,8 @@ struct HeadlessOptions {
   uint8_t video_mode = platform::kModeColour80;
   std::vector<std::string> environment;
   PrinterRoute printers = PrinterRoute::kRecord;
+  // Files that the T key never writes over (the document being shown).
+  std::vector<os::KeptFile> kept_files = {};
   // The tick count at the start of the run, below kTicksPerDay: 0, unless a
   // test or a fuzzer starts the clock near midnight.
   uint32_t first_tick = 0;
@@ -47,7 +49,8 @@ class HeadlessHost : public platform::Host {
   int OpenFile(const std::string& path) override;
   int OpenPrinter(int port) override;
   long WriteFile(int handle, std::span<const uint8_t> bytes) override;
-  void CloseFile(int handle) override;
+  bool CloseFile(int handle) override;
+  std::string FileError() const override { return files_.error(); }
   std::vector<std::string> Environment() const override { return options_.environment; }
   platform::ExecOutcome Execute(const std::string& program,
                                 const std::vector<std::string>& arguments,
@@ -63,6 +66,7 @@ class HeadlessHost : public platform::Host {
   static constexpr int kPrinterHandleBase = os::kPrintJobHandleBase;
 
   bool KeysLeft() const;
+  bool Recorded(int handle) const;
   uint64_t ArrivalTick() const;
   void Deliver(platform::KeyBuffer& buffer);
 
@@ -102,7 +106,7 @@ class HeadlessHost : public platform::Host {
   int beeps_ = 0;
   long presents_ = 0;
   std::array<std::vector<uint8_t>, 2> printed_;
-  std::unique_ptr<os::PrintSpooler> spooler_;  // only with PrinterRoute::kSpooler
+  os::HostFiles files_;  // printers only with PrinterRoute::kSpooler
 };
 
 }  // namespace foliant::headless

@@ -11,7 +11,6 @@
 
 #include "os/child_process.h"
 #include "os/pc_clock.h"
-#include "os/posix_files.h"
 #include "platform/cp437.h"
 
 namespace foliant::terminal {
@@ -97,7 +96,8 @@ bool StandardOutputIsTerminal() {
 TerminalHost::TerminalHost(TerminalHostOptions options, TerminalDescription description)
     : options_(std::move(options)),
       description_(std::move(description)),
-      painter_(description_.controls) {
+      painter_(description_.controls),
+      files_(options_.kept_files, std::make_unique<os::PrintSpooler>()) {
   if (!options_.run_child) {
     options_.run_child = os::RunChildOnTerminal;
   }
@@ -509,26 +509,6 @@ void TerminalHost::HandleWakeups() {
     UpdateSize();
     Show();
     Flush();
-  }
-}
-
-int TerminalHost::CreateFile(const std::string& path) {
-  return os::PosixCreateFile(path);
-}
-
-int TerminalHost::OpenFile(const std::string& path) {
-  return os::PosixOpenFile(path);
-}
-
-long TerminalHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
-  return spooler_.Owns(handle) ? spooler_.Write(handle, bytes) : os::PosixWrite(handle, bytes);
-}
-
-void TerminalHost::CloseFile(int handle) {
-  if (spooler_.Owns(handle)) {
-    spooler_.Close(handle);
-  } else {
-    os::PosixClose(handle);
   }
 }
 

@@ -35,7 +35,7 @@
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_painter.h"
 #include "hosts/terminal/terminal_signals.h"
-#include "os/print_spooler.h"
+#include "os/host_files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -55,6 +55,9 @@ struct TerminalHostOptions {
   bool mouse_wheel = false;
   std::vector<std::string> environment;
   ChildRunner run_child;  // os::RunChildOnTerminal when empty
+  // Files that the T key never writes over (the document being shown, the
+  // running program).
+  std::vector<os::KeptFile> kept_files;
   // The local time of day in microseconds since midnight, which the clock's
   // ticks follow; os::MicrosecondsSinceLocalMidnight when empty.
   std::function<int64_t()> time_of_day;
@@ -91,11 +94,14 @@ class TerminalHost final : public platform::Host {
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine& machine) override;
   void Beep() override { beep_pending_ = true; }
-  int CreateFile(const std::string& path) override;
-  int OpenFile(const std::string& path) override;
-  int OpenPrinter(int port) override { return spooler_.Open(port); }
-  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
-  void CloseFile(int handle) override;
+  int CreateFile(const std::string& path) override { return files_.CreateFile(path); }
+  int OpenFile(const std::string& path) override { return files_.OpenFile(path); }
+  int OpenPrinter(int port) override { return files_.OpenPrinter(port); }
+  long WriteFile(int handle, std::span<const uint8_t> bytes) override {
+    return files_.WriteFile(handle, bytes);
+  }
+  bool CloseFile(int handle) override { return files_.CloseFile(handle); }
+  std::string FileError() const override { return files_.error(); }
   std::vector<std::string> Environment() const override { return options_.environment; }
   platform::ExecOutcome Execute(const std::string& program,
                                 const std::vector<std::string>& arguments,
@@ -134,7 +140,7 @@ class TerminalHost final : public platform::Host {
   TerminalDescription description_;
   TerminalPainter painter_;
   KeyDecoder decoder_;
-  os::PrintSpooler spooler_;
+  os::HostFiles files_;
   std::unique_ptr<TerminalSignals> signals_;
   int input_fd_ = -1;
   int owned_input_fd_ = -1;  // the controlling terminal, opened for keys
