@@ -179,8 +179,8 @@ std::vector<Terminal> MakeTerminals() {
 }
 
 const std::vector<Terminal>& Terminals() {
-  static const std::vector<Terminal> terminals = MakeTerminals();
-  return terminals;
+  static const std::vector<Terminal> kTerminals = MakeTerminals();
+  return kTerminals;
 }
 
 std::vector<Key> Drain(KeyDecoder& decoder) {

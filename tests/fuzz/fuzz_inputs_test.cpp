@@ -63,16 +63,14 @@ TEST_P(FuzzInputs, SeedsAndFindingsRunClean) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzzers,
-                         FuzzInputs,
-                         ::testing::Values(Fuzzer{"image_fuzzer", ImageFuzzerInput, nullptr},
-                                           Fuzzer{"key_script_fuzzer", KeyScriptFuzzerInput,
-                                                  nullptr},
-                                           Fuzzer{"key_decoder_fuzzer", KeyDecoderFuzzerInput,
-                                                  nullptr},
-                                           Fuzzer{"viewer_fuzzer", ViewerFuzzerInput,
-                                                  ViewerFuzzerInitialize}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fuzzers,
+    FuzzInputs,
+    ::testing::Values(Fuzzer{"image_fuzzer", ImageFuzzerInput, nullptr},
+                      Fuzzer{"key_script_fuzzer", KeyScriptFuzzerInput, nullptr},
+                      Fuzzer{"key_decoder_fuzzer", KeyDecoderFuzzerInput, nullptr},
+                      Fuzzer{"viewer_fuzzer", ViewerFuzzerInput, ViewerFuzzerInitialize}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace foliant::testing
