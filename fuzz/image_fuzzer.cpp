@@ -15,6 +15,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "platform/machine.h"
+#include "scratch_host.h"
 #include "viewer/run.h"
 
 namespace {
@@ -62,7 +63,8 @@ void View(std::span<const uint8_t> file) {
   headless::KeyScript script;
   std::string error;
   FOLIANT_FUZZ_CHECK(headless::ParseKeyScript(kKeys, script, error));
-  headless::HeadlessHost host(std::move(script), {});
+  // A fuzzed image's key table may make any key of the script the write key.
+  fuzzing::ScratchHost host(std::move(script), {});
   platform::Machine machine(host);
   viewer::ViewerOptions options;
   options.commands = output::CommandPolicy::kRefuse;

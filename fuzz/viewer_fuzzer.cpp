@@ -9,14 +9,10 @@
 // What must hold: a packed text always loads; the viewer ends or stops at the
 // end of the script without a fault of memory or arithmetic and within the
 // fuzzer's time limit; no command runs (the refusing policy, and the host
-// aborts if one is started anyway); a file is written only under a plain name,
-// into a scratch folder of the fuzzer's own, and removed after each input.
-#include <unistd.h>
-
+// aborts if one is started anyway); files go only to a scratch folder
+// (scratch_host.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,18 +25,12 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "platform/machine.h"
+#include "scratch_host.h"
 #include "viewer/run.h"
 
 namespace {
 
 using namespace foliant;
-
-std::string scratch_folder;
-
-void RemoveScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch_folder, ignored);
-}
 
 // More time than this makes a slide show step so often that an input takes
 // long; the clock's own limits are tested by the key script fuzzer.
@@ -50,61 +40,7 @@ constexpr uint8_t kVideoModes[] = {platform::kModeColour80, platform::kModeMonoc
                                    platform::kModeColour80Grey, 1};
 constexpr uint8_t kAttributes[] = {0x1F, 0x07, 0x70, 0x9E, 0x00, 0x4F, 0x1E, 0xF0};
 
-// A plain name in the current folder: no folder, no hidden file, not too long.
-bool PlainName(const std::string& name) {
-  if (name.empty() || name.size() > 64 || name[0] == '.') {
-    return false;
-  }
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '_' || c == '-';
-    if (!ok) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The headless host with files kept to the scratch folder and no programs.
-class FuzzHost : public headless::HeadlessHost {
- public:
-  using HeadlessHost::HeadlessHost;
-  ~FuzzHost() override {
-    for (const std::string& path : created_) {
-      unlink(path.c_str());
-    }
-  }
-
-  int CreateFile(const std::string& name) override {
-    if (!PlainName(name)) {
-      return -1;
-    }
-    created_.push_back(scratch_folder + "/" + name);
-    return HeadlessHost::CreateFile(created_.back());
-  }
-  int OpenFile(const std::string& name) override {
-    return PlainName(name) ? HeadlessHost::OpenFile(scratch_folder + "/" + name) : -1;
-  }
-  platform::ExecOutcome Execute(const std::string&,
-                                const std::vector<std::string>&,
-                                platform::ConsoleSink&) override {
-    FOLIANT_FUZZ_CHECK(!"a command was started under the refusing policy");
-    return platform::ExecOutcome::kNotStarted;
-  }
-
- private:
-  std::vector<std::string> created_;
-};
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/foliant-viewer-fuzz-XXXXXX";
-  FOLIANT_FUZZ_CHECK(mkdtemp(folder) != nullptr);
-  scratch_folder = folder;
-  std::atexit(RemoveScratchFolder);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) {
@@ -147,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   headless::HeadlessOptions options;
   options.video_mode = kVideoModes[(settings >> 1) & 0x03];
   options.first_tick = (settings & 0x10) != 0 ? platform::kTicksPerDay - 40 : 0;
-  FuzzHost host(std::move(script), options);
+  fuzzing::ScratchHost host(std::move(script), options);
   platform::Machine machine(host);
   viewer::ViewerOptions viewer_options;
   viewer_options.commands = output::CommandPolicy::kRefuse;

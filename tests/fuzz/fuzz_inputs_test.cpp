@@ -18,7 +18,6 @@ extern "C" int ImageFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int KeyScriptFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int KeyDecoderFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int ViewerFuzzerInput(const uint8_t* data, std::size_t size);
-extern "C" int ViewerFuzzerInitialize(int* argc, char*** argv);
 
 namespace foliant::testing {
 namespace {
@@ -28,7 +27,6 @@ namespace fs = std::filesystem;
 struct Fuzzer {
   const char* name;
   int (*input)(const uint8_t*, std::size_t);
-  int (*initialize)(int*, char***);
 };
 
 class FuzzInputs : public ::testing::TestWithParam<Fuzzer> {};
@@ -46,9 +44,6 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 
 TEST_P(FuzzInputs, SeedsAndFindingsRunClean) {
   const Fuzzer& fuzzer = GetParam();
-  if (fuzzer.initialize != nullptr) {
-    fuzzer.initialize(nullptr, nullptr);
-  }
   const fs::path root = fs::path(FOLIANT_SOURCE_DIR) / "fuzz";
   std::vector<fs::path> files = FilesIn(root / "corpus" / fuzzer.name);
   EXPECT_FALSE(files.empty()) << "no seeds for " << fuzzer.name;
@@ -63,14 +58,13 @@ TEST_P(FuzzInputs, SeedsAndFindingsRunClean) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fuzzers,
-    FuzzInputs,
-    ::testing::Values(Fuzzer{"image_fuzzer", ImageFuzzerInput, nullptr},
-                      Fuzzer{"key_script_fuzzer", KeyScriptFuzzerInput, nullptr},
-                      Fuzzer{"key_decoder_fuzzer", KeyDecoderFuzzerInput, nullptr},
-                      Fuzzer{"viewer_fuzzer", ViewerFuzzerInput, ViewerFuzzerInitialize}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fuzzers,
+                         FuzzInputs,
+                         ::testing::Values(Fuzzer{"image_fuzzer", ImageFuzzerInput},
+                                           Fuzzer{"key_script_fuzzer", KeyScriptFuzzerInput},
+                                           Fuzzer{"key_decoder_fuzzer", KeyDecoderFuzzerInput},
+                                           Fuzzer{"viewer_fuzzer", ViewerFuzzerInput}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace foliant::testing
