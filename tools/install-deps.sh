@@ -8,5 +8,5 @@ apt-get install -y --no-install-recommends \
   libncurses-dev ncurses-term \
   libgtest-dev libgmock-dev libbenchmark-dev \
   tmux python3 dosbox \
-  clang-format-16 \
+  clang-format-16 clang-tidy-16 \
   cups cups-client cups-bsd printer-driver-cups-pdf

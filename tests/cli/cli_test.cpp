@@ -390,12 +390,12 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
   const struct {
     const char* command;
     std::vector<const char*> options;
-  } kCommands[] = {
+  } commands[] = {
       {"view", {"--allow-commands"}},
       {"pack", {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
   };
-  for (const auto& c : kCommands) {
+  for (const auto& c : commands) {
     const std::string err = Run({c.command}).err;
     const std::size_t start = err.find("(usage: ");
     ASSERT_NE(start, std::string::npos) << err;
@@ -555,7 +555,7 @@ TEST_F(CliTest, PackedExecutableShowsItsDocument) {
         std::vector<std::string>{"pack", "x", "-o", "y"}}) {
     const Outcome shown = Run(arguments, "", Path("manual").string());
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, "First line\r\nSecond line\r\n");
+    EXPECT_EQ(shown.out, "First line\nSecond line\n");
     EXPECT_EQ(shown.err, "");
   }
   EXPECT_FALSE(fs::exists(Path("y")));
@@ -566,7 +566,7 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   PackImage("one\ntwo\n", "doc.img");
   const Outcome view = Run({"view", "doc.img"});
   EXPECT_EQ(view.status, 0) << view.err;
-  EXPECT_EQ(view.out, "one\r\ntwo\r\n");
+  EXPECT_EQ(view.out, "one\ntwo\n");
   EXPECT_EQ(view.err, "");
 
   const Outcome guide = Run({});

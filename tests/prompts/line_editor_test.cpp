@@ -84,7 +84,7 @@ constexpr uint8_t kEnter = platform::ascii::kCarriageReturn;
 constexpr uint8_t kEsc = platform::ascii::kEsc;
 
 const std::vector<EditCase>& EditCases() {
-  static const std::vector<EditCase> cases = {
+  static const std::vector<EditCase> kCases = {
       {"OpensWithThePreviousEntry", 6, "HELLO", 0, Keys("Enter"), "HELLO", kEnter, "HELLO  ",
        "bbbbbu.", 0, 0},
       {"OverwriteReplacesAndKeepsTheRest", 6, "HELLO", 0, Keys("str:ab Enter"), "abLLO", kEnter,
@@ -147,7 +147,7 @@ const std::vector<EditCase>& EditCases() {
       {"KeypadHomeEmpties", 6, "ABCD", 0, Keys("", {{'7', 0x47}, {'5', 0x4C}, {0x0D, 0x1C}}), "5",
        kEnter, "5      ", "uuuuuu.", 1, 0},
   };
-  return cases;
+  return kCases;
 }
 
 void PrintTo(const EditCase& c, std::ostream* out) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 namespace foliant::testing {
 
@@ -32,7 +32,7 @@ int NumberAt(const std::vector<int>& numbers, std::size_t index, int fallback) {
 
 std::string Describe(const ScreenCell& cell) {
   std::string text = "'";
-  platform::AppendUtf8(text, cell.glyph);
+  cp437::AppendUtf8(text, cell.glyph);
   text += "' fg " + std::to_string(cell.foreground) + " bg " + std::to_string(cell.background);
   if (cell.bold) {
     text += " bold";
@@ -64,7 +64,7 @@ const ScreenCell& TerminalScreen::At(int row, int column) const {
 std::string TerminalScreen::RowText(int row) const {
   std::string text;
   for (int column = 0; column < columns_; ++column) {
-    platform::AppendUtf8(text, At(row, column).glyph);
+    cp437::AppendUtf8(text, At(row, column).glyph);
   }
   return text;
 }
@@ -414,7 +414,7 @@ ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth) {
   if (style.hidden) {
     return expected;
   }
-  expected.glyph = platform::Cp437Glyph(cell.character);
+  expected.glyph = cp437::Cp437Glyph(cell.character);
   expected.foreground = style.foreground;
   expected.background = style.background;
   expected.bold = style.bold;

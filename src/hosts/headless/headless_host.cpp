@@ -51,10 +51,11 @@ void HeadlessHost::Deliver(platform::KeyBuffer& buffer) {
 }
 
 void HeadlessHost::PollKeys(platform::KeyBuffer& buffer) {
-  if (arriving_) {
-    Deliver(buffer);
-  } else if (buffer.Empty() && group_ < script_.groups.size() &&
-             !script_.groups[group_].keys.empty() && clock_ >= ArrivalTick()) {
+  // A group goes on arriving, or the next one arrives into an empty buffer
+  // once its tick has come.
+  const bool next_arrives = buffer.Empty() && group_ < script_.groups.size() &&
+                            !script_.groups[group_].keys.empty() && clock_ >= ArrivalTick();
+  if (arriving_ || next_arrives) {
     Deliver(buffer);
   }
 }

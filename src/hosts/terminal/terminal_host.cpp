@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <ctime>
 
+#include "cp437/cp437.h"
 #include "os/child_process.h"
 #include "os/pc_clock.h"
-#include "platform/cp437.h"
 
 namespace foliant::terminal {
 
@@ -80,9 +80,9 @@ std::string TitleText(std::span<const platform::Cell, platform::kCellCount> cell
   }
   std::string title;
   for (int column = first; column <= last; ++column) {
-    const char32_t glyph = platform::Cp437Glyph(cells[static_cast<std::size_t>(column)].character);
+    const char32_t glyph = cp437::Cp437Glyph(cells[static_cast<std::size_t>(column)].character);
     // The glyph table holds no control character; a title must never carry one.
-    platform::AppendUtf8(title, glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) ? U' ' : glyph);
+    cp437::AppendUtf8(title, glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) ? U' ' : glyph);
   }
   return title;
 }

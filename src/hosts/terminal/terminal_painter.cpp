@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 namespace foliant::terminal {
 
@@ -81,7 +81,7 @@ TerminalPainter::Shown TerminalPainter::LookOf(platform::Cell cell) const {
   if (style.hidden) {
     return Shown{};
   }
-  return Shown{platform::Cp437Glyph(cell.character), style};
+  return Shown{cp437::Cp437Glyph(cell.character), style};
 }
 
 void TerminalPainter::Clear(std::string& out) {
@@ -145,7 +145,7 @@ void TerminalPainter::ShowCursor(bool visible, std::string& out) {
 void TerminalPainter::AppendCellText(platform::Cell cell, std::string& out) {
   const Shown look = LookOf(cell);
   SetStyle(look.style, out);
-  platform::AppendUtf8(out, look.glyph);
+  cp437::AppendUtf8(out, look.glyph);
 }
 
 void TerminalPainter::AppendStyleOf(uint8_t attribute, std::string& out) {
@@ -190,7 +190,7 @@ void TerminalPainter::PaintChanges(platform::CursorPosition cursor, std::string&
       }
       MoveTo(row, column, out);
       SetStyle(look.style, out);
-      platform::AppendUtf8(out, look.glyph);
+      cp437::AppendUtf8(out, look.glyph);
       shown = look;
       // At the right margin the terminal may hold the cursor or wrap: unknown.
       state_.cursor_column = column + 1 < terminal_columns_ ? column + 1 : -1;
