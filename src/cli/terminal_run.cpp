@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "hosts/terminal/terminal_host.h"
 #include "os/process_environment.h"
+#include "viewer/plain_text.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {
@@ -28,11 +30,16 @@ std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
 int ShowOnTerminal(const document::DocumentImage& document,
                    output::CommandPolicy commands,
                    const std::string& image_path) {
-  // As pagers do: into a pipe or a file goes the text as stored.
+  // As pagers do: into a pipe or a file goes the text as a reader wants it
+  // there (foliant unpack gives the bytes as stored).
   if (!terminal::StandardOutputIsTerminal()) {
-    const auto text = document.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kTerminalError;
+    const std::string text = viewer::PlainText(document);
+    std::string error;
+    if (!WriteStandardOutput(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                             error)) {
+      return Fail("standard output: " + error);
+    }
+    return 0;
   }
   terminal::TerminalHostOptions options;
   options.terminal_type = os::EnvironmentValue("TERM");

@@ -13,7 +13,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 extern char** environ;
 
@@ -154,7 +154,7 @@ std::string PrintableText(std::span<const uint8_t> bytes) {
     if (byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f') {
       text.push_back(static_cast<char>(byte));
     } else {
-      platform::AppendCp437AsUtf8(text, byte);
+      cp437::AppendCp437AsUtf8(text, byte);
     }
   }
   return text;

@@ -1,5 +1,6 @@
 #include "prompts/labels.h"
 
+#include "document/text_syntax.h"
 #include "prompts/line_editor.h"
 #include "prompts/line_scan.h"
 #include "prompts/status_prompt.h"
@@ -8,10 +9,7 @@ namespace foliant::prompts {
 
 namespace {
 
-using platform::ascii::kCarriageReturn;
 using platform::ascii::kEsc;
-using platform::ascii::kTilde;
-constexpr uint8_t kLabelMark = '#';
 constexpr uint32_t kLabelBytes = 3;  // the tilde, the hash sign and the character
 constexpr int kLineNumberColumn = 19;
 constexpr std::size_t kMaxLeadingSpaces = 3;
@@ -22,34 +20,17 @@ bool IsDigit(uint8_t byte) {
 
 }  // namespace
 
-// Reads the line as the renderer would: two tildes are one literal tilde, and
-// a byte that does not continue a label is looked at again, so that a tilde
-// there opens a new escape.
+// Reads the line as document/text_syntax.h says the label jump reads it.
 std::optional<uint32_t> FindLabel(const document::DocumentImage& document,
                                   uint32_t position,
                                   uint8_t label) {
-  uint8_t byte = document.TextByte(position++);
-  for (;;) {
-    if (byte == kCarriageReturn) {
-      return std::nullopt;
-    }
-    if (byte != kTilde) {
-      byte = document.TextByte(position++);
-      continue;
-    }
-    byte = document.TextByte(position++);
-    if (byte == kTilde) {
-      byte = document.TextByte(position++);
-      continue;
-    }
-    if (byte != kLabelMark) {
-      continue;
-    }
-    byte = document.TextByte(position++);
-    if (byte != kCarriageReturn && byte == label) {
-      return position;
+  while (const std::optional<document::LabelMark> mark =
+             document::NextLabelMark(document, position)) {
+    if (mark->character == label) {
+      return mark->after;
     }
   }
+  return std::nullopt;
 }
 
 // The line found goes on row 1 from the label's tilde, however far into the

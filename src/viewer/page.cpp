@@ -8,25 +8,9 @@ using escapes::Flow;
 
 namespace {
 
-using platform::ascii::kCarriageReturn;
-using platform::ascii::kLineFeed;
-using platform::ascii::kTilde;
-
-// A byte of 80h or above is never a hexadecimal digit.
-bool IsHexDigit(uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
-         (byte >= 'a' && byte <= 'f');
-}
-
-int HexValue(uint8_t digit) {
-  if (digit <= '9') {
-    return digit - '0';
-  }
-  if (digit <= 'F') {
-    return digit - 'A' + 10;
-  }
-  return digit - 'a' + 10;
-}
+using document::kCarriageReturn;
+using document::kLineFeed;
+using document::TokenKind;
 
 }  // namespace
 
@@ -70,8 +54,8 @@ Flow Viewer::DrawRow(int line, int row) {
 }
 
 // The line renderer: shows up to 80 columns from `position` and acts on the
-// escapes it meets. Escapes take no column; bytes beyond the 80th shown
-// column are never read.
+// escapes it meets, read as document/text_syntax.h says. Escapes take no
+// column; bytes beyond the 80th shown column are never read.
 Flow Viewer::DrawLine(uint32_t position, int row) {
   if (requests_.quit_request != escapes::QuitRequest::kNone) {
     return Flow::GoOn();
@@ -79,34 +63,28 @@ Flow Viewer::DrawLine(uint32_t position, int row) {
   int column = 0;
   for (;;) {
     screen_.Place(row, column);
-    const uint8_t byte = document_.TextByte(position++);
-    if (byte == kCarriageReturn || byte == kLineFeed) {
-      return Flow::GoOn();
-    }
-    if (byte == kTilde) {
-      const uint8_t next = document_.TextByte(position);
-      if (next == kTilde) {  // ~~ shows one tilde
-        ++position;
-      } else if (next == '{') {  // ~{ shows the brace alone
-        continue;
-      } else if (next == '/') {  // ~/ and a command letter
-        const uint8_t letter = document_.TextByte(position + 1);
-        position += 2;
+    const document::Token token = document::ReadToken(document_, position);
+    switch (token.kind) {
+      case TokenKind::kLineEnd:
+        return Flow::GoOn();
+      case TokenKind::kCommand: {
         escapes::EscapeContext context{document_, screen_, requests_};
-        if (const Flow flow = escapes::RunEscape(letter, position, context); flow.Leaves()) {
+        if (const Flow flow = escapes::RunEscape(token.byte, position, context); flow.Leaves()) {
           return flow;
         }
         continue;
-      } else if (next == '#') {  // ~# and a label character show as nothing
-        position += 2;
-        continue;
-      } else if (IsHexDigit(next)) {  // ~ and two hex digits: a new colour
-        ApplyColourEscape(position);
-        continue;
       }
+      case TokenKind::kColour:
+        screen_.set_text_attribute(token.byte);
+        continue;
+      case TokenKind::kDropped:
+      case TokenKind::kLabel:
+        continue;
+      case TokenKind::kShow:
+        break;
     }
     if (requests_.hide_text == escapes::HideText::kShown) {
-      screen_.PutCell(byte, screen_.text_attribute());
+      screen_.PutCell(token.byte, screen_.text_attribute());
     }
     if (++column == platform::kColumns) {
       return Flow::GoOn();
@@ -114,24 +92,13 @@ Flow Viewer::DrawLine(uint32_t position, int row) {
   }
 }
 
-// Two hexadecimal digits set the text attribute (the first is the high
-// nibble); anything else consumes nothing and changes nothing.
-bool Viewer::ApplyColourEscape(uint32_t& position) {
-  const uint8_t high = document_.TextByte(position);
-  const uint8_t low = document_.TextByte(position + 1);
-  if (!IsHexDigit(high) || !IsHexDigit(low)) {
-    return false;
-  }
-  screen_.set_text_attribute(static_cast<uint8_t>(HexValue(high) << 4 | HexValue(low)));
-  position += 2;
-  return true;
-}
-
+// A text that begins with a tilde and two hexadecimal digits sets the colour;
+// a tilde and anything else leaves it alone.
 void Viewer::ApplyLeadingColour() {
   uint32_t position = document_.TextStart();
-  if (document_.TextByte(position) == kTilde) {
-    ++position;
-    ApplyColourEscape(position);
+  if (const document::Token token = document::ReadToken(document_, position);
+      token.kind == TokenKind::kColour) {
+    screen_.set_text_attribute(token.byte);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "document/document_image.h"
+#include "document/text_syntax.h"
 #include "escapes/command_escapes.h"
 #include "escapes/flow.h"
 #include "escapes/viewer_requests.h"
@@ -82,7 +83,6 @@ class Viewer {
   escapes::Flow DrawPage();
   escapes::Flow DrawRow(int line, int row);
   escapes::Flow DrawLine(uint32_t position, int row);
-  bool ApplyColourEscape(uint32_t& position);
   void ApplyLeadingColour();
   int LastPageTop() const;
   void ClampTop();

@@ -15,11 +15,15 @@
 #include <variant>
 
 #include "hosts/headless/screen_dump.h"
+#include "support/case_names.h"
 #include "support/cli_fixture.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -530,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"pack", "big.txt", "-o", "out"},
                   {"big.txt", "70006", "59544"}},
         ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(CliTest, PackRefusesTooLargeStandardInputByName) {
   const Outcome outcome = Run({"pack", "-", "--image", "-o", "out"}, std::string(60000, 'x'));
@@ -555,7 +559,7 @@ TEST_F(CliTest, PackedExecutableShowsItsDocument) {
         std::vector<std::string>{"pack", "x", "-o", "y"}}) {
     const Outcome shown = Run(arguments, "", Path("manual").string());
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, "First line\r\nSecond line\r\n");
+    EXPECT_EQ(shown.out, "First line\nSecond line\n");
     EXPECT_EQ(shown.err, "");
   }
   EXPECT_FALSE(fs::exists(Path("y")));
@@ -566,7 +570,7 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   PackImage("one\ntwo\n", "doc.img");
   const Outcome view = Run({"view", "doc.img"});
   EXPECT_EQ(view.status, 0) << view.err;
-  EXPECT_EQ(view.out, "one\r\ntwo\r\n");
+  EXPECT_EQ(view.out, "one\ntwo\n");
   EXPECT_EQ(view.err, "");
 
   const Outcome guide = Run({});

@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "support/case_names.h"
 #include "support/viewer_harness.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 const std::string kLong = NumberedLines(1000);
 
@@ -25,6 +29,10 @@ struct PeriodCase {
   uint16_t mask;
   int steps;
 };
+
+void PrintTo(const PeriodCase& c, std::ostream* out) {
+  *out << "Ctrl+S " << c.keys;
+}
 
 class Period : public ::testing::TestWithParam<PeriodCase> {};
 
@@ -103,10 +111,6 @@ struct KeyCase {
   bool ended;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const KeyCase kKeyCases[] = {
     // Alt+S starts too; S alone flips the screen path and does not scroll.
     {"AltS", kLong, "Alt+S wait:20 Enter", "Line 3", "0004/001", false},
@@ -147,10 +151,7 @@ TEST_P(AutoScrollKeys, StopAndAct) {
   EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys,
-                         AutoScrollKeys,
-                         ::testing::ValuesIn(kKeyCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, AutoScrollKeys, ::testing::ValuesIn(kKeyCases), CaseName());
 
 // A slide show: S on the first page, Z on the last line. From the top it
 // takes 7 steps of 8 ticks to the end; the step that draws the last line
@@ -160,6 +161,10 @@ struct SlideCase {
   int top;
   const char* row_col;
 };
+
+void PrintTo(const SlideCase& c, std::ostream* out) {
+  *out << "wait:" << c.ticks;
+}
 
 class SlideShow : public ::testing::TestWithParam<SlideCase> {};
 
@@ -205,6 +210,10 @@ struct TurnCase {
   int top;
   const char* row_col;
 };
+
+void PrintTo(const TurnCase& c, std::ostream* out) {
+  *out << "wait:" << c.ticks;
+}
 
 class TurnRound : public ::testing::TestWithParam<TurnCase> {};
 

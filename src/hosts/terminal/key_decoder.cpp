@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/pc_keyboard.h"
 
 namespace foliant::terminal {
@@ -369,7 +369,7 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes, bool timed_out) 
     }
     code_point = (code_point << 6) | (byte & 0x3F);
   }
-  const std::optional<uint8_t> code = platform::Cp437CodeOf(code_point);
+  const std::optional<uint8_t> code = cp437::Cp437CodeOf(code_point);
   return {true, length,
           code ? std::optional<platform::Key>(platform::Key{*code, 0x00}) : std::nullopt};
 }

@@ -44,14 +44,7 @@ TmuxViewerConfig Launched(TmuxViewerConfig config, const Launch& launch) {
   return config;
 }
 
-class CommandsInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class CommandsInTmux : public TmuxTest {};
 
 // Waits until the pane is the blue command screen holding the lines from
 // its top left, every other cell blank, all in bright white on blue.
@@ -68,8 +61,8 @@ class CommandsInTmux : public ::testing::Test {
       for (int column = 0; column < platform::kColumns; ++column) {
         const auto character =
             static_cast<uint8_t>(column < static_cast<int>(line.size()) ? line[column] : ' ');
-        if (!(screen.At(row, column) ==
-              ExpectedCell({character, 0x1F}, terminal::ColourDepth::k256))) {
+        if (!(testing::Shown(screen.At(row, column)) ==
+              testing::Shown(ExpectedCell({character, 0x1F}, terminal::ColourDepth::k256)))) {
           differences += "row " + std::to_string(row) + " column " + std::to_string(column) + "\n";
           return false;
         }
