@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "cp437/cp437.h"
 #include "fuzz_check.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_description.h"
-#include "platform/cp437.h"
 #include "platform/pc_keyboard.h"
 
 namespace {
@@ -136,12 +136,12 @@ std::vector<Typed> TypedKeys(const std::vector<KeySequence>& described) {
   // with that glyph, as the PC's Alt and keypad give it; the glyphs of the
   // codes below 20h are no key.
   for (int code = 1; code < 256; ++code) {
-    const char32_t glyph = foliant::platform::Cp437Glyph(static_cast<uint8_t>(code));
+    const char32_t glyph = foliant::cp437::Cp437Glyph(static_cast<uint8_t>(code));
     if (glyph < 0x80) {
       continue;
     }
     std::string bytes;
-    foliant::platform::AppendUtf8(bytes, glyph);
+    foliant::cp437::AppendUtf8(bytes, glyph);
     typed.push_back({bytes, code >= 0x80 ? std::optional<Key>(Key{static_cast<uint8_t>(code), 0})
                                          : std::nullopt});
   }
