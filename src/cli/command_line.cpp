@@ -41,7 +41,9 @@ the command prints onto its screen.
 On a terminal of 24 rows the window and the status bar show, and the title
 bar's text goes to the terminal's window title. Where standard output is not
 a terminal, the document's text is written there as stored. ESCDELAY sets
-how many milliseconds a lone Esc waits for the rest of a key (default 25).
+how many milliseconds a lone Esc waits for the rest of a key (default 25);
+FOLIANT_MOUSE=1 lets the mouse wheel scroll (the mouse then no longer
+selects text). IMAGE may also be an executable made by pack. See man foliant.
 
 Exit status: 0 when the document ends, 1 when the terminal cannot be used,
 2 for a bad command line or image, or output that cannot be written.
