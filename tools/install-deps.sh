@@ -13,4 +13,5 @@ apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   tmux python3 dosbox \
   clang-format-16 clang-tidy-16 \
+  clang clang-14 libclang-rt-14-dev \
   cups cups-client cups-bsd printer-driver-cups-pdf

@@ -62,6 +62,38 @@ INSTANTIATE_TEST_SUITE_P(InsertAndDelete,
                                            PeriodCase{"Ins Ins Ins Ins Del", 0xFFFE, 300},
                                            PeriodCase{"Del Del Del Del Del Del Ins", 0xFF80, 5}));
 
+// The count goes back to 0 after 1800AFh, a multiple of 16: a show started
+// near midnight steps as one started at 0. With a period of 256 the change
+// of the high word at midnight is a step, then the counts 256, 512, ...: from
+// 180000h they fall at ticks 176, 432 and 688 of the run (Enter, at 600, is
+// seen after the third), from 1800A0h at 16, 272, 528 and 784.
+struct MidnightCase {
+  const char* name;
+  uint32_t first_tick;
+  const char* keys;
+  int steps;
+};
+
+class AcrossMidnight : public ::testing::TestWithParam<MidnightCase> {};
+
+TEST_P(AcrossMidnight, StepsGoOnAcrossTheWrap) {
+  const MidnightCase& c = GetParam();
+  RunConfig config;
+  config.host.first_tick = c.first_tick;
+  ViewerHarness run(kLong, std::string("Ctrl+S ") + c.keys + " wait:600 Enter", config);
+  EXPECT_EQ(run.RowCol(), RowCol(c.steps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    AcrossMidnight,
+    ::testing::Values(MidnightCase{"EveryEight", 0x1800A0, "", 75},
+                      MidnightCase{"EveryTick", 0x1800A0, "Ins Ins Ins", 600},
+                      MidnightCase{"EveryTickFromTheLastTick", 0x1800AF, "Ins Ins Ins", 600},
+                      MidnightCase{"Every256", 0x180000, "Del Del Del Del Del", 3},
+                      MidnightCase{"Every256Late", 0x1800A0, "Del Del Del Del Del", 4}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // A new start of the scrolling begins at every 8 ticks again.
 TEST(AutoScroll, EachStartSetsThePeriodAgain) {
   ViewerHarness run(kLong, "Ctrl+S Ins Ins Ins wait:10 Enter Ctrl+S wait:20 Enter");
