@@ -55,7 +55,12 @@ TerminalScreen::TerminalScreen(int rows, int columns)
     : rows_(rows),
       columns_(columns),
       cells_(static_cast<std::size_t>(rows * columns)),
+      reported_(static_cast<std::size_t>(rows), columns),
       bottom_(rows - 1) {}
+
+bool TerminalScreen::Reported(int row, int column) const {
+  return column < reported_[static_cast<std::size_t>(row)];
+}
 
 const ScreenCell& TerminalScreen::At(int row, int column) const {
   return cells_[static_cast<std::size_t>(row * columns_ + column)];
@@ -90,6 +95,8 @@ TerminalScreen TerminalScreen::FromCapture(std::string_view capture, int rows, i
     screen.column_ = 0;
     screen.wrap_pending_ = false;
     screen.Feed(capture.substr(start, end - start));
+    screen.reported_[static_cast<std::size_t>(row)] =
+        screen.wrap_pending_ ? columns : screen.column_;
     ++row;
     start = end + 1;
   }
@@ -124,6 +131,13 @@ void TerminalScreen::Feed(std::string_view bytes) {
           LineFeed();
         } else if (byte == 'M') {  // RI - Reverse Index
           ReverseLineFeed();
+        } else if (byte == '7') {  // DECSC - Save Cursor (place and rendition)
+          saved_ = Saved{row_, column_, pen_};
+        } else if (byte == '8') {  // DECRC - Restore Cursor
+          row_ = saved_.row;
+          column_ = saved_.column;
+          pen_ = saved_.pen;
+          wrap_pending_ = false;
         }
         break;
       case State::kCsi:
@@ -424,6 +438,15 @@ ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth) {
   return expected;
 }
 
+ScreenCell Shown(const ScreenCell& cell) {
+  if (cell.glyph != U' ' || cell.reverse || cell.underline) {
+    return cell;
+  }
+  ScreenCell blank;
+  blank.background = cell.background;
+  return blank;
+}
+
 std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
                             terminal::ColourDepth depth,
@@ -435,9 +458,10 @@ std::string CompareWithGrid(const TerminalScreen& screen,
     for (int column = 0; column < platform::kColumns; ++column) {
       const platform::Cell cell =
           grid[static_cast<std::size_t>((first_row + row) * platform::kColumns + column)];
-      const ScreenCell expected = ExpectedCell(cell, depth);
-      const ScreenCell& shown = screen.At(row, column);
-      if (shown == expected) {
+      const ScreenCell expected = Shown(ExpectedCell(cell, depth));
+      const ScreenCell shown = Shown(screen.At(row, column));
+      if (shown == expected || (!screen.Reported(row, column) && expected.glyph == U' ' &&
+                                !expected.reverse && !expected.underline)) {
         continue;
       }
       if (++count <= 8) {

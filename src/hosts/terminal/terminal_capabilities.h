@@ -19,9 +19,12 @@ inline constexpr auto kStringCapabilities = std::to_array<const char*>({
     "clear", "ed", "csr", "ind", "ri", "indn", "rin", "bel", "tsl", "fsl",
     "kbs", "kcuu1", "kcud1", "kcub1", "kcuf1", "kpp", "knp", "khome", "kend", "kich1",
     "kdch1", "kcbt", "kent", "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7",
-    "kf8", "kf9", "kf10"});
+    "kf8", "kf9", "kf10",
+    // What the painter moves, erases and changes renditions with.
+    "rmul", "op", "el", "cr", "cuu1", "cud1", "cub1", "cuf1", "cuu", "cud",
+    "cub", "cuf", "hpa", "vpa", "home", "sc", "rc"});
 // clang-format on
-inline constexpr auto kFlagCapabilities = std::to_array<const char*>({"am", "xenl", "XT"});
+inline constexpr auto kFlagCapabilities = std::to_array<const char*>({"am", "xenl", "XT", "bce"});
 inline constexpr auto kNumberCapabilities = std::to_array<const char*>({"colors"});
 
 struct TerminalCapabilities {

@@ -114,7 +114,26 @@ TerminalControls ReadControls(const TerminalCapabilities& capabilities) {
   if (controls.clear_all.empty()) {
     controls.clear_all = controls.move_cursor(0, 0) + string("ed");
   }
+  controls.underline_off = string("rmul");
+  controls.default_colours = string("op");
+  controls.erase_line = string("el");
+  controls.erases_in_background = capabilities.Flag("bce");
   controls.scrolls_at_last_cell = capabilities.Flag("am") && !capabilities.Flag("xenl");
+  controls.deferred_wrap = capabilities.Flag("am") && capabilities.Flag("xenl");
+  controls.to_line_start = string("cr");
+  controls.up_one = string("cuu1");
+  controls.down_one = string("cud1");
+  controls.left_one = string("cub1");
+  controls.right_one = string("cuf1");
+  controls.up_by = OneParameter(string("cuu"));
+  controls.down_by = OneParameter(string("cud"));
+  controls.left_by = OneParameter(string("cub"));
+  controls.right_by = OneParameter(string("cuf"));
+  controls.move_to_column = OneParameter(string("hpa"));
+  controls.move_to_row = OneParameter(string("vpa"));
+  controls.home = string("home");
+  controls.save_place = string("sc");
+  controls.restore_place = string("rc");
   controls.scroll_region = Expander(string("csr"));
   controls.scroll_line_forward = string("ind");
   controls.scroll_line_reverse = string("ri");

@@ -9,7 +9,7 @@
 
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/terminal_capabilities.h"
-#include "hosts/terminal/terminal_painter.h"
+#include "hosts/terminal/terminal_controls.h"
 
 namespace foliant::terminal {
 

@@ -147,11 +147,14 @@ bool TerminalHost::Start(std::string& error) {
     return false;
   }
   // Raw input: every key arrives as it is typed, Ctrl+C, Ctrl+S, Ctrl+Q and
-  // Ctrl+\ included. Output keeps its processing.
+  // Ctrl+\ included.
   raw_ = saved_;
   raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                          IXON | IXOFF);
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Output goes out as the painter writes it: a line feed moves down a row
+  // and nothing more, and no byte is added.
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw_.c_cflag |= CS8;
   raw_.c_cc[VMIN] = 1;
@@ -189,14 +192,11 @@ std::string TerminalHost::LeaveXtermModes() const {
 }
 
 // What gives the terminal back: the default rendition, the whole screen as
-// the scroll region (a paint sets a band's and resets it in the same output,
-// which a signal may cut short), xterm's modes as they were, the old window
-// title, the cursor visible below the window.
+// the scroll region (the painter keeps the window's rows as the region while
+// it runs), xterm's modes as they were, the old window title, the cursor
+// visible below the window.
 std::string TerminalHost::LeaveSequence() const {
-  std::string bytes = description_.controls.reset_style;
-  if (description_.controls.scroll_region) {
-    bytes += description_.controls.scroll_region(0, std::max(terminal_rows_ - 1, 0));
-  }
+  std::string bytes = painter_.RestoreBytes();
   bytes += LeaveXtermModes();
   if (title_pushed_) {
     bytes += kPopTitle;
@@ -257,9 +257,14 @@ void TerminalHost::UpdateSize() {
     layout_ = Layout::kTooSmall;
   } else {
     layout_ = terminal_rows_ == kMinimumRows ? Layout::kShort : Layout::kFull;
-    const Viewport viewport =
-        layout_ == Layout::kShort ? Viewport{1, platform::kRows - 1} : Viewport{0, platform::kRows};
+    // The window's rows, 1-23, scroll together.
+    const Viewport viewport = layout_ == Layout::kShort
+                                  ? Viewport{1, platform::kRows - 1, 1, platform::kRows - 2}
+                                  : Viewport{0, platform::kRows, 1, platform::kRows - 2};
     painter_.SetLayout(terminal_rows_, terminal_columns_, viewport);
+  }
+  if (layout_ == Layout::kTooSmall) {
+    painter_.SetTerminalSize(terminal_rows_, terminal_columns_);
   }
   notice_shown_ = false;
   after_child_ = false;
@@ -519,6 +524,8 @@ platform::ExecOutcome TerminalHost::Execute(const std::string& program,
                                             platform::ConsoleSink&) {
   if (layout_ != Layout::kTooSmall) {
     painter_.Paint(cells_, cursor_, out_);
+    // The whole screen scrolls for the command, in its own rendition.
+    painter_.GiveBack(out_);
     const platform::Cell at_cursor =
         cells_[static_cast<std::size_t>(cursor_.row * platform::kColumns + cursor_.column)];
     painter_.AppendStyleOf(at_cursor.attribute, out_);
