@@ -36,10 +36,10 @@ constexpr OptionSpec kPackOptions[] = {
     {"strict", 0, Takes::kNothing, "", Required::kNo},
 };
 
-template <std::size_t N>
-constexpr std::array<OptionSpec, N> NothingRequired(const OptionSpec (&options)[N]) {
-  std::array<OptionSpec, N> copy{};
-  for (std::size_t i = 0; i < N; ++i) {
+template <std::size_t kCount>
+constexpr std::array<OptionSpec, kCount> NothingRequired(const OptionSpec (&options)[kCount]) {
+  std::array<OptionSpec, kCount> copy{};
+  for (std::size_t i = 0; i < kCount; ++i) {
     copy[i] = options[i];
     copy[i].required = Required::kNo;
   }
