@@ -54,7 +54,9 @@ On a terminal of 24 rows the window and the status bar show, and the title
 bar's text goes to the terminal's window title. Where standard output is not
 a terminal, the document is written there as the screen shows it, in UTF-8
 with LF line ends and without its command escapes (none runs). ESCDELAY sets
-how many milliseconds a lone Esc waits for the rest of a key (default 25).
+how many milliseconds a lone Esc waits for the rest of a key (default 25);
+FOLIANT_MOUSE=1 lets the mouse wheel scroll (the mouse then no longer
+selects text). IMAGE may also be an executable made by pack. See man foliant.
 
 Exit status: 0 when the document ends, 1 when the terminal cannot be used
 (check: when it warns), 2 for a bad command line, file or image.

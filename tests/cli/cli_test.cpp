@@ -15,11 +15,15 @@
 #include <variant>
 
 #include "hosts/headless/screen_dump.h"
+#include "support/case_names.h"
 #include "support/cli_fixture.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -534,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"pack", "big.txt", "-o", "out"},
                   {"big.txt", "70006", "59544"}},
         ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(CliTest, PackRefusesTooLargeStandardInputByName) {
   const Outcome outcome = Run({"pack", "-", "--image", "-o", "out"}, std::string(60000, 'x'));

@@ -41,6 +41,21 @@ struct TmuxViewerConfig {
   std::vector<uint8_t> image_file;
 };
 
+// The fixture of the tests that run the program in tmux: each is skipped
+// where tmux cannot run. Base is ::testing::Test or a TestWithParam.
+template <typename Base>
+class InTmux : public Base {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) {
+      GTEST_SKIP() << "tmux is not installed";
+    }
+  }
+};
+using TmuxTest = InTmux<::testing::Test>;
+template <typename Param>
+using TmuxTestWithParam = InTmux<::testing::TestWithParam<Param>>;
+
 class ViewerInTmux {
  public:
   explicit ViewerInTmux(TmuxViewerConfig config);

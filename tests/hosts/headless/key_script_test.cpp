@@ -4,9 +4,13 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "platform/machine.h"
+#include "support/case_names.h"
 
 namespace foliant::headless {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 KeyScript Parse(std::string_view text) {
   KeyScript script;
@@ -20,6 +24,10 @@ struct KeyCase {
   uint8_t character;
   uint8_t scan;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.item;
+}
 
 class KeyItemTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -76,6 +84,10 @@ struct CharacterCase {
   char character;
   uint8_t scan;
 };
+
+void PrintTo(const CharacterCase& c, std::ostream* out) {
+  *out << "'" << c.character << "'";
+}
 
 class PrintableKeyTest : public ::testing::TestWithParam<CharacterCase> {};
 
@@ -155,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupCase{"TrailingWait", "a b wait:1", {0, 1}, {2, 0}},
                       GroupCase{"OnlyWaits", "wait:2 wait:9", {11}, {0}},
                       GroupCase{"StrIsOneGroup", "str:abc wait:1 Enter", {0, 1}, {3, 1}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 struct BadCase {
   const char* name;
@@ -195,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NonAsciiCharacter", "\xC3\xA9", "\xC3\xA9"},
                       BadCase{"StrWithNonAscii", "str:a\xC3\xA9", "str:a"},
                       BadCase{"TwoCharacters", "ab", "ab"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 // A machine fed by a script, for the keyboard and clock rules.
 class HeadlessKeyboardTest : public ::testing::Test {

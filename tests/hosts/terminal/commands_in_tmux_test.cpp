@@ -44,14 +44,7 @@ TmuxViewerConfig Launched(TmuxViewerConfig config, const Launch& launch) {
   return config;
 }
 
-class CommandsInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class CommandsInTmux : public TmuxTest {};
 
 // Waits until the pane is the blue command screen holding the lines from
 // its top left, every other cell blank, all in bright white on blue.

@@ -18,14 +18,7 @@ TmuxViewerConfig Document() {
   return config;
 }
 
-class TerminalExit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class TerminalExit : public TmuxTest {};
 
 // The terminal as a shell wants it back: its settings, a visible cursor,
 // no mouse reports, the normal screen.

@@ -36,14 +36,7 @@ TmuxViewerConfig Document(int rows, const std::string& term) {
   return config;
 }
 
-class TerminalView : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class TerminalView : public TmuxTest {};
 
 // The keys of the main loop, one after another, each screen compared.
 void PressThroughTheMainKeys(ViewerInTmux& viewer,
