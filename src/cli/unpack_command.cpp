@@ -28,10 +28,10 @@ int RunUnpack(const ParsedArguments& arguments) {
     utf8 = document::StoredTextAsUtf8(stored);
     text = std::span(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
   }
-  std::string error;
   if (out_path == "-") {
-    return WriteStandardOutput(text, error) ? 0 : Fail("standard output: " + error);
+    return WriteToStandardOutput(text);
   }
+  std::string error;
   if (!WriteOutputFile(out_path, text, FileMode::kPlain, std::span(&identity, 1), error)) {
     return Fail(out_path + ": " + error);
   }
