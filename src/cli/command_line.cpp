@@ -46,17 +46,18 @@ FOLIANT_MOUSE=1 lets the mouse wheel scroll (the mouse then no longer
 selects text). IMAGE may also be an executable made by pack. See man foliant.
 
 Exit status: 0 when the document ends, 1 when the terminal cannot be used,
-2 for a bad command line or image.
+2 for a bad command line or image, or output that cannot be written.
 )";
 
-void PrintHelp() {
+int PrintHelp() {
   std::string help = "Usage:\n  foliant\n      show the built-in guide\n";
   for (const CommandSpec* command : kCommands) {
     help += "  " + UsageLine(*command) + "\n      " + command->summary + "\n";
   }
   help += "  foliant --help | --version\n";
-  std::fputs(help.c_str(), stdout);
-  std::fputs(kHelpDetails, stdout);
+  help += kHelpDetails;
+  return WriteToStandardOutput(
+      std::span(reinterpret_cast<const uint8_t*>(help.data()), help.size()));
 }
 
 int RunCommand(const CommandSpec& command, const std::vector<std::string>& arguments) {
@@ -138,6 +139,11 @@ std::string PrintableText(std::string_view text) {
   return line;
 }
 
+int WriteToStandardOutput(std::span<const uint8_t> bytes) {
+  std::string error;
+  return WriteStandardOutput(bytes, error) ? 0 : Fail("standard output: " + error);
+}
+
 // File names and key items come from outside: every byte that is not part of
 // printable text is shown as \xHH, so that the message stays one line and
 // nothing in it acts on the terminal. Printable text is valid UTF-8 whose
@@ -187,12 +193,12 @@ int Main(int argc, char** argv) {
   const std::string command = arguments.front();
   arguments.erase(arguments.begin());
   if (command == "--help" || command == "-h") {
-    PrintHelp();
-    return 0;
+    return PrintHelp();
   }
   if (command == "--version") {
-    std::printf("foliant %s\n", FOLIANT_VERSION);
-    return 0;
+    const std::string version = std::string("foliant ") + FOLIANT_VERSION + "\n";
+    return WriteToStandardOutput(
+        std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()));
   }
   for (const CommandSpec* spec : kCommands) {
     if (command == spec->name) {

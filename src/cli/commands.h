@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ inline constexpr int kUsageError = 2;
 
 // Prints "foliant: WHAT" on standard error and returns the usage error status.
 int Fail(const std::string& what);
+// Writes the bytes to standard output: 0, or the usage error status after
+// one line on standard error that says why they could not be written (a
+// full disk, a closed standard output).
+int WriteToStandardOutput(std::span<const uint8_t> bytes);
+
 // Text from outside with every byte that is not printable text (controls, C1
 // characters, invalid UTF-8) written as \xHH.
 std::string PrintableText(std::string_view text);

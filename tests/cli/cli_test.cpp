@@ -579,5 +579,31 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   EXPECT_FALSE(guide.out.empty());
 }
 
+// Output that cannot be written (a full disk, a closed standard output) is
+// reported in one line and the status is not 0. /dev/full is only written
+// through the shell's redirection.
+TEST_F(CliTest, WriteErrorsOnStandardOutputAreReported) {
+  PackImage("one\ntwo\n", "doc.img");
+  std::vector<std::string> outputs = {">&-"};
+  if (access("/dev/full", W_OK) == 0) {
+    outputs.push_back(">/dev/full");
+  }
+  const std::vector<std::string> commands = {"view doc.img", "shot doc.img", "", "--help",
+                                             "--version"};
+  for (const std::string& output : outputs) {
+    for (const std::string& command : commands) {
+      SCOPED_TRACE("foliant " + command + " " + output);
+      const std::string line = "cd '" + dir_.string() + "' && '" + FOLIANT_BINARY + "' " + command +
+                               " < /dev/null 2> errors " + output;
+      const int status = std::system(line.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_NE(WEXITSTATUS(status), 0);
+      const std::string errors = ReadAll(Path("errors"));
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+      EXPECT_EQ(errors.rfind("foliant: standard output: ", 0), 0u) << errors;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace foliant::testing
