@@ -140,8 +140,9 @@ def main():
     for name, (text, options) in IMAGES.items():
         write("image_fuzzer", name, pack(foliant, text, options))
     small = pack(foliant, ESCAPES, [])
-    write("image_fuzzer", "bound_executable", elf_with_slot(slot_with(small)))
-    write("image_fuzzer", "empty_slot", elf_with_slot(slot_with(b"")))
+    for folder in ("image_fuzzer", "elf_fuzzer"):
+        write(folder, "bound_executable", elf_with_slot(slot_with(small)))
+        write(folder, "empty_slot", elf_with_slot(slot_with(b"")))
     for name, (settings, keys, text) in VIEWER.items():
         write("viewer_fuzzer", name, bytes([settings]) + keys.encode() + b"\0" + text.encode())
     for name, script in KEY_SCRIPTS.items():

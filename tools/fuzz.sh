@@ -12,8 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-fuzzers=(image_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer)
-declare -A max_len=([image_fuzzer]=70000 [viewer_fuzzer]=16384)
+fuzzers=(image_fuzzer elf_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer)
+declare -A max_len=([image_fuzzer]=70000 [elf_fuzzer]=70000 [viewer_fuzzer]=16384)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFOLIANT_FUZZ=ON \
   -DFOLIANT_TESTS=OFF >/dev/null

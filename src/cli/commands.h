@@ -35,8 +35,10 @@ std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
                                                        FileIdentity* identity = nullptr);
 
 // The commands, each described by its command line (cli/arguments.h).
+extern const CommandSpec kCheckCommand;
 extern const CommandSpec kPackCommand;
 extern const CommandSpec kShotCommand;
+extern const CommandSpec kUnpackCommand;
 extern const CommandSpec kViewCommand;
 
 int ShowGuide();

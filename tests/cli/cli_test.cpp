@@ -396,7 +396,11 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
     std::vector<const char*> options;
   } commands[] = {
       {"view", {"--allow-commands"}},
-      {"pack", {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE"}},
+      {"pack",
+       {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE", "--cp437", "--tabs N",
+        "--quiet", "--strict"}},
+      {"check", {"[-o OUT]", "--title TEXT", "--cp437", "--tabs N", "--quiet", "--strict"}},
+      {"unpack", {"-o TEXT", "--utf8"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
   };
   for (const auto& c : commands) {
