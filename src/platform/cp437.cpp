@@ -75,4 +75,17 @@ void AppendCp437AsUtf8(std::string& out, uint8_t code) {
   AppendUtf8(out, Cp437Glyph(code));
 }
 
+std::string PrintableUtf8(std::span<const uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const uint8_t byte : bytes) {
+    if (byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f') {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      AppendCp437AsUtf8(text, byte);
+    }
+  }
+  return text;
+}
+
 }  // namespace foliant::platform
