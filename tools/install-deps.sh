@@ -9,4 +9,10 @@ apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   tmux python3 \
   clang-format-16 \
-  cups cups-client cups-bsd printer-driver-cups-pdf
+  cups cups-client cups-bsd printer-driver-cups-pdf \
+  emscripten chromium fonts-dejavu-core
+# The web page's tests drive Chromium with puppeteer-core from npm
+# (tools/test.sh installs it with npm ci); Node.js comes with emscripten.
+if ! command -v npm > /dev/null; then
+  apt-get install -y --no-install-recommends npm
+fi

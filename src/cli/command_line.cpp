@@ -16,7 +16,8 @@ namespace foliant::cli {
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
-constexpr const CommandSpec* kCommands[] = {&kViewCommand, &kPackCommand, &kShotCommand};
+constexpr const CommandSpec* kCommands[] = {&kViewCommand, &kPackCommand, &kShotCommand,
+                                            &kHtmlCommand};
 
 // The help after the usage lines.
 constexpr const char* kHelpDetails = R"(

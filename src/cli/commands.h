@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ int Fail(const std::string& what);
 std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path);
 
 // The commands, each described by its command line (cli/arguments.h).
+extern const CommandSpec kHtmlCommand;
 extern const CommandSpec kPackCommand;
 extern const CommandSpec kShotCommand;
 extern const CommandSpec kViewCommand;
@@ -29,6 +31,13 @@ int ShowGuide();
 // Shows a document on the terminal; when standard output is not a terminal
 // the text is written there instead.
 int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands);
+
+// Whether this build carries the web page's viewer.
+bool HasWebViewer();
+
+// Writes an image file's document as one self-contained web page; without
+// the web page's viewer, says so and fails.
+int WriteWebPage(std::span<const uint8_t> image_file, const std::string& out_path);
 
 // The built-in guide as an image file's bytes.
 std::vector<uint8_t> GuideImageFile();

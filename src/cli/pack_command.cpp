@@ -40,6 +40,7 @@ std::vector<std::string> BannerNoticeLines(const std::vector<uint8_t>& bytes) {
 constexpr OptionSpec kPackOptions[] = {
     {"output", 'o', Takes::kValue, "OUT", Required::kYes},
     {"image", 0, Takes::kNothing, "", Required::kNo},
+    {"html", 0, Takes::kNothing, "", Required::kNo},
     {"title", 0, Takes::kValue, "TEXT", Required::kNo},
     {"colour", 0, Takes::kValue, "HH", Required::kNo},
     {"notice", 0, Takes::kValue, "FILE", Required::kNo},
@@ -49,6 +50,9 @@ int RunPack(const ParsedArguments& arguments) {
   const std::string& text_path = arguments.operands[0];
   const std::string out_path = *arguments.Value("output");
   const bool image_only = arguments.Has("image");
+  if (image_only && arguments.Has("html")) {
+    return Fail("pack: --image and --html write different files; give one of them");
+  }
   document::PackOptions options;
   if (const std::optional<std::string> title = arguments.Value("title")) {
     options.title = *title;
@@ -77,6 +81,9 @@ int RunPack(const ParsedArguments& arguments) {
   if (!packed.error.empty()) {
     return Fail((text_path == "-" ? std::string("standard input") : text_path) + ": " +
                 packed.error);
+  }
+  if (arguments.Has("html")) {
+    return WriteWebPage(packed.file, out_path);
   }
   std::vector<uint8_t> output = packed.file;
   FileMode mode = FileMode::kPlain;

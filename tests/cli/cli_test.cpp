@@ -216,6 +216,29 @@ std::string StrayControls(std::string_view output) {
   return stray;
 }
 
+std::string Base64Of(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t group = 0;
+  int bits = 0;
+  for (const char c : bytes) {
+    group = (group << 8) | static_cast<unsigned char>(c);
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(kDigits[(group >> bits) & 0x3F]);
+    }
+  }
+  if (bits > 0) {
+    out.push_back(kDigits[(group << (6 - bits)) & 0x3F]);
+  }
+  while (out.size() % 4 != 0) {
+    out.push_back('=');
+  }
+  return out;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -479,8 +502,9 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
     std::vector<const char*> options;
   } kCommands[] = {
       {"view", {"--allow-commands"}},
-      {"pack", {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE"}},
+      {"pack", {"-o OUT", "--image", "--html", "--title TEXT", "--colour HH", "--notice FILE"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
+      {"html", {"-o OUT.html"}},
   };
   for (const auto& c : kCommands) {
     const std::string err = Run({c.command}).err;
@@ -596,7 +620,31 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PackTooLargeExecutable",
                   {"pack", "big.txt", "-o", "out"},
                   {"big.txt", "70006", "59544"}},
-        ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
+        ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}},
+        ErrorCase{"PackImageAndHtml",
+                  {"pack", "text.txt", "--image", "--html", "-o", "out"},
+                  {"--image", "--html"}},
+        ErrorCase{"HtmlNoOutput", {"html", "good.img"}, {"-o"}},
+        ErrorCase{"HtmlNoImage", {"html", "-o", "page.html"}, {"IMAGE"}},
+#ifdef FOLIANT_WEB_VIEWER
+        ErrorCase{"HtmlMissingImage", {"html", "missing.img", "-o", "page.html"}, {"missing.img"}},
+        ErrorCase{"HtmlNotAnImage", {"html", "text.txt", "-o", "page.html"}, {"text.txt"}},
+        ErrorCase{"HtmlBadImage", {"html", "badtable.img", "-o", "page.html"}, {"badtable.img"}},
+        ErrorCase{"HtmlUnwritableOutput",
+                  {"html", "good.img", "-o", "nodir/page.html"},
+                  {"nodir/page.html"}},
+        ErrorCase {
+          "PackHtmlTooLarge", {"pack", "big.txt", "--html", "-o", "out"}, {
+            "big.txt"
+          }
+        }
+#else
+        ErrorCase{"HtmlWithoutWebViewer", {"html", "good.img", "-o", "page.html"}, {"web viewer"}},
+        ErrorCase{"PackHtmlWithoutWebViewer",
+                  {"pack", "text.txt", "--html", "-o", "page.html"},
+                  {"web viewer"}}
+#endif
+        ),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CliTest, PackRefusesTooLargeStandardInputByName) {
@@ -641,6 +689,39 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   EXPECT_EQ(guide.err, "");
   EXPECT_FALSE(guide.out.empty());
 }
+
+#ifdef FOLIANT_WEB_VIEWER
+// A document's page holds the image file and the title, names nothing to
+// fetch, and is the same made from the text, from the image or from a bound
+// executable.
+TEST_F(CliTest, HtmlWritesOneSelfContainedPage) {
+  Write("doc.txt", "First line\n~4Ered\n");
+  ASSERT_EQ(Run({"pack", "doc.txt", "--image", "-o", "doc.img", "--title", "A <Title>"}).status, 0);
+  ASSERT_EQ(Run({"pack", "doc.txt", "-o", "doc.exe", "--title", "A <Title>"}).status, 0);
+  const Outcome from_text =
+      Run({"pack", "doc.txt", "--html", "-o", "text.html", "--title", "A <Title>"});
+  EXPECT_EQ(from_text.status, 0) << from_text.err;
+  EXPECT_EQ(from_text.err, "");
+  const Outcome from_image = Run({"html", "doc.img", "-o", "image.html"});
+  EXPECT_EQ(from_image.status, 0) << from_image.err;
+  const Outcome from_executable = Run({"html", "doc.exe", "-o", "exe.html"});
+  EXPECT_EQ(from_executable.status, 0) << from_executable.err;
+
+  const std::string page = Read("image.html");
+  EXPECT_EQ(Read("text.html"), page);
+  EXPECT_EQ(Read("exe.html"), page);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<title>A &lt;Title&gt;</title>"), std::string::npos);
+  const std::string image = Read("doc.img");
+  EXPECT_NE(page.find(">" + Base64Of(image) + "<"), std::string::npos);
+  EXPECT_EQ(page.find("@@"), std::string::npos);
+  EXPECT_EQ(page.find("http:"), std::string::npos);
+  EXPECT_EQ(page.find("https:"), std::string::npos);
+  EXPECT_EQ(page.find("src="), std::string::npos);
+  EXPECT_GT(CodePoints(page), 0);  // well-formed UTF-8
+  EXPECT_LT(page.size(), 400'000u);
+}
+#endif
 
 }  // namespace
 }  // namespace foliant::testing
