@@ -7,8 +7,8 @@ apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   libncurses-dev ncurses-term \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  tmux python3 \
-  clang-format-16 \
+  tmux python3 dosbox \
+  clang-format-16 clang-tidy-16 \
   cups cups-client cups-bsd printer-driver-cups-pdf \
   emscripten chromium fonts-dejavu-core
 # The web page's tests drive Chromium with puppeteer-core from npm

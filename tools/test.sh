@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Foliant twice, optimised and as a Debug build with AddressSanitizer and
+# Checks the format and clang-tidy, then builds Foliant twice with warnings as
+# errors, optimised and as a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 bash tools/check-format.sh
+bash tools/check-tidy.sh
 
 # The web page's tests: puppeteer-core as the lock file pins it (it never
 # downloads a browser; the tests use Debian's Chromium).
@@ -15,10 +17,11 @@ if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-loc
   cp "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-lock"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WEB=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON -DFOLIANT_WEB=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WEB=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \
+  -DFOLIANT_WEB=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"

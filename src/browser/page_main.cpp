@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "cp437/cp437.h"
 #include "document/document_image.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
-#include "platform/cp437.h"
 #include "platform/pc_colours.h"
 #include "viewer/run.h"
 
@@ -157,7 +157,7 @@ EMSCRIPTEN_KEEPALIVE void foliant_click() {
 // The Unicode glyph of a code page 437 character, and the RGB of a PC colour,
 // for the page's drawing.
 EMSCRIPTEN_KEEPALIVE uint32_t foliant_glyph(int code) {
-  return foliant::platform::Cp437Glyph(static_cast<uint8_t>(code));
+  return foliant::cp437::Cp437Glyph(static_cast<uint8_t>(code));
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t foliant_colour(int pc_colour) {

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/files.h"
 #include "document/document_image.h"
+#include "os/posix_files.h"
 #include "output/run_command.h"
 
 namespace foliant::cli {
@@ -16,9 +19,15 @@ inline constexpr int kUsageError = 2;
 
 // Prints "foliant: WHAT" on standard error and returns the usage error status.
 int Fail(const std::string& what);
+// Text from outside with every byte that is not printable text (controls, C1
+// characters, invalid UTF-8) written as \xHH.
+std::string PrintableText(std::string_view text);
 
-// Loads an image file, or says on standard error what is wrong with it.
-std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path);
+// Loads an image file or the image of a bound executable, or says on
+// standard error what is wrong with it; `identity`, when given, receives the
+// file's identity.
+std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
+                                                       FileIdentity* identity = nullptr);
 
 // The commands, each described by its command line (cli/arguments.h).
 extern const CommandSpec kHtmlCommand;
@@ -29,15 +38,25 @@ extern const CommandSpec kViewCommand;
 int ShowGuide();
 
 // Shows a document on the terminal; when standard output is not a terminal
-// the text is written there instead.
-int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands);
+// the text is written there instead. The image file (when the document came
+// from one) and the running program are never written over by the T key.
+int ShowOnTerminal(const document::DocumentImage& document,
+                   output::CommandPolicy commands,
+                   const std::string& image_path = {});
+
+// The files a write-out never replaces: the image file, when there is one,
+// and the running program.
+std::vector<os::KeptFile> KeptFiles(const std::string& image_path);
 
 // Whether this build carries the web page's viewer.
 bool HasWebViewer();
 
 // Writes an image file's document as one self-contained web page; without
 // the web page's viewer, says so and fails.
-int WriteWebPage(std::span<const uint8_t> image_file, const std::string& out_path);
+// `inputs` are the files it was made from, which it never replaces.
+int WriteWebPage(std::span<const uint8_t> image_file,
+                 const std::string& out_path,
+                 std::span<const FileIdentity> inputs);
 
 // The built-in guide as an image file's bytes.
 std::vector<uint8_t> GuideImageFile();

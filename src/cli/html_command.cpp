@@ -2,6 +2,7 @@
 // self-contained web page (hosts/web/web_page.h).
 #include <string_view>
 
+#include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "cli/files.h"
 #include "hosts/web/web_page.h"
@@ -34,34 +35,27 @@ std::string_view Text(const unsigned char* bytes, std::size_t size) {
 }
 #endif
 
-// An image file's bytes, or those of the image bound to an executable.
-std::optional<std::vector<uint8_t>> ReadImageBytes(const std::string& path) {
-  std::string error;
-  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, error);
-  if (!bytes) {
-    Fail(path + ": " + error);
-    return std::nullopt;
-  }
-  const document::LoadResult loaded = document::DocumentImage::FromFileBytes(*bytes);
-  if (loaded.image) {
-    return bytes;
-  }
-  if (std::optional<std::vector<uint8_t>> bound = ReadBoundImage(path)) {
-    return bound;
-  }
-  Fail(path + ": " + loaded.error);
-  return std::nullopt;
-}
-
 int RunHtml(const ParsedArguments& arguments) {
   if (!HasWebViewer()) {
     return Fail(kNoWebViewer);
   }
-  const std::optional<std::vector<uint8_t>> image = ReadImageBytes(arguments.operands[0]);
+  const std::string& path = arguments.operands[0];
+  std::string error;
+  FileIdentity identity;
+  const std::optional<std::vector<uint8_t>> image = ReadDocumentFile(path, error, &identity);
   if (!image) {
-    return kUsageError;
+    return Fail(path + ": " + error);
   }
-  return WriteWebPage(*image, *arguments.Value("output"));
+  if (const document::LoadResult loaded = document::DocumentImage::FromFileBytes(*image);
+      !loaded.image) {
+    return Fail(path + ": " + loaded.error);
+  }
+  const std::string out_path = *arguments.Value("output");
+  const FileIdentity inputs[] = {identity};
+  if (const std::string refused = CheckOutputPath(out_path, inputs); !refused.empty()) {
+    return Fail(out_path + ": " + refused);
+  }
+  return WriteWebPage(*image, out_path, inputs);
 }
 
 }  // namespace
@@ -74,7 +68,9 @@ bool HasWebViewer() {
 #endif
 }
 
-int WriteWebPage(std::span<const uint8_t> image_file, const std::string& out_path) {
+int WriteWebPage(std::span<const uint8_t> image_file,
+                 const std::string& out_path,
+                 std::span<const FileIdentity> inputs) {
 #ifdef FOLIANT_WEB_VIEWER
   const document::LoadResult loaded = document::DocumentImage::FromFileBytes(image_file);
   if (!loaded.image) {
@@ -88,14 +84,16 @@ int WriteWebPage(std::span<const uint8_t> image_file, const std::string& out_pat
   };
   const std::string page = web::MakeWebPage(assets, image_file, loaded.image->StoredTitleLine());
   std::string error;
-  if (!WriteWholeFile(out_path, std::vector<uint8_t>(page.begin(), page.end()), FileMode::kPlain,
-                      error)) {
+  if (!WriteOutputFile(out_path,
+                       std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
+                       FileMode::kPlain, inputs, error)) {
     return Fail(out_path + ": " + error);
   }
   return 0;
 #else
   (void)image_file;
   (void)out_path;
+  (void)inputs;
   return Fail(kNoWebViewer);
 #endif
 }

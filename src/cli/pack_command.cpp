@@ -2,11 +2,11 @@
 #include <cctype>
 #include <sstream>
 
+#include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "cli/files.h"
-#include "document/binding.h"
+#include "document/image_layout.h"
 #include "document/packer.h"
-#include "os/process_environment.h"
 
 namespace foliant::cli {
 
@@ -46,8 +46,16 @@ constexpr OptionSpec kPackOptions[] = {
     {"notice", 0, Takes::kValue, "FILE", Required::kNo},
 };
 
+// The largest text file that could still fit a document: line ends and
+// tabs only grow, and a character of UTF-8 takes at most four bytes for one
+// stored byte.
+constexpr std::size_t kMaxTextFileSize = 4 * document::kRoomForDocument + 3;
+// The notice lines share the banner's room.
+constexpr std::size_t kMaxNoticeFileSize = document::kPressKeyMessage - document::kBanner;
+
 int RunPack(const ParsedArguments& arguments) {
   const std::string& text_path = arguments.operands[0];
+  const std::string text_name = text_path == "-" ? std::string("standard input") : text_path;
   const std::string out_path = *arguments.Value("output");
   const bool image_only = arguments.Has("image");
   if (image_only && arguments.Has("html")) {
@@ -55,6 +63,10 @@ int RunPack(const ParsedArguments& arguments) {
   }
   document::PackOptions options;
   if (const std::optional<std::string> title = arguments.Value("title")) {
+    if (title->size() > document::kTitleLineSize - 1) {
+      return Fail("pack: --title has " + std::to_string(title->size()) +
+                  " bytes; the title bar holds 80");
+    }
     options.title = *title;
   }
   if (const std::optional<std::string> value = arguments.Value("colour")) {
@@ -64,43 +76,46 @@ int RunPack(const ParsedArguments& arguments) {
     }
     options.text_attribute = *colour;
   }
+  std::vector<FileIdentity> inputs;
+  std::string error;
   if (const std::optional<std::string> notice_path = arguments.Value("notice")) {
-    std::string error;
-    const std::optional<std::vector<uint8_t>> notice = ReadWholeFile(*notice_path, error);
+    FileIdentity identity;
+    const std::optional<std::vector<uint8_t>> notice =
+        ReadInputFile(*notice_path, kMaxNoticeFileSize, "the banner", error, &identity);
     if (!notice) {
       return Fail(*notice_path + ": " + error);
     }
+    inputs.push_back(identity);
     options.notice = BannerNoticeLines(*notice);
   }
-  std::string error;
-  const std::optional<std::vector<uint8_t>> text = ReadWholeFile(text_path, error);
+  FileIdentity text_identity;
+  const std::optional<std::vector<uint8_t>> text = ReadInputFile(
+      text_path, kMaxTextFileSize, "a text that fits a document", error, &text_identity);
   if (!text) {
-    return Fail(text_path + ": " + error);
+    return Fail(text_name + ": " + error);
+  }
+  inputs.push_back(text_identity);
+  if (const std::string refused = CheckOutputPath(out_path, inputs); !refused.empty()) {
+    return Fail(out_path + ": " + refused);
   }
   const document::PackResult packed = document::PackImage(*text, options);
   if (!packed.error.empty()) {
-    return Fail((text_path == "-" ? std::string("standard input") : text_path) + ": " +
-                packed.error);
+    return Fail(text_name + ": " + packed.error);
   }
   if (arguments.Has("html")) {
-    return WriteWebPage(packed.file, out_path);
+    return WriteWebPage(packed.file, out_path, inputs);
   }
   std::vector<uint8_t> output = packed.file;
   FileMode mode = FileMode::kPlain;
   if (!image_only) {
-    // A copy of this program with the image and its trailer after it.
-    const std::optional<std::vector<uint8_t>> program =
-        ReadWholeFile(os::RunningExecutablePath(), error);
+    std::optional<std::vector<uint8_t>> program = MakeBoundExecutable(packed.file, error);
     if (!program) {
-      return Fail("cannot read this program to copy it: " + error);
+      return Fail(error);
     }
-    output = *program;
-    output.insert(output.end(), packed.file.begin(), packed.file.end());
-    const auto trailer = document::MakeTrailer(static_cast<uint32_t>(packed.file.size()));
-    output.insert(output.end(), trailer.begin(), trailer.end());
+    output = std::move(*program);
     mode = FileMode::kExecutable;
   }
-  if (!WriteWholeFile(out_path, output, mode, error)) {
+  if (!WriteOutputFile(out_path, output, mode, inputs, error)) {
     return Fail(out_path + ": " + error);
   }
   return 0;

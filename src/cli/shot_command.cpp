@@ -50,23 +50,31 @@ int RunShot(const ParsedArguments& arguments) {
   if (!headless::ParseKeyScript(keys, script, script_error)) {
     return Fail("shot: --keys: " + script_error);
   }
-  const std::unique_ptr<document::DocumentImage> image = LoadImageFile(image_path);
+  FileIdentity image_identity;
+  const std::unique_ptr<document::DocumentImage> image = LoadImageFile(image_path, &image_identity);
   if (!image) {
     return kUsageError;
   }
+  // Checked before the run, so that a run with commands is not wasted.
+  if (!out_path.empty()) {
+    if (const std::string refused = CheckOutputPath(out_path, std::span(&image_identity, 1));
+        !refused.empty()) {
+      return Fail(out_path + ": " + refused);
+    }
+  }
   host_options.environment = os::ProcessEnvironment();
+  host_options.kept_files = KeptFiles(image_path);
   headless::HeadlessHost host(std::move(script), std::move(host_options));
   platform::Machine machine(host);
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, *image, viewer_options);
   const std::string screen =
       headless::DumpScreen(machine, format, {outcome.ended, outcome.exit_code});
-  if (out_path.empty()) {
-    std::fwrite(screen.data(), 1, screen.size(), stdout);
-    return 0;
-  }
+  const auto bytes = std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size());
   std::string error;
-  if (!WriteWholeFile(out_path, std::vector<uint8_t>(screen.begin(), screen.end()),
-                      FileMode::kPlain, error)) {
+  if (out_path.empty()) {
+    return WriteStandardOutput(bytes, error) ? 0 : Fail("standard output: " + error);
+  }
+  if (!WriteOutputFile(out_path, bytes, FileMode::kPlain, std::span(&image_identity, 1), error)) {
     return Fail(out_path + ": " + error);
   }
   return 0;

@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "hosts/terminal/terminal_host.h"
 #include "os/process_environment.h"
+#include "viewer/plain_text.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {
@@ -16,18 +18,36 @@ constexpr int kTerminalError = 1;
 
 }  // namespace
 
-int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolicy commands) {
-  // As pagers do: into a pipe or a file goes the text as stored.
+std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
+  std::vector<os::KeptFile> kept;
+  if (!image_path.empty()) {
+    kept.push_back({image_path, "the document being shown"});
+  }
+  kept.push_back({os::RunningExecutablePath(), "the running program"});
+  return kept;
+}
+
+int ShowOnTerminal(const document::DocumentImage& document,
+                   output::CommandPolicy commands,
+                   const std::string& image_path) {
+  // As pagers do: into a pipe or a file goes the text as a reader wants it
+  // there (foliant unpack gives the bytes as stored).
   if (!terminal::StandardOutputIsTerminal()) {
-    const auto text = document.Text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kTerminalError;
+    const std::string text = viewer::PlainText(document);
+    std::string error;
+    if (!WriteStandardOutput(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                             error)) {
+      return Fail("standard output: " + error);
+    }
+    return 0;
   }
   terminal::TerminalHostOptions options;
   options.terminal_type = os::EnvironmentValue("TERM");
   options.escape_delay_ms =
       terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
   options.environment = os::ProcessEnvironment();
+  options.kept_files = KeptFiles(image_path);
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever
   // way that happens; its signal handlers cover the ways that skip scopes.
@@ -37,11 +57,13 @@ int ShowOnTerminal(const document::DocumentImage& document, output::CommandPolic
     return kTerminalError;
   }
   platform::Machine machine(*host);
-  host->Attach(machine);
   viewer::ViewerOptions viewer_options;
   viewer_options.commands = commands;
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, document, viewer_options);
   host->Close();
+  if (!host->DescriptionNotice().empty()) {
+    std::fprintf(stderr, "foliant: %s\n", host->DescriptionNotice().c_str());
+  }
   return outcome.exit_code.value_or(0);
 }
 

@@ -19,7 +19,7 @@ int RunView(const ParsedArguments& arguments) {
   if (!image) {
     return kUsageError;
   }
-  return ShowOnTerminal(*image, commands);
+  return ShowOnTerminal(*image, commands, image_path);
 }
 
 }  // namespace

@@ -2,23 +2,23 @@
 
 #include <algorithm>
 
-#include "document/image_layout.h"
-
 namespace foliant::document {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kMagic{'F', 'o', 'l', 'i', 'a', 'n', 't', 0x1A};
+constexpr std::size_t kMarkerSize = 16;
+constexpr std::size_t kSizeField = 16;
+constexpr std::size_t kCheckField = 20;
 
-void PutLong(std::array<uint8_t, kTrailerSize>& out, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
+void PutLong(std::span<uint8_t> out, std::size_t at, uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) {
     out[at + i] = static_cast<uint8_t>(value >> (8 * i));
   }
 }
 
-uint32_t GetLong(std::span<const uint8_t, kTrailerSize> in, std::size_t at) {
+uint32_t GetLong(std::span<const uint8_t> in, std::size_t at) {
   uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     value |= static_cast<uint32_t>(in[at + i]) << (8 * i);
   }
   return value;
@@ -26,23 +26,47 @@ uint32_t GetLong(std::span<const uint8_t, kTrailerSize> in, std::size_t at) {
 
 }  // namespace
 
-std::array<uint8_t, kTrailerSize> MakeTrailer(uint32_t image_file_size) {
-  std::array<uint8_t, kTrailerSize> trailer{};
-  std::copy(kMagic.begin(), kMagic.end(), trailer.begin());
-  PutLong(trailer, 8, image_file_size);
-  PutLong(trailer, 12, ~image_file_size);
-  return trailer;
+SlotContents ReadSlot(std::span<const uint8_t> slot) {
+  SlotContents contents;
+  if (slot.size() != kSlotSize) {
+    contents.error = "its document slot has " + std::to_string(slot.size()) + " bytes, not " +
+                     std::to_string(kSlotSize);
+    return contents;
+  }
+  if (!std::equal(kEmptySlotHeader.begin(), kEmptySlotHeader.begin() + kMarkerSize, slot.begin())) {
+    contents.error = "its document slot has lost its marker";
+    return contents;
+  }
+  const uint32_t size = GetLong(slot, kSizeField);
+  if (GetLong(slot, kCheckField) != ~size) {
+    contents.error = "the size of its bound document is damaged";
+    return contents;
+  }
+  if (size == 0) {
+    contents.state = SlotState::kEmpty;
+    return contents;
+  }
+  if (size > kLargestImageFile) {
+    contents.error = "its bound document claims " + std::to_string(size) +
+                     " bytes, more than a document image holds";
+    return contents;
+  }
+  contents.state = SlotState::kBound;
+  contents.image_file = slot.subspan(kSlotHeaderSize, size);
+  return contents;
 }
 
-std::optional<uint32_t> BoundImageSize(std::span<const uint8_t, kTrailerSize> trailer) {
-  if (!std::equal(kMagic.begin(), kMagic.end(), trailer.begin())) {
-    return std::nullopt;
+bool FillSlot(std::span<uint8_t> slot, std::span<const uint8_t> image_file) {
+  if (slot.size() != kSlotSize || image_file.empty() || image_file.size() > kLargestImageFile) {
+    return false;
   }
-  const uint32_t size = GetLong(trailer, 8);
-  if (GetLong(trailer, 12) != ~size || size < kHeaderSize || size > kHeaderSize + kSegmentSize) {
-    return std::nullopt;
-  }
-  return size;
+  std::fill(slot.begin(), slot.end(), 0);
+  std::copy(kEmptySlotHeader.begin(), kEmptySlotHeader.end(), slot.begin());
+  const auto size = static_cast<uint32_t>(image_file.size());
+  PutLong(slot, kSizeField, size);
+  PutLong(slot, kCheckField, ~size);
+  std::copy(image_file.begin(), image_file.end(), slot.begin() + kSlotHeaderSize);
+  return true;
 }
 
 }  // namespace foliant::document

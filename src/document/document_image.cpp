@@ -72,7 +72,13 @@ std::string DocumentImage::Check() {
     return "truncated image: the line table ends at " + std::to_string(table_end) +
            ", the image at " + std::to_string(image_end_);
   }
-  if (table_end < image_end_) {
+  // The image ends with its line table, or with the padding that keeps the
+  // end-of-file mark out of its header: exactly that many zero bytes.
+  const uint32_t padding = EndOfFilePadding(table_end - kImageBase);
+  const bool padded = padding > 0 && image_end_ == table_end + padding &&
+                      std::all_of(segment_.begin() + table_end, segment_.begin() + image_end_,
+                                  [](uint8_t byte) { return byte == 0; });
+  if (table_end < image_end_ && !padded) {
     return "image has " + std::to_string(image_end_ - table_end) +
            " bytes after the end of its line table";
   }

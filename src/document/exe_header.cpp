@@ -1,5 +1,7 @@
 #include "document/exe_header.h"
 
+#include <algorithm>
+
 #include "document/image_layout.h"
 
 namespace foliant::document {
@@ -53,6 +55,17 @@ std::array<uint8_t, 64> MakeExeHeader(uint32_t image_size) {
   Put(header, kInitialCs, kPrefixSegment);
   Put(header, kRelocationTable, 0x1C);
   return header;
+}
+
+uint32_t EndOfFilePadding(uint32_t image_size) {
+  uint32_t padding = 0;
+  while (true) {
+    const std::array<uint8_t, 64> header = MakeExeHeader(image_size + padding);
+    if (std::find(header.begin(), header.end(), kEndOfFileMark) == header.end()) {
+      return padding;
+    }
+    ++padding;
+  }
 }
 
 std::string CheckExeHeader(std::span<const uint8_t> file_bytes) {

@@ -42,7 +42,7 @@ constexpr std::array<uint8_t, 80> StoredStatusLine() {
 constexpr uint16_t kDosStartUp = 0x2EC;
 constexpr uint16_t kDosNotice = 0x2F8;
 constexpr const char* kDosNoticeText =
-    "This document is shown by Foliant on a Linux terminal.\r\n$";
+    "This document is shown by its Linux viewer: run this file in a Linux terminal.\r\n$";
 
 void PutWord(std::vector<uint8_t>& segment, uint32_t offset, uint16_t value) {
   segment[offset] = static_cast<uint8_t>(value & 0xFF);
@@ -169,7 +169,10 @@ PackResult PackImage(std::span<const uint8_t> raw_text, const PackOptions& optio
     PutWord(segment, table + 2 * static_cast<uint32_t>(i), static_cast<uint16_t>(starts[i]));
   }
 
-  const uint32_t image_end = table + 2 * static_cast<uint32_t>(starts.size());
+  // Zero bytes after the table keep the end-of-file mark out of the header
+  // (they always fit: the sizes that need them lie below the segment's end).
+  const uint32_t table_end = table + 2 * static_cast<uint32_t>(starts.size());
+  const uint32_t image_end = table_end + EndOfFilePadding(table_end - kImageBase);
   const std::array<uint8_t, 64> header = MakeExeHeader(image_end - kImageBase);
   result.file.assign(header.begin(), header.end());
   result.file.insert(result.file.end(), segment.begin() + kImageBase, segment.begin() + image_end);

@@ -6,34 +6,38 @@ namespace foliant::escapes {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kEscCharacter = 0x1B;
+using platform::ascii::kEsc;
+
+// Copies as much of the range as the destination holds; returns the count.
+std::size_t CopyRange(const document::DocumentImage& document,
+                      document::TextRange range,
+                      std::span<uint8_t> destination) {
+  const std::size_t copied = std::min<std::size_t>(range.size(), destination.size());
+  for (std::size_t i = 0; i < copied; ++i) {
+    destination[i] = document.TextByte(range.begin + static_cast<uint32_t>(i));
+  }
+  return copied;
+}
 
 // H: a new title. Without a brace the byte after H is consumed and the blank
 // title shows at the next redraw.
 void TitleEscape(uint32_t& position, EscapeContext& context) {
   auto& title = context.screen.title_line();
   std::fill(title.begin(), title.end(), ' ');
-  if (context.document.TextByte(position) != '{') {
-    ++position;
-    return;
+  if (const auto braced = document::ReadEscapeOperand(context.document, 'H', position)) {
+    CopyRange(context.document, *braced, title);
+    context.screen.DrawTitle();
   }
-  ++position;
-  CopyBracedText(context.document, position, title);
-  context.screen.DrawTitle();
 }
 
 // F: new key help in the status bar; the row and column digits stay.
 void StatusEscape(uint32_t& position, EscapeContext& context) {
   auto& status = context.screen.status_line();
   std::fill_n(status.begin(), screen::kStatusHelpColumns, ' ');
-  if (context.document.TextByte(position) != '{') {
-    ++position;
-    return;
+  if (const auto braced = document::ReadEscapeOperand(context.document, 'F', position)) {
+    CopyRange(context.document, *braced, status);
+    context.screen.DrawStatus();
   }
-  ++position;
-  CopyBracedText(context.document, position, status);
-  context.screen.DrawStatus();
 }
 
 // W: empties the keyboard buffer and waits for a key; Esc ends the program.
@@ -41,7 +45,7 @@ Flow WaitEscape(EscapeContext& context) {
   platform::Machine& machine = context.screen.machine();
   machine.FlushKeys();
   const platform::Key key = machine.ReadKey();
-  return key.character == kEscCharacter ? Flow::Leave(Departure::kExit) : Flow::GoOn();
+  return key.character == kEsc ? Flow::Leave(Departure::kExit) : Flow::GoOn();
 }
 
 }  // namespace
@@ -49,69 +53,64 @@ Flow WaitEscape(EscapeContext& context) {
 std::size_t CopyBracedText(const document::DocumentImage& document,
                            uint32_t& position,
                            std::span<uint8_t> destination) {
-  std::size_t copied = 0;
-  for (;;) {
-    const uint8_t byte = document.TextByte(position++);
-    if (byte == '}' || byte == kCarriageReturn) {
-      return copied;
-    }
-    if (copied < destination.size()) {
-      destination[copied++] = byte;
-    }
-  }
+  return CopyRange(document, document::ReadBracedText(document, position), destination);
 }
 
+// The letter table (document/text_syntax.h) says which command a letter is;
+// any other letter does nothing.
 Flow RunEscape(uint8_t letter, uint32_t& position, EscapeContext& context) {
+  using document::EscapeCommand;
   ViewerRequests& requests = context.requests;
-  switch (letter) {
-    case 'U':  // ScrollViewUp, then a full redraw
+  switch (document::CommandOf(letter)) {
+    case EscapeCommand::kScrollUp:  // ScrollViewUp, then a full redraw
       return Flow::Leave(Departure::kScrollUp);
-    case 'D':  // ScrollViewDown, then a full redraw
+    case EscapeCommand::kScrollDown:  // ScrollViewDown, then a full redraw
       return Flow::Leave(Departure::kScrollDown);
-    case 'T':  // back to the top
+    case EscapeCommand::kGoTop:
       return Flow::Leave(Departure::kGoTop);
-    case 'S':  // scroll forwards by itself after this pass
-      requests.auto_mode = kAutoForward;
+    case EscapeCommand::kScrollForward:  // after this pass
+      requests.auto_mode = AutoMode::kForward;
       return Flow::GoOn();
-    case 'B':  // scroll backwards by itself after this pass
-      requests.auto_mode = kAutoBackward;
+    case EscapeCommand::kScrollBackward:  // after this pass
+      requests.auto_mode = AutoMode::kBackward;
       return Flow::GoOn();
-    case 'Z':  // back to the top after this pass
-      requests.auto_mode = kAutoToTop;
+    case EscapeCommand::kBackToTop:  // after this pass
+      requests.auto_mode = AutoMode::kToTop;
       return Flow::GoOn();
-    case 'Q':  // end at the next pass; nothing further is drawn
-      requests.quit_request = 0xFF;
+    case EscapeCommand::kQuit:  // at the next pass; nothing further is drawn
+      requests.quit_request = QuitRequest::kQuit;
       return Flow::GoOn();
-    case 'O':  // hide the following characters
-      requests.hide_text = 0xFF;
+    case EscapeCommand::kHideText:
+      requests.hide_text = HideText::kHidden;
       return Flow::GoOn();
-    case 'N':  // show characters again
-      requests.hide_text = 0;
+    case EscapeCommand::kShowText:
+      requests.hide_text = HideText::kShown;
       return Flow::GoOn();
-    case 'P':  // only F1-F10 and Esc act
-      requests.restrict_keys = 1;
+    case EscapeCommand::kRestrictKeys:  // only F1-F10 and Esc act
+      requests.restrict_keys = RestrictKeys::kRestricted;
       return Flow::GoOn();
-    case 'R':  // every key acts again
-      requests.restrict_keys = 0;
+    case EscapeCommand::kReleaseKeys:
+      requests.restrict_keys = RestrictKeys::kAllKeys;
       return Flow::GoOn();
-    case 'W':
+    case EscapeCommand::kWaitKey:
       return WaitEscape(context);
-    case 'H':
+    case EscapeCommand::kTitle:
       TitleEscape(position, context);
       return Flow::GoOn();
-    case 'F':
+    case EscapeCommand::kStatus:
       StatusEscape(position, context);
       return Flow::GoOn();
-    case '{':  // find the braced text
+    case EscapeCommand::kFind:  // the braced text
       return Flow::Leave(Departure::kFind, position);
-    case 'X':  // run the braced command
+    case EscapeCommand::kRun:  // the braced command
       return Flow::Leave(Departure::kRunCommand, position);
-    default:
-      if (letter >= '0' && letter <= '9') {  // a label jump after this pass
-        requests.pending_label = letter;
-      }
+    case EscapeCommand::kLabelJump:  // after this pass
+      requests.pending_label = letter;
+      return Flow::GoOn();
+    case EscapeCommand::kNothing:
       return Flow::GoOn();
   }
+  return Flow::GoOn();
 }
 
 }  // namespace foliant::escapes

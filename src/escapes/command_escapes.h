@@ -5,6 +5,7 @@
 #include <span>
 
 #include "document/document_image.h"
+#include "document/text_syntax.h"
 #include "escapes/flow.h"
 #include "escapes/viewer_requests.h"
 #include "screen/screen_writer.h"

@@ -328,8 +328,8 @@ platform::ExecOutcome RunChildCapturing(const std::string& program,
 }
 
 void NewLineConsole::Put(uint8_t byte) {
-  if (byte == kLineFeed && previous_ != kCarriageReturn) {
-    console_.Put(kCarriageReturn);
+  if (byte == platform::ascii::kLineFeed && previous_ != platform::ascii::kCarriageReturn) {
+    console_.Put(platform::ascii::kCarriageReturn);
   }
   console_.Put(byte);
   previous_ = byte;

@@ -47,9 +47,6 @@ class NewLineConsole : public platform::ConsoleSink {
   void Put(uint8_t byte) override;
 
  private:
-  static constexpr uint8_t kCarriageReturn = 0x0D;
-  static constexpr uint8_t kLineFeed = 0x0A;
-
   platform::ConsoleSink& console_;
   uint8_t previous_ = 0;
 };

@@ -7,12 +7,13 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 extern char** environ;
 
@@ -146,7 +147,7 @@ SpoolerSettings SpoolerSettings::FromEnvironment(const std::vector<std::string>&
 // The spooler's text filters read UTF-8, so each byte goes as the glyph the
 // screen shows for it.
 std::string PrintableText(std::span<const uint8_t> bytes) {
-  return platform::PrintableUtf8(bytes);
+  return cp437::PrintableUtf8(bytes);
 }
 
 std::vector<std::string> SpoolerArguments(const SpoolerSettings& settings, int port) {
@@ -186,16 +187,19 @@ PrintSpooler::~PrintSpooler() {
 int PrintSpooler::Open(int port) {
   std::vector<std::string> arguments = SpoolerArguments(settings_, port);
   if (arguments.empty()) {
+    error_ = "FOLIANT_LPT2 names no printer";
     return -1;
   }
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    error_ = std::strerror(errno);
     return -1;
   }
   const int pid = SpawnClient(std::move(arguments), settings_.environment, pipe_ends[0]);
   close(pipe_ends[0]);
   if (pid < 0) {
     close(pipe_ends[1]);
+    error_ = "the print spooler's client " + settings_.client + " cannot be started";
     return -1;
   }
   const int handle = next_handle_++;
@@ -213,6 +217,7 @@ long PrintSpooler::Write(int handle, std::span<const uint8_t> bytes) {
   const int input = job->second.input;
   if (job->second.mode == PrintMode::kRaw) {
     const std::size_t written = WriteAll(input, bytes);
+    job->second.failed = job->second.failed || written < bytes.size();
     return written > 0 || bytes.empty() ? static_cast<long>(written) : -1;
   }
   std::size_t taken = 0;
@@ -221,6 +226,7 @@ long PrintSpooler::Write(int handle, std::span<const uint8_t> bytes) {
     const std::string text = PrintableText(chunk);
     const auto encoded = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (WriteAll(input, encoded) != encoded.size()) {
+      job->second.failed = true;
       return taken > 0 ? static_cast<long>(taken) : -1;
     }
     taken += chunk.size();
@@ -230,16 +236,23 @@ long PrintSpooler::Write(int handle, std::span<const uint8_t> bytes) {
 
 // Closing the client's input ends the job; the client is waited for, so no
 // process is left behind.
-void PrintSpooler::Close(int handle) {
+bool PrintSpooler::Close(int handle) {
   const auto job = jobs_.find(handle);
   if (job == jobs_.end()) {
-    return;
+    return false;
   }
   close(job->second.input);
   int status = 0;
-  while (waitpid(job->second.pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = -1;
+  while ((waited = waitpid(job->second.pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  const bool failed = job->second.failed;
   jobs_.erase(job);
+  if (failed || waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error_ = "the print spooler did not take the job";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace foliant::os

@@ -66,18 +66,23 @@ class PrintSpooler {
   bool Owns(int handle) const { return handle >= kPrintJobHandleBase; }
   // Writes to the job; the count taken, or -1.
   long Write(int handle, std::span<const uint8_t> bytes);
-  // Ends the job and waits for the spooler's client to finish.
-  void Close(int handle);
+  // Ends the job and waits for the spooler's client to finish; false when a
+  // write failed or the client did not take the job (it ended in failure).
+  bool Close(int handle);
+  // Why the last Open or Close failed.
+  const std::string& error() const { return error_; }
 
  private:
   struct Job {
     int pid = -1;
     int input = -1;  // the write end of the client's standard input
     PrintMode mode = PrintMode::kText;
+    bool failed = false;  // a write failed
   };
 
   SpoolerSettings settings_;
   std::map<int, Job> jobs_;
+  std::string error_;
   int next_handle_ = kPrintJobHandleBase;
 };
 

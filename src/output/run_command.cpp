@@ -7,7 +7,7 @@ namespace foliant::output {
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
+using platform::ascii::kCarriageReturn;
 constexpr std::string_view kInterpreterVariable = "COMSPEC";
 
 // The braced text from `position` (just after the brace) up to a closing brace
@@ -27,17 +27,18 @@ std::string BracedCommand(const document::DocumentImage& document, uint32_t posi
 }  // namespace
 
 std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block) {
-  const std::size_t scanned = std::min(environment_block.size(), kInterpreterScanBytes);
-  const std::size_t name_length = kInterpreterVariable.size();
-  for (std::size_t at = name_length; at < scanned; ++at) {
-    if (environment_block[at] != '=' ||
-        !std::equal(kInterpreterVariable.begin(), kInterpreterVariable.end(),
-                    environment_block.begin() + static_cast<std::ptrdiff_t>(at - name_length))) {
-      continue;
+  const std::string_view block(reinterpret_cast<const char*>(environment_block.data()),
+                               environment_block.size());
+  std::size_t start = 0;
+  while (start < block.size() && block[start] != '\0') {
+    const std::size_t end = std::min(block.find('\0', start), block.size());
+    const std::string_view variable = block.substr(start, end - start);
+    if (variable.size() > kInterpreterVariable.size() &&
+        variable.starts_with(kInterpreterVariable) &&
+        variable[kInterpreterVariable.size()] == '=') {
+      return std::string(variable.substr(kInterpreterVariable.size() + 1));
     }
-    const auto value = environment_block.subspan(at + 1);
-    const auto end = std::find(value.begin(), value.end(), uint8_t{0});
-    return std::string(value.begin(), end);
+    start = end + 1;
   }
   return std::nullopt;
 }
@@ -55,6 +56,10 @@ std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environme
   return line;
 }
 
+bool HasCommand(const document::DocumentImage& document, uint32_t position) {
+  return document.TextByte(position) == '{';
+}
+
 // The screen turns blue, the command runs on it (or is refused, or cannot be
 // started, which all end the same way), and a key is waited for. There is no
 // memory to give up for the command on this host.
@@ -62,7 +67,7 @@ void RunCommand(screen::ScreenWriter& screen,
                 const document::DocumentImage& document,
                 uint32_t position,
                 CommandPolicy policy) {
-  if (document.TextByte(position) != '{') {
+  if (!HasCommand(document, position)) {
     return;
   }
   std::string command = BracedCommand(document, position + 1);

@@ -17,18 +17,17 @@ enum class CommandPolicy : uint8_t { kRun, kRefuse };
 
 // The screen the command runs on: bright white on blue.
 inline constexpr uint8_t kCommandScreenAttribute = 0x1F;
-// How far into the environment block the interpreter's name is looked for.
-inline constexpr std::size_t kInterpreterScanBytes = 255;
 // The interpreter when the environment names none.
 inline constexpr std::string_view kPosixShell = "/bin/sh";
 // Written before the closing message when commands are refused.
 inline constexpr char kCommandsOffLine[] =
     "Commands are off; run with --allow-commands to allow them.\r\n";
 
-// The interpreter named in an environment block: the NUL-terminated text after
-// the first `=` within the block's first 255 bytes that directly follows the
-// capitals COMSPEC. Whatever comes before those seven letters is not looked
-// at, so XCOMSPEC counts as well; nullopt when there is no such `=`.
+// The interpreter named in an environment block: the value of the variable
+// named exactly COMSPEC (the first string of the block, up to its empty
+// last one, that begins with "COMSPEC="), wherever it stands in the block;
+// nullopt when there is none. A name that merely ends in COMSPEC
+// (XCOMSPEC) or a value that holds the text is another variable.
 std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block);
 
 // How a command is run: the interpreter the environment names, or the POSIX
@@ -48,6 +47,10 @@ struct CommandLine {
 };
 std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environment_block,
                                               std::string command);
+
+// Whether a run escape has a command: a brace at `position`, the byte after
+// its X. One without runs nothing.
+bool HasCommand(const document::DocumentImage& document, uint32_t position);
 
 // Runs the braced command at `position` (the byte after the X letter), then
 // waits for a key. The caller goes back to the top of the document afterwards.

@@ -48,10 +48,12 @@ class Keyboard {
 class Clock {
  public:
   virtual ~Clock() = default;
-  // The tick count since midnight (about 18.2 ticks a second).
+  // The tick count since midnight (about 18.2 ticks a second), below
+  // kTicksPerDay.
   virtual uint32_t Ticks() = 0;
-  // Sleeps until the tick count reaches the given value, or has wrapped.
-  // May stop the run.
+  // Sleeps until the tick count next reaches `tick` (below kTicksPerDay): a
+  // count below the count now comes after midnight. A clock that is set back
+  // may end the sleep early. May stop the run.
   virtual void SleepUntilTick(uint32_t tick) = 0;
 };
 
@@ -77,7 +79,12 @@ class Files {
   virtual int OpenPrinter(int port) = 0;
   // Writes as much as it can; returns the count written, or -1 on error.
   virtual long WriteFile(int handle, std::span<const uint8_t> bytes) = 0;
-  virtual void CloseFile(int handle) = 0;
+  // Ends the writing. False when what was written has not all reached its
+  // place; a file that was there then keeps what it held before.
+  virtual bool CloseFile(int handle) = 0;
+  // Why the last of these calls that failed did, in a few words for the
+  // reader ("No space left on device"): the host's own text.
+  virtual std::string FileError() const = 0;
 };
 
 // Where the text written by a child process goes, one byte at a time.
@@ -97,7 +104,8 @@ class Programs {
   virtual std::vector<std::string> Environment() const = 0;
   // Runs a program with arguments (the program's path is its own first
   // argument, `arguments` follow) and waits for it; what it prints goes to
-  // the console sink where the host cannot hand it the real terminal.
+  // the console sink where the host cannot hand it the real terminal. The
+  // machine presents its screen just before.
   virtual ExecOutcome Execute(const std::string& program,
                               const std::vector<std::string>& arguments,
                               ConsoleSink& console) = 0;

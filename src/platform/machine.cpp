@@ -7,10 +7,10 @@ namespace foliant::platform {
 
 namespace {
 
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kBackspaceChar = 0x08;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kCarriageReturn = 0x0D;
+using ascii::kBell;
+using ascii::kCarriageReturn;
+using ascii::kLineFeed;
+constexpr uint8_t kBackspaceChar = ascii::kBackspace;
 
 Rect Clipped(Rect window) {
   window.top = std::clamp(window.top, 0, kRows - 1);
@@ -185,6 +185,11 @@ Key Machine::WaitForWaitingKey() {
 
 void Machine::FlushKeys() {
   host_.PollKeys(keys_);
+  // Nothing waiting, nothing removed: a wait of the keys held back goes on
+  // counting from the last key that was removed.
+  if (keys_.Empty()) {
+    return;
+  }
   keys_.Clear();
   host_.DiscardTypedAhead();
   host_.BufferEmptied();
@@ -199,10 +204,10 @@ uint32_t Machine::WaitForTickChange(uint16_t mask) {
   const uint32_t start = host_.Ticks();
   const uint16_t high = static_cast<uint16_t>(start >> 16);
   const uint16_t masked_low = static_cast<uint16_t>(start) & mask;
-  // The next count at which the masked low word changes: the next multiple of
-  // the period (the period is the two's complement of a power-of-two mask).
+  // The masked low word changes at every multiple of the period (the period
+  // is the two's complement of a power-of-two mask), and the high word at
+  // midnight, when the count goes back to 0.
   const uint32_t period = static_cast<uint16_t>(~mask) + 1u;
-  const uint32_t target = (start & ~(period - 1)) + period;
   Present();
   for (;;) {
     const uint32_t now = host_.Ticks();
@@ -210,7 +215,10 @@ uint32_t Machine::WaitForTickChange(uint16_t mask) {
         (static_cast<uint16_t>(now) & mask) != masked_low) {
       return now;
     }
-    host_.SleepUntilTick(target);
+    // From the count now, not from the start: a clock set back waits no
+    // longer than one period, as the PC's loop over the count does.
+    const uint32_t next = (now & ~(period - 1)) + period;
+    host_.SleepUntilTick(next < kTicksPerDay ? next : 0);
   }
 }
 
@@ -255,8 +263,8 @@ long Machine::WriteFile(int handle, std::span<const uint8_t> bytes) {
   return static_cast<long>(written);
 }
 
-void Machine::CloseFile(int handle) {
-  host_.CloseFile(handle);
+bool Machine::CloseFile(int handle) {
+  return host_.CloseFile(handle);
 }
 
 void Machine::Terminate(int code) {

@@ -85,7 +85,10 @@ class Machine {
   std::optional<int> OpenFile(const std::string& path);    // DOS 3Dh, mode 2
   // Writes all the bytes unless an error stops it; returns the count written.  // DOS 40h
   long WriteFile(int handle, std::span<const uint8_t> bytes);
-  void CloseFile(int handle);             // DOS 3Eh
+  // False when the written bytes did not all reach their place.  // DOS 3Eh
+  bool CloseFile(int handle);
+  // Why the last file service that failed did, as the host says it.  // DOS 59h
+  std::string FileError() const { return host_.FileError(); }
   [[noreturn]] void Terminate(int code);  // DOS 4Ch and interrupt 20h
 
   // The environment block: NUL-terminated NAME=value strings, an empty one last.

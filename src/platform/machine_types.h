@@ -58,10 +58,32 @@ inline constexpr uint8_t kInsert = 0x52;
 inline constexpr uint8_t kDelete = 0x53;
 }  // namespace scan
 
+// F1-F10 have consecutive scan codes and no character.
+inline constexpr int kFunctionKeyCount = 10;
+static_assert(scan::kF1 + kFunctionKeyCount - 1 == scan::kF10);
+constexpr Key FunctionKey(int number) {
+  return Key{0x00, static_cast<uint8_t>(scan::kF1 + number - 1)};
+}
+
+// Character codes that the console services, the viewer and the hosts act on.
+namespace ascii {
+inline constexpr uint8_t kBell = 0x07;
+inline constexpr uint8_t kBackspace = 0x08;
+inline constexpr uint8_t kLineFeed = 0x0A;
+inline constexpr uint8_t kCarriageReturn = 0x0D;  // also what the Enter key types
+inline constexpr uint8_t kEsc = 0x1B;
+inline constexpr uint8_t kSpace = 0x20;
+inline constexpr uint8_t kTilde = 0x7E;
+}  // namespace ascii
+
 // Video modes the 80-column text screen can be in.
 inline constexpr uint8_t kModeColour80Grey = 2;
 inline constexpr uint8_t kModeColour80 = 3;
 inline constexpr uint8_t kModeMonochrome = 7;
+
+// The PC's timer ticks 1193182/65536 times a second; its count of the ticks
+// since midnight goes back to 0 after 1800AFh, 1800B0h ticks a day.
+inline constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // Screen memory segments and display status ports of the two adapters.
 inline constexpr uint16_t kColourSegment = 0xB800;

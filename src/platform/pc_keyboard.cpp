@@ -1,5 +1,6 @@
 #include "platform/pc_keyboard.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -28,38 +29,45 @@ constexpr std::array<KeyCap, 47> kKeyCaps{{
     {'.', '>', 0x34},  {'/', '?', 0x35},
 }};
 
+// Every printable character but space is on exactly one key cap.
+constexpr bool EachPrintableOnOneCap() {
+  for (char c = '!'; c <= '~'; ++c) {
+    int caps = 0;
+    for (const KeyCap& cap : kKeyCaps) {
+      caps += (cap.plain == c ? 1 : 0) + (cap.shifted == c ? 1 : 0);
+    }
+    if (caps != 1) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EachPrintableOnOneCap());
+
 struct NamedKeyRow {
   std::string_view name;
   Key key;
 };
 
 constexpr std::array<NamedKeyRow, 25> kNamedKeys{{
-    {"Esc", {0x1B, scan::kEsc}},
-    {"Enter", {0x0D, scan::kEnter}},
-    {"Tab", {0x09, scan::kTab}},
-    {"Bksp", {0x08, scan::kBackspace}},
-    {"Space", {0x20, scan::kSpace}},
-    {"Up", {0x00, scan::kUp}},
-    {"Down", {0x00, scan::kDown}},
-    {"Left", {0x00, scan::kLeft}},
-    {"Right", {0x00, scan::kRight}},
-    {"PgUp", {0x00, scan::kPgUp}},
-    {"PgDn", {0x00, scan::kPgDn}},
-    {"Home", {0x00, scan::kHome}},
-    {"End", {0x00, scan::kEnd}},
-    {"Ins", {0x00, scan::kInsert}},
-    {"Del", {0x00, scan::kDelete}},
-    {"F1", {0x00, 0x3B}},
-    {"F2", {0x00, 0x3C}},
-    {"F3", {0x00, 0x3D}},
-    {"F4", {0x00, 0x3E}},
-    {"F5", {0x00, 0x3F}},
-    {"F6", {0x00, 0x40}},
-    {"F7", {0x00, 0x41}},
-    {"F8", {0x00, 0x42}},
-    {"F9", {0x00, 0x43}},
-    {"F10", {0x00, 0x44}},
+    {"Esc", {0x1B, scan::kEsc}},     {"Enter", {0x0D, scan::kEnter}},
+    {"Tab", {0x09, scan::kTab}},     {"Bksp", {0x08, scan::kBackspace}},
+    {"Space", {0x20, scan::kSpace}}, {"Up", {0x00, scan::kUp}},
+    {"Down", {0x00, scan::kDown}},   {"Left", {0x00, scan::kLeft}},
+    {"Right", {0x00, scan::kRight}}, {"PgUp", {0x00, scan::kPgUp}},
+    {"PgDn", {0x00, scan::kPgDn}},   {"Home", {0x00, scan::kHome}},
+    {"End", {0x00, scan::kEnd}},     {"Ins", {0x00, scan::kInsert}},
+    {"Del", {0x00, scan::kDelete}},  {"F1", FunctionKey(1)},
+    {"F2", FunctionKey(2)},          {"F3", FunctionKey(3)},
+    {"F4", FunctionKey(4)},          {"F5", FunctionKey(5)},
+    {"F6", FunctionKey(6)},          {"F7", FunctionKey(7)},
+    {"F8", FunctionKey(8)},          {"F9", FunctionKey(9)},
+    {"F10", FunctionKey(10)},
 }};
+// Every row is filled: a row left out of a table of fixed size would be a
+// key with no name.
+static_assert(std::ranges::none_of(kNamedKeys,
+                                   [](const NamedKeyRow& row) { return row.name.empty(); }));
 
 // Scan codes that the PC gives for F1-F10 with Shift, Ctrl and Alt.
 constexpr uint8_t kShiftF1 = 0x54;

@@ -1,14 +1,15 @@
 // The PC's time-of-day count: ticks of the timer at 1193182/65536 a second
-// since midnight, 1800B0h of them a day. Pure arithmetic, for every host that
-// reads a real clock.
+// since midnight (kTicksPerDay of them a day). Pure arithmetic, for every
+// host that reads a real clock.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/machine_types.h"
+
 namespace foliant::platform {
 
 inline constexpr int64_t kMicrosecondsPerDay = 86'400'000'000;
-inline constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // The tick count at a time of day.
 uint32_t TicksAt(int64_t microseconds_since_midnight);

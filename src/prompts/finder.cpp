@@ -10,6 +10,8 @@ namespace foliant::prompts {
 
 namespace {
 
+using platform::ascii::kCarriageReturn;
+
 constexpr int kSearchFieldColumn = 15;
 
 uint8_t Upper(uint8_t byte) {
@@ -59,11 +61,11 @@ bool MatchInLine(const document::DocumentImage& document,
   }
 }
 
-bool FindPrompt(platform::Machine& machine, SearchState& search, uint8_t& insert_mode) {
+bool FindPrompt(platform::Machine& machine, SearchState& search, InsertMode& insert_mode) {
   WriteStatusPrompt(machine, "Enter string:");
   machine.SetCursorPosition(kPromptRow, kSearchFieldColumn);
   const uint8_t ending = EditField(machine, search.text, insert_mode);
-  return ending == kEnterCharacter && search.text.TextLength() > 0;
+  return ending == kCarriageReturn && search.text.TextLength() > 0;
 }
 
 // The search text is upper-cased in place, so the next prompt shows it so.

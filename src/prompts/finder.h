@@ -8,6 +8,7 @@
 #include "document/document_image.h"
 #include "platform/machine.h"
 #include "prompts/input_field.h"
+#include "prompts/line_editor.h"
 #include "prompts/view_position.h"
 
 namespace foliant::prompts {
@@ -19,7 +20,7 @@ struct SearchState {
 
 // Shows "Enter string:" on row 24 and edits the search text; true when a
 // search should run (Enter on a text that is not empty).
-bool FindPrompt(platform::Machine& machine, SearchState& search, uint8_t& insert_mode);
+bool FindPrompt(platform::Machine& machine, SearchState& search, InsertMode& insert_mode);
 
 // Searches from the top line (upper-casing the text first); the new view
 // position when a line holds the text.

@@ -1,5 +1,6 @@
 #include "prompts/labels.h"
 
+#include "document/text_syntax.h"
 #include "prompts/line_editor.h"
 #include "prompts/line_scan.h"
 #include "prompts/status_prompt.h"
@@ -8,8 +9,7 @@ namespace foliant::prompts {
 
 namespace {
 
-constexpr uint8_t kTilde = '~';
-constexpr uint8_t kLabelMark = '#';
+using platform::ascii::kEsc;
 constexpr uint32_t kLabelBytes = 3;  // the tilde, the hash sign and the character
 constexpr int kLineNumberColumn = 19;
 constexpr std::size_t kMaxLeadingSpaces = 3;
@@ -20,34 +20,17 @@ bool IsDigit(uint8_t byte) {
 
 }  // namespace
 
-// Reads the line as the renderer would: two tildes are one literal tilde, and
-// a byte that does not continue a label is looked at again, so that a tilde
-// there opens a new escape.
+// Reads the line as document/text_syntax.h says the label jump reads it.
 std::optional<uint32_t> FindLabel(const document::DocumentImage& document,
                                   uint32_t position,
                                   uint8_t label) {
-  uint8_t byte = document.TextByte(position++);
-  for (;;) {
-    if (byte == kCarriageReturn) {
-      return std::nullopt;
-    }
-    if (byte != kTilde) {
-      byte = document.TextByte(position++);
-      continue;
-    }
-    byte = document.TextByte(position++);
-    if (byte == kTilde) {
-      byte = document.TextByte(position++);
-      continue;
-    }
-    if (byte != kLabelMark) {
-      continue;
-    }
-    byte = document.TextByte(position++);
-    if (byte != kCarriageReturn && byte == label) {
-      return position;
+  while (const std::optional<document::LabelMark> mark =
+             document::NextLabelMark(document, position)) {
+    if (mark->character == label) {
+      return mark->after;
     }
   }
+  return std::nullopt;
 }
 
 // The line found goes on row 1 from the label's tilde, however far into the
@@ -89,10 +72,10 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text) {
 std::optional<int> LineNumberPrompt(platform::Machine& machine,
                                     const document::DocumentImage& document,
                                     InputField& field,
-                                    uint8_t& insert_mode) {
+                                    InsertMode& insert_mode) {
   WriteStatusPrompt(machine, "Enter line number:");
   machine.SetCursorPosition(kPromptRow, kLineNumberColumn);
-  if (EditField(machine, field, insert_mode) == kEscCharacter) {
+  if (EditField(machine, field, insert_mode) == kEsc) {
     return std::nullopt;
   }
   const std::optional<int> number = ParseLineNumber(field.chars().first(field.TextLength()));

@@ -8,6 +8,7 @@
 #include "document/document_image.h"
 #include "platform/machine.h"
 #include "prompts/input_field.h"
+#include "prompts/line_editor.h"
 #include "prompts/view_position.h"
 
 namespace foliant::prompts {
@@ -33,6 +34,6 @@ std::optional<int> ParseLineNumber(std::span<const uint8_t> text);
 std::optional<int> LineNumberPrompt(platform::Machine& machine,
                                     const document::DocumentImage& document,
                                     InputField& field,
-                                    uint8_t& insert_mode);
+                                    InsertMode& insert_mode);
 
 }  // namespace foliant::prompts

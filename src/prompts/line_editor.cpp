@@ -6,8 +6,9 @@ namespace foliant::prompts {
 
 namespace {
 
-constexpr uint8_t kBackspaceCharacter = 0x08;
-constexpr uint8_t kCarriageReturn = 0x0D;
+using platform::ascii::kBackspace;
+using platform::ascii::kCarriageReturn;
+using platform::ascii::kEsc;
 constexpr uint8_t kFirstTypable = 0x1C;  // 1Bh and below are control keys
 constexpr uint8_t kFirstUntypable = 0x80;
 
@@ -83,13 +84,13 @@ void EmptyField(Editing& editing) {
   DrawField(editing);
 }
 
-void Type(Editing& editing, uint8_t character, uint8_t insert_mode) {
+void Type(Editing& editing, uint8_t character, InsertMode insert_mode) {
   const int length = editing.field.length();
   if (editing.index >= length || character < kFirstTypable || character >= kFirstUntypable) {
     return;
   }
   const auto chars = editing.field.chars();
-  if (insert_mode == 1) {
+  if (insert_mode == InsertMode::kInsert) {
     // The last character of a full field is lost.
     std::copy_backward(chars.begin() + editing.index, chars.end() - 1, chars.end());
     DrawField(editing);
@@ -106,17 +107,17 @@ void Type(Editing& editing, uint8_t character, uint8_t insert_mode) {
 // code, Backspace by its character again, and only then is a key typed: so
 // Ctrl+[, Ctrl+M and Ctrl+H act as Esc, Enter and Backspace, and the keypad
 // keys edit whatever the NumLock state.
-uint8_t EditField(platform::Machine& machine, InputField& field, uint8_t& insert_mode) {
+uint8_t EditField(platform::Machine& machine, InputField& field, InsertMode& insert_mode) {
   Editing editing{machine, field, machine.ReadCursorPosition()};
   DrawField(editing);
   for (;;) {
     const platform::Key key = machine.ReadKey();
-    if (key.character == kEscCharacter) {
+    if (key.character == kEsc) {
       field.Clear();
-      return kEscCharacter;
+      return kEsc;
     }
-    if (key.character == kEnterCharacter) {
-      return kEnterCharacter;
+    if (key.character == kCarriageReturn) {
+      return kCarriageReturn;
     }
     switch (key.scan) {
       case platform::scan::kDelete:
@@ -129,7 +130,8 @@ uint8_t EditField(platform::Machine& machine, InputField& field, uint8_t& insert
         MoveRight(editing);
         continue;
       case platform::scan::kInsert:
-        insert_mode = insert_mode == 0 ? 1 : 0;
+        insert_mode =
+            insert_mode == InsertMode::kOverwrite ? InsertMode::kInsert : InsertMode::kOverwrite;
         continue;
       case platform::scan::kHome:
       case platform::scan::kEnd:
@@ -138,7 +140,7 @@ uint8_t EditField(platform::Machine& machine, InputField& field, uint8_t& insert
       default:
         break;
     }
-    if (key.character == kBackspaceCharacter) {
+    if (key.character == kBackspace) {
       if (editing.index > 0) {
         --editing.index;
         editing.PlaceCursor();

@@ -6,16 +6,15 @@
 #include <optional>
 
 #include "document/document_image.h"
+#include "platform/machine_types.h"
 
 namespace foliant::prompts {
-
-inline constexpr uint8_t kCarriageReturn = 0x0D;
 
 // The number of bytes of a line before its first CR.
 inline uint32_t BytesBeforeCr(const document::DocumentImage& document, int line) {
   const uint32_t start = document.LineStart(line);
   uint32_t position = start;
-  while (document.TextByte(position) != kCarriageReturn) {
+  while (document.TextByte(position) != platform::ascii::kCarriageReturn) {
     ++position;
   }
   return position - start;

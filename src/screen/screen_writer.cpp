@@ -8,6 +8,15 @@ namespace {
 
 constexpr platform::Rect kWindow{kFirstWindowRow, 0, kLastWindowRow, platform::kColumns - 1};
 
+// The status line's digits: the top line's number and the first shown column's.
+constexpr std::size_t kLineDigitsColumn = 67;
+constexpr std::size_t kLineDigits = 4;
+constexpr std::size_t kColumnDigitsColumn = 76;
+constexpr std::size_t kColumnDigits = 3;
+static_assert(kStatusHelpColumns <= kLineDigitsColumn &&
+                  kColumnDigitsColumn + kColumnDigits <= kStatusLineSize,
+              "the digits lie between the key help and the end of the status line");
+
 // The last `digits` decimal digits of a value, with leading zeros.
 void WriteDigits(std::span<uint8_t> field, int value) {
   unsigned rest = static_cast<unsigned>(value);
@@ -78,13 +87,14 @@ void ScreenWriter::DrawTitle() {
 }
 
 void ScreenWriter::RefreshStatus(int top_line, int horizontal_offset) {
-  WriteDigits(std::span(status_line_).subspan(67, 4), top_line + 1);
-  WriteDigits(std::span(status_line_).subspan(76, 3), horizontal_offset + 1);
+  WriteDigits(std::span(status_line_).subspan(kLineDigitsColumn, kLineDigits), top_line + 1);
+  WriteDigits(std::span(status_line_).subspan(kColumnDigitsColumn, kColumnDigits),
+              horizontal_offset + 1);
   DrawStatus();
 }
 
 void ScreenWriter::DrawStatus() {
-  machine_.SetCursorPosition(23, 0);
+  machine_.SetCursorPosition(kLastWindowRow, 0);
   for (int column = 0; column < platform::kColumns; ++column) {
     Place(kStatusRow, column);
     PutCell(status_line_[column], kBarAttribute);

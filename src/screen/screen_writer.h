@@ -23,6 +23,11 @@ inline constexpr std::size_t kStatusHelpColumns = 63;  // key help: columns 0-62
 
 enum class VideoPath : uint8_t { kFirmware, kDirect };
 
+// The stored byte that chooses the path. Only the value 1 selects the direct
+// path; every other value, as stored, selects the firmware path until the S
+// key flips it.
+enum class DirectVideo : uint8_t { kFirmware = 0, kDirect = 1 };
+
 class ScreenWriter {
  public:
   explicit ScreenWriter(platform::Machine& machine) : machine_(machine) {}
@@ -30,11 +35,15 @@ class ScreenWriter {
   // Chooses the adapter's screen segment and status port for a video mode.
   void SelectAdapter(uint8_t video_mode);
 
-  // The screen path: only the value 1 selects the direct path.
-  uint8_t direct_video() const { return direct_video_; }
-  void set_direct_video(uint8_t value) { direct_video_ = value; }
-  void FlipPath() { direct_video_ = direct_video_ == 1 ? 0 : 1; }
-  VideoPath path() const { return direct_video_ == 1 ? VideoPath::kDirect : VideoPath::kFirmware; }
+  DirectVideo direct_video() const { return direct_video_; }
+  void set_direct_video(DirectVideo value) { direct_video_ = value; }
+  void FlipPath() {
+    direct_video_ =
+        direct_video_ == DirectVideo::kDirect ? DirectVideo::kFirmware : DirectVideo::kDirect;
+  }
+  VideoPath path() const {
+    return direct_video_ == DirectVideo::kDirect ? VideoPath::kDirect : VideoPath::kFirmware;
+  }
 
   uint8_t text_attribute() const { return text_attribute_; }
   void set_text_attribute(uint8_t value) { text_attribute_ = value; }
@@ -61,7 +70,7 @@ class ScreenWriter {
 
  private:
   platform::Machine& machine_;
-  uint8_t direct_video_ = 0;
+  DirectVideo direct_video_ = DirectVideo::kFirmware;
   uint8_t text_attribute_ = 0x1F;
   uint16_t screen_segment_ = platform::kMonoSegment;
   uint16_t status_port_ = platform::kMonoStatusPort;

@@ -11,19 +11,19 @@ namespace {
 constexpr uint16_t kStartMask = 0xFFF8;    // every 8 ticks
 constexpr uint16_t kFastestMask = 0xFFFF;  // every tick
 constexpr uint16_t kSlowestMask = 0xFF00;  // every 256 ticks
-constexpr uint8_t kSpace = 0x20;
+using platform::ascii::kSpace;
 
 }  // namespace
 
 Resume Viewer::AutoForward() {
   tick_mask_ = kStartMask;
-  scroll_backward_ = 0;
+  scroll_backward_ = ScrollBackward::kForwards;
   return AutoScroll();
 }
 
 Resume Viewer::AutoBackward() {
   tick_mask_ = kStartMask;
-  scroll_backward_ = 1;
+  scroll_backward_ = ScrollBackward::kBackwards;
   return AutoScroll();
 }
 
@@ -58,18 +58,18 @@ Resume Viewer::AutoScroll() {
       }
     }
     if (stop) {
-      requests_.auto_mode = escapes::kAutoNone;
+      requests_.auto_mode = escapes::AutoMode::kNone;
       return Resume::kStatusPass;
     }
 
     machine_.WaitForTickChange(tick_mask_);
 
-    if (scroll_backward_ == 0) {
+    if (scroll_backward_ == ScrollBackward::kForwards) {
       if (const Flow flow = ScrollViewDown(); flow.Leaves()) {
         return Depart(flow);
       }
-      if (requests_.auto_mode != escapes::kAutoNone &&
-          requests_.auto_mode != escapes::kAutoForward) {
+      if (requests_.auto_mode != escapes::AutoMode::kNone &&
+          requests_.auto_mode != escapes::AutoMode::kForward) {
         return Resume::kStatusPass;
       }
     } else {
@@ -79,8 +79,8 @@ Resume Viewer::AutoScroll() {
       if (const Flow flow = ScrollViewUp(); flow.Leaves()) {
         return Depart(flow);
       }
-      if (requests_.auto_mode != escapes::kAutoNone &&
-          requests_.auto_mode != escapes::kAutoBackward) {
+      if (requests_.auto_mode != escapes::AutoMode::kNone &&
+          requests_.auto_mode != escapes::AutoMode::kBackward) {
         return Resume::kStatusPass;
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "document/image_layout.h"
 #include "platform/machine_types.h"
 
 namespace foliant::viewer {
@@ -28,6 +29,33 @@ enum class Action : uint8_t {
   kAutoBackward,   // U
 };
 inline constexpr int kActionCount = 16;
+static_assert(static_cast<int>(Action::kAutoBackward) + 1 == kActionCount);
+
+// Position i of the scan table selects action i + 1; the label jump has no
+// position, since F1-F10 always select it.
+constexpr std::size_t ScanTablePosition(Action action) {
+  return static_cast<std::size_t>(action) - 1;
+}
+static_assert(document::kScanTableSize == kActionCount - 1,
+              "one scan table position for every action but the label jump");
+// The standard table names each action's own key.
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kLeft)] ==
+              platform::scan::kLeft);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kRight)] ==
+              platform::scan::kRight);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kHome)] ==
+              platform::scan::kHome);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kEnd)] ==
+              platform::scan::kEnd);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kExit)] ==
+              platform::scan::kEsc);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kPageUp)] ==
+              platform::scan::kPgUp);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kPageDown)] ==
+              platform::scan::kPgDn);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kDown)] ==
+              platform::scan::kDown);
+static_assert(document::kStandardScanTable[ScanTablePosition(Action::kUp)] == platform::scan::kUp);
 
 struct KeyAction {
   Action action = Action::kLabelJump;
@@ -44,7 +72,8 @@ struct KeyLookup {
 
 // Looks a key up: S and s flip the path; a scan code at position i of the
 // scan table selects action i + 1; F1-F10 select the label jump.
-inline KeyLookup LookUpKey(platform::Key key, std::span<const uint8_t> scan_table) {
+inline KeyLookup LookUpKey(platform::Key key,
+                           std::span<const uint8_t, document::kScanTableSize> scan_table) {
   if (key.character == 'S' || key.character == 's') {
     return {KeyMeaning::kFlipPath, {}};
   }
@@ -54,8 +83,9 @@ inline KeyLookup LookUpKey(platform::Key key, std::span<const uint8_t> scan_tabl
     }
   }
   if (key.scan >= platform::scan::kF1 && key.scan <= platform::scan::kF10) {
-    const uint8_t label =
-        key.scan == platform::scan::kF10 ? '0' : static_cast<uint8_t>(key.scan - 0x0A);
+    const uint8_t label = key.scan == platform::scan::kF10
+                              ? '0'
+                              : static_cast<uint8_t>('1' + (key.scan - platform::scan::kF1));
     return {KeyMeaning::kAction, {Action::kLabelJump, label}};
   }
   return {};

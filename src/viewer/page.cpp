@@ -8,25 +8,9 @@ using escapes::Flow;
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kTilde = '~';
-
-// A byte of 80h or above is never a hexadecimal digit.
-bool IsHexDigit(uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
-         (byte >= 'a' && byte <= 'f');
-}
-
-int HexValue(uint8_t digit) {
-  if (digit <= '9') {
-    return digit - '0';
-  }
-  if (digit <= 'F') {
-    return digit - 'A' + 10;
-  }
-  return digit - 'a' + 10;
-}
+using document::kCarriageReturn;
+using document::kLineFeed;
+using document::TokenKind;
 
 }  // namespace
 
@@ -42,7 +26,7 @@ Flow Viewer::DrawPage() {
     if (line + 1 >= document_.EntryCount()) {
       break;
     }
-    if (const Flow flow = DrawRow(line, k + 1); flow.Leaves()) {
+    if (const Flow flow = DrawRow(line, screen::kFirstWindowRow + k); flow.Leaves()) {
       return flow;
     }
   }
@@ -70,43 +54,37 @@ Flow Viewer::DrawRow(int line, int row) {
 }
 
 // The line renderer: shows up to 80 columns from `position` and acts on the
-// escapes it meets. Escapes take no column; bytes beyond the 80th shown
-// column are never read.
+// escapes it meets, read as document/text_syntax.h says. Escapes take no
+// column; bytes beyond the 80th shown column are never read.
 Flow Viewer::DrawLine(uint32_t position, int row) {
-  if (requests_.quit_request != 0) {
+  if (requests_.quit_request != escapes::QuitRequest::kNone) {
     return Flow::GoOn();
   }
   int column = 0;
   for (;;) {
     screen_.Place(row, column);
-    const uint8_t byte = document_.TextByte(position++);
-    if (byte == kCarriageReturn || byte == kLineFeed) {
-      return Flow::GoOn();
-    }
-    if (byte == kTilde) {
-      const uint8_t next = document_.TextByte(position);
-      if (next == kTilde) {  // ~~ shows one tilde
-        ++position;
-      } else if (next == '{') {  // ~{ shows the brace alone
-        continue;
-      } else if (next == '/') {  // ~/ and a command letter
-        const uint8_t letter = document_.TextByte(position + 1);
-        position += 2;
+    const document::Token token = document::ReadToken(document_, position);
+    switch (token.kind) {
+      case TokenKind::kLineEnd:
+        return Flow::GoOn();
+      case TokenKind::kCommand: {
         escapes::EscapeContext context{document_, screen_, requests_};
-        if (const Flow flow = escapes::RunEscape(letter, position, context); flow.Leaves()) {
+        if (const Flow flow = escapes::RunEscape(token.byte, position, context); flow.Leaves()) {
           return flow;
         }
         continue;
-      } else if (next == '#') {  // ~# and a label character show as nothing
-        position += 2;
-        continue;
-      } else if (IsHexDigit(next)) {  // ~ and two hex digits: a new colour
-        ApplyColourEscape(position);
-        continue;
       }
+      case TokenKind::kColour:
+        screen_.set_text_attribute(token.byte);
+        continue;
+      case TokenKind::kDropped:
+      case TokenKind::kLabel:
+        continue;
+      case TokenKind::kShow:
+        break;
     }
-    if (requests_.hide_text == 0) {
-      screen_.PutCell(byte, screen_.text_attribute());
+    if (requests_.hide_text == escapes::HideText::kShown) {
+      screen_.PutCell(token.byte, screen_.text_attribute());
     }
     if (++column == platform::kColumns) {
       return Flow::GoOn();
@@ -114,45 +92,37 @@ Flow Viewer::DrawLine(uint32_t position, int row) {
   }
 }
 
-// Two hexadecimal digits set the text attribute (the first is the high
-// nibble); anything else consumes nothing and changes nothing.
-bool Viewer::ApplyColourEscape(uint32_t& position) {
-  const uint8_t high = document_.TextByte(position);
-  const uint8_t low = document_.TextByte(position + 1);
-  if (!IsHexDigit(high) || !IsHexDigit(low)) {
-    return false;
-  }
-  screen_.set_text_attribute(static_cast<uint8_t>(HexValue(high) << 4 | HexValue(low)));
-  position += 2;
-  return true;
-}
-
+// A text that begins with a tilde and two hexadecimal digits sets the colour;
+// a tilde and anything else leaves it alone.
 void Viewer::ApplyLeadingColour() {
   uint32_t position = document_.TextStart();
-  if (document_.TextByte(position) == kTilde) {
-    ++position;
-    ApplyColourEscape(position);
+  if (const document::Token token = document::ReadToken(document_, position);
+      token.kind == TokenKind::kColour) {
+    screen_.set_text_attribute(token.byte);
   }
 }
 
-// The last page shows the last 23 lines.
+// The last page shows the last 23 lines (the line table's last entry is the
+// end of the text, not a line).
+int Viewer::LastPageTop() const {
+  return document_.LineCount() - screen::kWindowRows;
+}
+
 void Viewer::ClampTop() {
-  const int entries = document_.EntryCount();
-  if (view_.top_line < 0 || entries <= screen::kWindowRows) {
+  if (view_.top_line < 0 || document_.EntryCount() <= screen::kWindowRows) {
     view_.top_line = 0;
-  } else if (view_.top_line > entries - 24) {
-    view_.top_line = entries - 24;
+  } else if (view_.top_line > LastPageTop()) {
+    view_.top_line = LastPageTop();
   }
 }
 
 Flow Viewer::ScrollViewDown() {
-  const int entries = document_.EntryCount();
-  if (entries <= screen::kWindowRows || view_.top_line >= entries - 24) {
+  if (document_.EntryCount() <= screen::kWindowRows || view_.top_line >= LastPageTop()) {
     return Flow::GoOn();
   }
   view_.top_line += 1;
   screen_.ScrollWindowUp();
-  return DrawRow(view_.top_line + 22, screen::kLastWindowRow);
+  return DrawRow(view_.top_line + screen::kWindowRows - 1, screen::kLastWindowRow);
 }
 
 // Callers make sure the top line is above 0 first.

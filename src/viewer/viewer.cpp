@@ -15,7 +15,7 @@ Viewer::Viewer(platform::Machine& machine,
                ViewerOptions options)
     : machine_(machine), document_(document), options_(options), screen_(machine) {
   screen_.set_text_attribute(document.TextAttribute());
-  screen_.set_direct_video(document.DirectVideo());
+  screen_.set_direct_video(static_cast<screen::DirectVideo>(document.DirectVideo()));
   screen_.LoadBars(document.StoredTitleLine(), document.StoredStatusLine());
   const auto stored = document.ScanTable();
   std::copy(stored.begin(), stored.end(), scan_table_.begin());
@@ -88,22 +88,22 @@ Resume Viewer::HandToReader() {
 }
 
 Resume Viewer::LoopTop() {
-  if (requests_.quit_request != 0) {
+  if (requests_.quit_request != escapes::QuitRequest::kNone) {
     Exit();
   }
   if (requests_.pending_label != 0) {
     const uint8_t label = requests_.pending_label;
     requests_.pending_label = 0;
-    requests_.auto_mode = escapes::kAutoNone;
+    requests_.auto_mode = escapes::AutoMode::kNone;
     return LabelJump(label);
   }
   switch (requests_.auto_mode) {
-    case escapes::kAutoForward:
+    case escapes::AutoMode::kForward:
       return AutoForward();
-    case escapes::kAutoBackward:
+    case escapes::AutoMode::kBackward:
       return AutoBackward();
-    case escapes::kAutoToTop:
-      requests_.auto_mode = escapes::kAutoNone;
+    case escapes::AutoMode::kToTop:
+      requests_.auto_mode = escapes::AutoMode::kNone;
       return GoTop();
     default:
       break;
@@ -117,10 +117,10 @@ Resume Viewer::ReadAndPerform() {
   for (;;) {
     const KeyAction key = ReadKey();
     if (key.action != Action::kUp) {
-      requests_.hide_text = 0;
+      requests_.hide_text = escapes::HideText::kShown;
     }
-    if (requests_.restrict_keys != 0 && key.action != Action::kLabelJump &&
-        key.action != Action::kExit) {
+    if (requests_.restrict_keys != escapes::RestrictKeys::kAllKeys &&
+        key.action != Action::kLabelJump && key.action != Action::kExit) {
       continue;
     }
     return Perform(key);
@@ -153,7 +153,7 @@ Resume Viewer::Perform(KeyAction key) {
       return GoTop();
     case Action::kEnd:
       view_.horizontal_offset = 0;
-      view_.top_line = document_.EntryCount() - 24;
+      view_.top_line = LastPageTop();
       ClampTop();
       return Resume::kFullRedraw;
     case Action::kExit:
@@ -242,15 +242,21 @@ Resume Viewer::Depart(Flow flow) {
       case Departure::kFind:
         return FindFromEscape(flow.position);
       case Departure::kRunCommand:
-        // A command drawn again with no wait since the last one ended but that
-        // command's own key (a run escape on the first page) would run again
-        // after every key, and Esc could never end the program: the reader
-        // gets the keyboard instead.
-        if (waits_after_command_ == machine_.Waits()) {
+        // The same run escape drawn again with no wait since its command
+        // ended but that command's own key (a run escape on the first page)
+        // would run again after every key, and Esc could never end the
+        // program: the reader gets the keyboard instead. Any other run escape
+        // runs; one without a brace runs nothing and goes to the top, and the
+        // count of drawings bounds any loop that makes.
+        if (!output::HasCommand(document_, flow.position)) {
+          return GoTop();
+        }
+        if (last_command_ && last_command_->position == flow.position &&
+            last_command_->waits_after == machine_.Waits()) {
           return HandToReader();
         }
         output::RunCommand(screen_, document_, flow.position, options_.commands);
-        waits_after_command_ = machine_.Waits();
+        last_command_ = LastCommand{flow.position, machine_.Waits()};
         return GoTop();
       case Departure::kExit:
         Exit();
@@ -260,9 +266,10 @@ Resume Viewer::Depart(Flow flow) {
 
 // Row 24 is blanked for the prompt that follows; the window and the title bar stay.
 void Viewer::Exit() {
-  machine_.ScrollWindowDown(0, platform::Rect{screen::kStatusRow, 0, screen::kStatusRow, 79},
-                            screen::kExitRowAttribute);
-  screen_.Place(23, 0);
+  machine_.ScrollWindowDown(
+      0, platform::Rect{screen::kStatusRow, 0, screen::kStatusRow, platform::kColumns - 1},
+      screen::kExitRowAttribute);
+  screen_.Place(screen::kLastWindowRow, 0);
   machine_.Terminate(0);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "document/document_image.h"
+#include "document/text_syntax.h"
 #include "escapes/command_escapes.h"
 #include "escapes/flow.h"
 #include "escapes/viewer_requests.h"
@@ -32,6 +33,9 @@ enum class Resume : uint8_t {
   kStatusPass,  // redraw the status bar only
   kLoopTop,     // neither
 };
+
+// The automatic scrolling's direction byte, set at each start.
+enum class ScrollBackward : uint8_t { kForwards = 0, kBackwards = 1 };
 
 struct ViewerOptions {
   output::CommandPolicy commands = output::CommandPolicy::kRun;
@@ -79,8 +83,8 @@ class Viewer {
   escapes::Flow DrawPage();
   escapes::Flow DrawRow(int line, int row);
   escapes::Flow DrawLine(uint32_t position, int row);
-  bool ApplyColourEscape(uint32_t& position);
   void ApplyLeadingColour();
+  int LastPageTop() const;
   void ClampTop();
   escapes::Flow ScrollViewDown();
   escapes::Flow ScrollViewUp();
@@ -108,12 +112,18 @@ class Viewer {
   prompts::SearchState search_;
   prompts::InputField line_number_{4};
   prompts::InputField file_name_{64};
-  uint8_t insert_mode_ = 0;
+  prompts::InsertMode insert_mode_ = prompts::InsertMode::kOverwrite;
   uint16_t tick_mask_ = 0xFFF8;
-  uint8_t scroll_backward_ = 0;
+  ScrollBackward scroll_backward_ = ScrollBackward::kForwards;
   uint64_t waits_at_last_drawing_ = 0;
   int runaway_drawings_ = 0;
-  std::optional<uint64_t> waits_after_command_;  // Waits() when the last command ended
+  // The run escape whose command ran last (the position after its X), and
+  // Waits() when that command ended.
+  struct LastCommand {
+    uint32_t position = 0;
+    uint64_t waits_after = 0;
+  };
+  std::optional<LastCommand> last_command_;
 };
 
 }  // namespace foliant::viewer

@@ -15,28 +15,13 @@
 #include <variant>
 
 #include "hosts/headless/screen_dump.h"
+#include "support/cli_fixture.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // --- A small JSON reader, enough for the shot format ---
 
@@ -179,43 +164,7 @@ class JsonReader {
   std::size_t at_ = 0;
 };
 
-// Counts UTF-8 code points; -1 when the bytes are not well-formed UTF-8.
-int CodePoints(std::string_view text) {
-  int count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 0;
-    if (length == 0 || i + length > text.size()) {
-      return -1;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        return -1;
-      }
-    }
-    i += length;
-  }
-  return count;
-}
-
-// Every control byte that could reach a terminal, other than the line feeds
-// and the colour sequences that the output is made of.
-std::string StrayControls(std::string_view output) {
-  static const std::regex kColour("\x1b\\[[0-9;]*m");
-  const std::string rest = std::regex_replace(std::string(output), kColour, "");
-  std::string stray;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(rest[i]);
-    const bool c1 = byte == 0xC2 && i + 1 < rest.size() &&
-                    static_cast<unsigned char>(rest[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(rest[i + 1]) <= 0x9F;
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) {
-      stray += "byte " + std::to_string(byte) + " at " + std::to_string(i) + "; ";
-    }
-  }
-  return stray;
-}
-
+#ifdef FOLIANT_WEB_VIEWER
 std::string Base64Of(std::string_view bytes) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -238,84 +187,7 @@ std::string Base64Of(std::string_view bytes) {
   }
   return out;
 }
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "foliant-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-  void Write(const std::string& name, std::string_view bytes) const { WriteAll(Path(name), bytes); }
-  std::string Read(const std::string& name) const { return ReadAll(Path(name)); }
-
-  // Runs a program in the test's folder with the given standard input;
-  // standard output and error are caught in files.
-  Outcome Run(const std::vector<std::string>& arguments,
-              std::string_view input = "",
-              const std::string& program = FOLIANT_BINARY) const {
-    WriteAll(Path(".stdin"), input);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) {
-        _exit(126);
-      }
-      const int in = open(".stdin", O_RDONLY);
-      const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
-        _exit(126);
-      }
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-      }
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-      outcome.status = WEXITSTATUS(status);
-    }
-    outcome.out = Read(".stdout");
-    outcome.err = Read(".stderr");
-    fs::remove(Path(".stdin"));
-    fs::remove(Path(".stdout"));
-    fs::remove(Path(".stderr"));
-    return outcome;
-  }
-
-  // Files in the test's folder other than the run's own.
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // Packs a text into an image file in the folder.
-  void PackImage(const std::string& text,
-                 const std::string& image,
-                 const std::vector<std::string>& options = {}) {
-    Write("source.txt", text);
-    std::vector<std::string> arguments{"pack", "source.txt", "--image", "-o", image};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    const Outcome packed = Run(arguments);
-    ASSERT_EQ(packed.status, 0) << packed.err;
-    ASSERT_EQ(packed.err, "");
-    fs::remove(Path("source.txt"));
-  }
-
-  fs::path dir_;
-};
+#endif
 
 std::string Shot(const std::string& text,
                  std::string_view keys,
@@ -373,6 +245,49 @@ TEST_F(CliTest, ShotWritesTheScreenAsText) {
             "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\u2191,\u2193,\u2192,\u2190,"
             "PgUp,PgDn,Home,End,Row=0008,Col=001 ");
   EXPECT_EQ(outcome.out.back(), '\n');
+}
+
+// A run escape without a brace goes to the top, even right after another
+// escape's command has ended and a label jump has brought the view to it.
+TEST_F(CliTest, ShotRunEscapeWithoutABraceGoesToTheTop) {
+  std::string text;
+  for (int line = 1; line <= 70; ++line) {
+    text += line == 31   ? "cmd ~/1~/X{echo hi}\n"
+            : line == 61 ? "~#1label page ~/X\n"
+                         : "Line " + std::to_string(line) + "\n";
+  }
+  PackImage(text, "doc.img");
+  const Outcome outcome = Run({"shot", "doc.img", "--keys", "PgDn Enter"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::vector<std::string> rows = SplitLines(outcome.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[1].substr(0, 7), "Line 1 ");
+  EXPECT_NE(rows[24].find("Row=0001"), std::string::npos) << rows[24];
+}
+
+// T in shot writes as the viewer would, but never over the image being
+// shown (nor the program itself): the status row says why and a key goes on.
+TEST_F(CliTest, ShotNeverWritesOverTheImageShown) {
+  PackImage(NumberedLines(30), "doc.img");
+  const std::string image = ReadAll(Path("doc.img"));
+  const Outcome waiting = Run({"shot", "doc.img", "--keys", "T str:doc.img Enter"});
+  EXPECT_EQ(waiting.status, 0) << waiting.err;
+  const std::vector<std::string> rows = SplitLines(waiting.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24],
+            "Cannot write doc.img: it is the document being shown" + std::string(28, ' '));
+  EXPECT_EQ(ReadAll(Path("doc.img")), image);
+
+  // The field holds 64 characters: a longer path to the program is not tried.
+  if (std::string(FOLIANT_BINARY).size() <= 64) {
+    const Outcome program =
+        Run({"shot", "doc.img", "--keys", std::string("T str:") + FOLIANT_BINARY + " Enter"});
+    EXPECT_NE(program.out.find("it is the running program"), std::string::npos) << program.out;
+  }
+
+  const Outcome written = Run({"shot", "doc.img", "--keys", "T str:copy.txt Enter"});
+  EXPECT_EQ(SplitLines(written.out)[24].substr(0, 8), "Esc=Quit");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"copy.txt", "doc.img"}));
 }
 
 TEST_F(CliTest, ShotWritesJson) {
@@ -500,13 +415,13 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
   const struct {
     const char* command;
     std::vector<const char*> options;
-  } kCommands[] = {
+  } commands[] = {
       {"view", {"--allow-commands"}},
       {"pack", {"-o OUT", "--image", "--html", "--title TEXT", "--colour HH", "--notice FILE"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
       {"html", {"-o OUT.html"}},
   };
-  for (const auto& c : kCommands) {
+  for (const auto& c : commands) {
     const std::string err = Run({c.command}).err;
     const std::size_t start = err.find("(usage: ");
     ASSERT_NE(start, std::string::npos) << err;
@@ -580,6 +495,26 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ShotNameWithControls",
                   {"shot", "bad\nname\x1B[2J.img"},
                   {"bad\\x0Aname\\x1B[2J.img"}},
+        // C1 characters (CSI as C2 9B), bytes that start no valid UTF-8
+        // character, overlong forms, surrogates, and the characters that
+        // break a line or turn its direction are escaped byte by byte;
+        // printable UTF-8 stays as it is.
+        ErrorCase{"ShotNameWithC1Controls",
+                  {"shot",
+                   "csi\xC2\x9B"
+                   "2J next\xC2\x85line.img"},
+                  {"csi\\xC2\\x9B2J next\\xC2\\x85line.img"}},
+        ErrorCase{"ShotNameWithInvalidUtf8",
+                  {"shot",
+                   "raw\x9B"
+                   "2J \xC0\xAF \xED\xA0\x80 \xF5 \xE2\x82.img"},
+                  {"raw\\x9B2J \\xC0\\xAF \\xED\\xA0\\x80 \\xF5 \\xE2\\x82.img"}},
+        ErrorCase{"ShotNameTurnedOrBroken",
+                  {"shot", "gpj\xE2\x80\xAE.img \xE2\x80\xA8"},
+                  {"gpj\\xE2\\x80\\xAE.img \\xE2\\x80\\xA8"}},
+        ErrorCase{"ShotNamePrintableUtf8",
+                  {"shot", "caf\xC3\xA9 \xE2\x82\xAC.img"},
+                  {"caf\xC3\xA9 \xE2\x82\xAC.img"}},
         ErrorCase{"ShotKeyWithControls",
                   {"shot", "good.img", "--keys", "\x1B]0;x\a"},
                   {"\\x1B]0;x\\x07"}},
@@ -610,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PackLongColour", {"pack", "text.txt", "-o", "out", "--colour", "123"}, {"123"}},
         ErrorCase{"PackLongTitle",
                   {"pack", "text.txt", "-o", "out", "--title", kLongTitle},
-                  {"text.txt", "80"}},
+                  {"--title", "81", "80"}},
         ErrorCase{"PackMissingNotice",
                   {"pack", "text.txt", "-o", "out", "--notice", "gone.txt"},
                   {"gone.txt"}},
@@ -620,32 +555,38 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PackTooLargeExecutable",
                   {"pack", "big.txt", "-o", "out"},
                   {"big.txt", "70006", "59544"}},
-        ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}},
-        ErrorCase{"PackImageAndHtml",
-                  {"pack", "text.txt", "--image", "--html", "-o", "out"},
-                  {"--image", "--html"}},
-        ErrorCase{"HtmlNoOutput", {"html", "good.img"}, {"-o"}},
-        ErrorCase{"HtmlNoImage", {"html", "-o", "page.html"}, {"IMAGE"}},
-#ifdef FOLIANT_WEB_VIEWER
-        ErrorCase{"HtmlMissingImage", {"html", "missing.img", "-o", "page.html"}, {"missing.img"}},
-        ErrorCase{"HtmlNotAnImage", {"html", "text.txt", "-o", "page.html"}, {"text.txt"}},
-        ErrorCase{"HtmlBadImage", {"html", "badtable.img", "-o", "page.html"}, {"badtable.img"}},
-        ErrorCase{"HtmlUnwritableOutput",
-                  {"html", "good.img", "-o", "nodir/page.html"},
-                  {"nodir/page.html"}},
-        ErrorCase {
-          "PackHtmlTooLarge", {"pack", "big.txt", "--html", "-o", "out"}, {
-            "big.txt"
-          }
-        }
-#else
-        ErrorCase{"HtmlWithoutWebViewer", {"html", "good.img", "-o", "page.html"}, {"web viewer"}},
-        ErrorCase{"PackHtmlWithoutWebViewer",
-                  {"pack", "text.txt", "--html", "-o", "page.html"},
-                  {"web viewer"}}
-#endif
-        ),
+        ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The html command and pack --html: what they refuse depends on whether this
+// build has the web page's viewer.
+const ErrorCase kHtmlErrorCases[] = {
+    ErrorCase{"PackImageAndHtml",
+              {"pack", "text.txt", "--image", "--html", "-o", "out"},
+              {"--image", "--html"}},
+    ErrorCase{"HtmlNoOutput", {"html", "good.img"}, {"-o"}},
+    ErrorCase{"HtmlNoImage", {"html", "-o", "page.html"}, {"IMAGE"}},
+#ifdef FOLIANT_WEB_VIEWER
+    ErrorCase{"HtmlMissingImage", {"html", "missing.img", "-o", "page.html"}, {"missing.img"}},
+    ErrorCase{"HtmlNotAnImage", {"html", "text.txt", "-o", "page.html"}, {"text.txt"}},
+    ErrorCase{"HtmlBadImage", {"html", "badtable.img", "-o", "page.html"}, {"badtable.img"}},
+    ErrorCase{"HtmlUnwritableOutput",
+              {"html", "good.img", "-o", "nodir/page.html"},
+              {"nodir/page.html"}},
+    ErrorCase{"HtmlOverItsImage", {"html", "good.img", "-o", "good.img"}, {"good.img"}},
+    ErrorCase{"PackHtmlTooLarge", {"pack", "big.txt", "--html", "-o", "out"}, {"big.txt"}},
+#else
+    ErrorCase{"HtmlWithoutWebViewer", {"html", "good.img", "-o", "page.html"}, {"web viewer"}},
+    ErrorCase{"PackHtmlWithoutWebViewer",
+              {"pack", "text.txt", "--html", "-o", "page.html"},
+              {"web viewer"}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Html,
+                         CliErrorTest,
+                         ::testing::ValuesIn(kHtmlErrorCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CliTest, PackRefusesTooLargeStandardInputByName) {
   const Outcome outcome = Run({"pack", "-", "--image", "-o", "out"}, std::string(60000, 'x'));
@@ -670,7 +611,7 @@ TEST_F(CliTest, PackedExecutableShowsItsDocument) {
         std::vector<std::string>{"pack", "x", "-o", "y"}}) {
     const Outcome shown = Run(arguments, "", Path("manual").string());
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, "First line\r\nSecond line\r\n");
+    EXPECT_EQ(shown.out, "First line\nSecond line\n");
     EXPECT_EQ(shown.err, "");
   }
   EXPECT_FALSE(fs::exists(Path("y")));
@@ -681,7 +622,7 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   PackImage("one\ntwo\n", "doc.img");
   const Outcome view = Run({"view", "doc.img"});
   EXPECT_EQ(view.status, 0) << view.err;
-  EXPECT_EQ(view.out, "one\r\ntwo\r\n");
+  EXPECT_EQ(view.out, "one\ntwo\n");
   EXPECT_EQ(view.err, "");
 
   const Outcome guide = Run({});

@@ -181,7 +181,7 @@ TEST(Guide, PagingThroughDoesNotTrapTheReader) {
 TEST(Guide, EndGoesBackToTheMenu) {
   ViewerHarness run(GuideText(), "End wait:100", GuideConfig());
   EXPECT_EQ(run.viewer().view().top_line, 0);
-  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kNone);
   EXPECT_FALSE(run.ended());
 }
 
@@ -205,7 +205,7 @@ TEST(Guide, SlideShowPlaysAndReturns) {
   const std::vector<std::string> lines = GuideLines();
   ViewerHarness started(GuideText(), "F9 wait:16", GuideConfig());
   EXPECT_EQ(started.viewer().view().top_line, LabelLine(lines, '9') + 2);
-  EXPECT_EQ(started.viewer().requests().auto_mode, escapes::kAutoForward);
+  EXPECT_EQ(started.viewer().requests().auto_mode, escapes::AutoMode::kForward);
 
   // One line every 8 ticks up to the page whose last row is the guide's last
   // line: the step before it still plays, the step that draws it goes back.
@@ -213,7 +213,7 @@ TEST(Guide, SlideShowPlaysAndReturns) {
   const int steps = last_top - LabelLine(lines, '9');
   ViewerHarness almost(GuideText(), "F9 wait:" + std::to_string(8 * (steps - 1)), GuideConfig());
   EXPECT_EQ(almost.viewer().view().top_line, last_top - 1);
-  EXPECT_EQ(almost.viewer().requests().auto_mode, escapes::kAutoForward);
+  EXPECT_EQ(almost.viewer().requests().auto_mode, escapes::AutoMode::kForward);
 
   // Back at the menu, exactly as it first showed, and nothing scrolls.
   const ViewerHarness menu(GuideText(), "", GuideConfig());
@@ -222,7 +222,7 @@ TEST(Guide, SlideShowPlaysAndReturns) {
     SCOPED_TRACE(keys);
     ViewerHarness done(GuideText(), keys, GuideConfig());
     EXPECT_EQ(done.viewer().view().top_line, 0);
-    EXPECT_EQ(done.viewer().requests().auto_mode, escapes::kAutoNone);
+    EXPECT_EQ(done.viewer().requests().auto_mode, escapes::AutoMode::kNone);
     EXPECT_FALSE(done.ended());
     for (int row = 0; row < platform::kRows; ++row) {
       for (int column = 0; column < platform::kColumns; ++column) {
@@ -234,7 +234,7 @@ TEST(Guide, SlideShowPlaysAndReturns) {
 
   ViewerHarness stopped(GuideText(), "F9 wait:20 Up", GuideConfig());
   EXPECT_EQ(stopped.viewer().view().top_line, LabelLine(lines, '9') + 2);
-  EXPECT_EQ(stopped.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(stopped.viewer().requests().auto_mode, escapes::AutoMode::kNone);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 #include "document/document_image.h"
 #include "document/exe_header.h"
@@ -35,8 +36,8 @@ std::size_t At(uint32_t segment_offset) {
 }
 
 std::string FileBytes(const std::vector<uint8_t>& file, uint32_t offset, std::size_t size) {
-  const std::size_t at = kHeaderSize + offset - kImageBase;
-  return std::string(file.begin() + at, file.begin() + at + size);
+  const auto bytes = std::span(file).subspan(kHeaderSize + offset - kImageBase, size);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(PackImage, FixedFieldsStandWhereTheLayoutPutsThem) {
@@ -136,7 +137,8 @@ TEST(PackImage, BannerKeepsEveryNoticeByte) {
   const std::string tail = std::string("\r\na") + '\0' +
                            "b\r\n\nenter the name of the file from the DOS prompt.\r\n\x1A";
   const std::size_t banner = kHeaderSize + 0x10E - kImageBase;
-  const std::string file(packed.file.begin() + banner, packed.file.begin() + At(0x293));
+  const auto banner_bytes = std::span(packed.file).subspan(banner, At(0x293) - banner);
+  const std::string file(banner_bytes.begin(), banner_bytes.end());
   const std::size_t end = file.find('\x1A');
   ASSERT_NE(end, std::string::npos);
   ASSERT_GE(end + 1, tail.size());

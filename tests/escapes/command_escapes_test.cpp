@@ -261,6 +261,17 @@ TEST(CommandEscapeWait, WaitsBeforeTheRestOfThePage) {
   EXPECT_EQ(went_on.Row(23), Padded("Line 22"));
 }
 
+// A W escape met while the text scrolls by itself, with no key waiting,
+// removes nothing: the space held back by wait:70 still counts its ticks from
+// the removal of Ctrl+S at tick 3, so it comes at tick 73 during the wait,
+// Esc at 78, and the scrolling stops after the step at tick 80; then Esc ends.
+TEST(CommandEscapeWait, AnEmptyBufferKeepsTheCountOfAWait) {
+  ViewerHarness run(LinesWith(60, {{30, "wait here ~/W"}}),
+                    "wait:3 Ctrl+S wait:70 Space wait:5 Esc");
+  EXPECT_TRUE(run.ended());
+  EXPECT_EQ(run.viewer().view().top_line, 9);
+}
+
 // A D escape scrolls in a line with a W escape: the line is drawn by the
 // scroll and again by the full redraw after it, so the wait comes twice.
 TEST(CommandEscapeWait, LineScrolledInByAnEscapeWaitsTwice) {
@@ -299,7 +310,7 @@ TEST(CommandEscapeOrder, QuitComesBeforeALabelJump) {
 TEST(CommandEscapeOrder, LastAutoModeOfThePageWins) {
   // S then Z: back to the top, no scrolling.
   ViewerHarness to_top(LinesWith(60, {{30, "~/S~/ZLine 30"}}), "PgDn wait:30 Enter");
-  EXPECT_EQ(to_top.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(to_top.viewer().requests().auto_mode, escapes::AutoMode::kNone);
   EXPECT_EQ(to_top.Row(1), Padded("Line 0"));
   EXPECT_EQ(to_top.RowCol(), "0001/001");
   // Z then S: scrolling forwards from line 23, steps at ticks 8, 16 and 24.
@@ -315,7 +326,7 @@ TEST(CommandEscapeOrder, LabelJumpComesBeforeScrolling) {
   // Without scrolling the view is at the label (or, while label jumps are
   // not there yet, at the top): never a step further.
   EXPECT_TRUE(top == 40 || top == 0) << top;
-  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kNone);
   if (top == 0) {
     GTEST_SKIP() << "label jumps do not move the view yet";
   }
@@ -343,10 +354,10 @@ TEST(CommandEscapeRestrict, FunctionKeyToAPageThatReleases) {
 
   ViewerHarness run(text, "PgDn Down F2 PgDn");
   if (run.viewer().view().top_line == 0) {
-    EXPECT_EQ(run.viewer().requests().restrict_keys, 1);
+    EXPECT_EQ(run.viewer().requests().restrict_keys, escapes::RestrictKeys::kRestricted);
     GTEST_SKIP() << "label jumps do not move the view yet";
   }
-  EXPECT_EQ(run.viewer().requests().restrict_keys, 0);
+  EXPECT_EQ(run.viewer().requests().restrict_keys, escapes::RestrictKeys::kAllKeys);
   EXPECT_EQ(run.RowCol(), "0064/001");
 }
 

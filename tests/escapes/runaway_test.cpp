@@ -106,6 +106,34 @@ TEST(RunawayHold, RunEscapeOnTheFirstPage) {
   EXPECT_FALSE(paged.ended());
 }
 
+// The hold applies only to the same run escape coming back. After a command,
+// the label jump its line asked for reaches a page whose run escape has no
+// brace: that one runs nothing and goes to the top, as any brace-less one
+// does; a different escape with a brace runs its own command.
+TEST(RunawayHold, OnlyTheSameRunEscapeIsHeld) {
+  const std::string braceless =
+      LinesWith(70, {{30, "cmd ~/1~/X{echo hi}"}, {60, "~#1label page ~/X"}});
+  for (const output::CommandPolicy policy :
+       {output::CommandPolicy::kRun, output::CommandPolicy::kRefuse}) {
+    RunConfig config;
+    config.viewer.commands = policy;
+    ViewerHarness run(braceless, "PgDn Enter", config);
+    EXPECT_EQ(run.RowCol(), "0001/001");
+    EXPECT_EQ(run.Row(1), Padded("Line 0"));
+    EXPECT_FALSE(run.ended());
+  }
+
+  RunConfig config;
+  config.viewer.commands = output::CommandPolicy::kRun;
+  const std::string braced =
+      LinesWith(70, {{30, "cmd ~/1~/X{echo one}"}, {60, "~#1label page ~/X{echo two}"}});
+  ViewerHarness second(braced, "PgDn Enter", config);
+  EXPECT_EQ(second.Row(0), Padded("two"));
+  EXPECT_EQ(second.Row(2), Padded("Press any key to continue......."));
+  ViewerHarness after(braced, "PgDn Enter Enter", config);
+  EXPECT_EQ(after.RowCol(), "0001/001");
+}
+
 // A slide show is no runaway: it waits for the clock between its steps, and
 // goes on until a key stops it.
 TEST(RunawayHold, SlideShowIsLeftAlone) {

@@ -45,7 +45,7 @@ std::vector<std::string> ProcessPath() {
 
 // A folder with stand-in clients: `lp` writes its arguments, one a line, its
 // process and session ids, and its standard input to files; `gone` closes its
-// input at once and exits.
+// input at once and exits; `refuses` reads the job and fails.
 class StandIn {
  public:
   StandIn() {
@@ -55,6 +55,7 @@ class StandIn {
                      "cut -d' ' -f1,6 /proc/$$/stat > '" + (dir_ / "session").string() + "'\n" +
                      "cat > '" + (dir_ / "stdin").string() + "'\n");
     Script("gone", "exec 0<&-\n: > '" + (dir_ / "closed").string() + "'\n");
+    Script("refuses", "cat > /dev/null\nexit 1\n");
   }
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
@@ -236,6 +237,34 @@ TEST(PrintSpooler, TheViewerPrintsThroughIt) {
     EXPECT_EQ(stand_in.Arguments(), "-s\n-d\nsecond\n-o\nraw\n");
     EXPECT_EQ(stand_in.Input(), stored_text);
   }
+  ExpectNoChildren();
+}
+
+// A job the spooler does not take, and a port without a printer, are told
+// on the status row until a key.
+TEST(PrintSpooler, TheViewerSaysWhyAJobFailed) {
+  StandIn stand_in;
+  RunConfig config;
+  config.host.printers = headless::PrinterRoute::kSpooler;
+  config.host.environment = ProcessPath();
+  config.host.environment.push_back("FOLIANT_LP=" + stand_in.Client("refuses"));
+  const struct {
+    const char* keys;
+    std::string status;
+  } cases[] = {
+      {"T str:LPT1 Enter", "Cannot write LPT1: the print spooler did not take the job"},
+      {"T str:lpt2 Enter", "Cannot write lpt2: FOLIANT_LPT2 names no printer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    HeadlessRun run("Text\n", c.keys, config);
+    EXPECT_EQ(run.Row(24), c.status + std::string(80 - c.status.size(), ' '));
+  }
+  os::PrintSpooler spooler(stand_in.Settings("refuses"));
+  const int handle = spooler.Open(1);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(spooler.Write(handle, Bytes("text")), 4);
+  EXPECT_FALSE(spooler.Close(handle));
   ExpectNoChildren();
 }
 

@@ -128,11 +128,13 @@ TEST(RunCommand, EnvironmentNamesTheInterpreter) {
   } cases[] = {
       {"first variable", {"COMSPEC=/bin/echo", "PATH=/usr/bin:/bin"}, "-c echo hello"},
       {"after a short PATH", {"PATH=/usr/bin:/bin", "COMSPEC=/bin/echo"}, "-c echo hello"},
-      {"XCOMSPEC comes first", {"XCOMSPEC=/bin/echo", "COMSPEC=/bin/sh"}, "-c echo hello"},
+      // Only the variable named exactly COMSPEC names it, wherever it stands.
+      {"XCOMSPEC comes first", {"XCOMSPEC=/bin/echo", "COMSPEC=/bin/sh"}, "hello"},
+      {"COMSPEC= inside a value", {"FOO=aCOMSPEC=/bin/echo"}, "hello"},
       {"lower case is another name", {"comspec=/bin/echo"}, "hello"},
       {"missing: the POSIX shell", {"PATH=/usr/bin:/bin", "HOME=/"}, "hello"},
       {"empty environment", {}, "hello"},
-      {"beyond the first 255 bytes", {"LONG=" + padding, "COMSPEC=/bin/echo"}, "hello"},
+      {"beyond the first 255 bytes", {"LONG=" + padding, "COMSPEC=/bin/echo"}, "-c echo hello"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,7 +254,7 @@ TEST(RunCommand, ThousandsOfRunsLeaveNothingBehind) {
   EXPECT_TRUE(NoChildLeft());
 }
 
-TEST(FindInterpreter, ScansTheFirst255BytesForComspec) {
+TEST(FindInterpreter, TakesTheVariableNamedExactlyComspec) {
   using Bytes = std::string;
   struct Case {
     const char* name;
@@ -261,15 +263,21 @@ TEST(FindInterpreter, ScansTheFirst255BytesForComspec) {
   } cases[] = {
       {"first", "COMSPEC=/bin/a\0PATH=/bin\0\0"s, "/bin/a"},
       {"after another", "PATH=/bin\0COMSPEC=/bin/a\0\0"s, "/bin/a"},
-      {"the first of two", "XCOMSPEC=/x\0COMSPEC=/y\0\0"s, "/x"},
-      {"inside a value", "A=COMSPEC=/v\0\0"s, "/v"},
+      {"after XCOMSPEC", "XCOMSPEC=/x\0COMSPEC=/y\0\0"s, "/y"},
+      {"only XCOMSPEC", "XCOMSPEC=/x\0\0"s, std::nullopt},
+      {"inside a value", "A=COMSPEC=/v\0\0"s, std::nullopt},
+      {"inside a value, then its own", "FOO=aCOMSPEC=/v\0COMSPEC=/w\0\0"s, "/w"},
+      {"the first of two", "COMSPEC=/p\0COMSPEC=/q\0\0"s, "/p"},
+      {"a longer name", "COMSPECS=/x\0\0"s, std::nullopt},
       {"empty value", "COMSPEC=\0\0"s, ""},
       {"value runs to the block's end", "COMSPEC=/open"s, "/open"},
       {"lower case", "comspec=/x\0\0"s, std::nullopt},
       {"no equals sign", "COMSPEC\0\0"s, std::nullopt},
       {"empty block", "\0"s, std::nullopt},
-      {"equals at byte 254", Bytes(247, 'a') + "COMSPEC=/last\0\0"s, "/last"},
-      {"equals at byte 255", Bytes(248, 'a') + "COMSPEC=/late\0\0"s, std::nullopt},
+      {"nothing at all", ""s, std::nullopt},
+      {"after the block's end", "A=1\0\0COMSPEC=/x\0\0"s, std::nullopt},
+      {"equals at byte 254", Bytes(247, 'a') + "\0COMSPEC=/last\0\0"s, "/last"},
+      {"far beyond byte 255", "LONG=" + Bytes(70000, 'a') + "\0COMSPEC=/late\0\0"s, "/late"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
+#include "output/write_out.h"
 #include "platform/machine.h"
 #include "support/test_support.h"
 #include "viewer/run.h"
@@ -132,31 +136,209 @@ TEST(WriteOut, SpacesThatRightAppendedArePartOfTheName) {
   EXPECT_FALSE(fs::exists(path));
 }
 
-// Names that cannot take the document: each ends in the redraw, and the
-// viewer goes on reading keys (PgDn and the search after it still act).
-TEST(WriteOut, FailuresEndInTheRedraw) {
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The current folder changed for a test's scope.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+  ~CurrentFolder() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+// The status row as the viewer leaves it, trailing blanks removed.
+std::string StatusRow(const HeadlessRun& run) {
+  std::string row = run.Row(24);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+// Names that cannot take the document: each says why on the status row
+// ("Cannot write NAME: REASON") and waits for a key, which any key ends (Esc
+// too) with the redraw; the viewer then goes on reading keys.
+TEST(WriteOut, FailuresSayWhyAndWaitForAKey) {
   TempDir dir;
-  const std::string read_only = dir / "read-only";
+  const CurrentFolder in_dir(dir.path());
+  const std::string read_only = "read-only";
   WriteBytes(read_only, "keep");
   chmod(read_only.c_str(), 0444);
-  const std::string fifo = dir / "fifo";
+  const std::string fifo = "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::string> names = {dir / "missing/folder/file", dir.path().string(), read_only,
-                                    fifo};
+  const std::string dangling = "dangling";
+  ASSERT_EQ(symlink("nowhere", dangling.c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"missing/folder/file", "No such file or directory"},
+      {dir.path().string(), "Is a directory"},
+      {".", "Is a directory"},
+      {fifo, "no program is reading it"},
+      {dangling, "it is a link to a file that does not exist"},
+      {read_only + "/below", "Not a directory"},
+  };
+  // Root may write a read-only file; anyone else is refused.
+  if (geteuid() != 0) {
+    cases.push_back({read_only, "Permission denied"});
+  }
   if (access("/dev/full", W_OK) == 0) {
-    names.push_back("/dev/full");
+    cases.push_back({"/dev/full", "No space left on device"});
   }
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    HeadlessRun run(kDocument, "T str:" + name + " Enter");
-    ExpectRedrawn(run);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessRun waiting(kDocument, "T str:" + c.name + " Enter");
+    EXPECT_EQ(StatusRow(waiting), "Cannot write " + c.name + ": " + c.reason);
+    EXPECT_EQ(waiting.Attribute(24, 0), 0x70);
+    EXPECT_EQ(waiting.Text(5, 0, 9), "  ENTER: ");  // no redraw before the key
+    EXPECT_FALSE(waiting.ended());
+    for (const char* key : {"Space", "Esc"}) {
+      HeadlessRun run(kDocument, "T str:" + c.name + " Enter " + key);
+      ExpectRedrawn(run);
+      EXPECT_EQ(run.Row(24).substr(0, 7), "Esc=Qui");
+    }
+    HeadlessRun paged(NumberedLines(60), "T str:" + c.name + " Enter x PgDn");
+    EXPECT_EQ(paged.RowCol(), "0024/001");
   }
-  // Root may write a read-only file; anyone else must leave it alone.
   if (geteuid() != 0) {
     EXPECT_EQ(ReadBytes(read_only), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   }
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"dangling", "fifo", "read-only"}));
+}
+
+// An empty name, like Esc, writes nothing and says nothing: no key is waited for.
+TEST(WriteOut, AnEmptyNameStaysSilent) {
   HeadlessRun empty(kDocument, "T Enter");
   ExpectRedrawn(empty);
+  EXPECT_EQ(empty.Row(24).substr(0, 7), "Esc=Qui");
+}
+
+// A long name is cut so that the whole reason shows.
+TEST(WriteOut, TheReasonFitsTheStatusRow) {
+  const std::string name = "/no/such/folder/" + std::string(48, 'n');
+  HeadlessRun run(kDocument, "T str:" + name + " Enter");
+  const std::string reason = ": No such file or directory";
+  const std::string shown = name.substr(0, 79 - 13 - reason.size() - 3) + "...";
+  EXPECT_EQ(run.Row(24), "Cannot write " + shown + reason + " ");
+  EXPECT_EQ(output::WriteFailureText("a", std::string(100, 'r')),
+            "Cannot write : " + std::string(64, 'r'));
+  EXPECT_EQ(output::WriteFailureText("name", "why"), "Cannot write name: why");
+}
+
+// A limit on the size of the files this process writes, as a full disk
+// would set one: writes beyond it fail (EFBIG, with SIGXFSZ ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, old_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_signal_ = SIG_DFL;
+};
+
+// A write that fails part of the way (the disk is full) leaves an existing
+// file exactly as it was and creates no new one; the reader is told why, and
+// no temporary file is left behind.
+TEST(WriteOut, AFullDiskLosesNothing) {
+  TempDir dir;
+  const std::string old_file = dir / "old.txt";
+  const std::string old_text(3000, 'o');
+  WriteBytes(old_file, old_text);
+  const std::string new_file = dir / "new.txt";
+  const std::string long_text = NumberedLines(400);  // several KB
+  for (const std::string& name : {old_file, new_file}) {
+    SCOPED_TRACE(name);
+    std::string status;
+    {
+      const FileSizeLimit limit(1024);
+      HeadlessRun run(long_text, "T str:" + name + " Enter");
+      status = StatusRow(run);
+    }
+    EXPECT_EQ(status, "Cannot write " + name + ": File too large");
+  }
+  EXPECT_EQ(ReadBytes(old_file), std::vector<uint8_t>(old_text.begin(), old_text.end()));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"old.txt"}));
+}
+
+// A replaced file keeps its permissions; a new one gets those the mask
+// leaves; nothing else is left in the folder.
+TEST(WriteOut, AReplacedFileKeepsItsMode) {
+  TempDir dir;
+  const std::string kept = dir / "kept.txt";
+  WriteBytes(kept, "old");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  HeadlessRun run(kDocument, "T str:" + kept + " Enter");
+  EXPECT_EQ(ReadBytes(kept), StoredText(kDocument));
+  EXPECT_EQ(fs::status(kept).permissions(), static_cast<fs::perms>(0640));
+  EXPECT_EQ(StatusRow(run).substr(0, 7), "Esc=Qui");
+
+  const mode_t mask = umask(022);
+  HeadlessRun fresh(kDocument, "T str:" + (dir / "fresh.txt") + " Enter");
+  umask(mask);
+  EXPECT_EQ(fs::status(dir / "fresh.txt").permissions(), static_cast<fs::perms>(0644));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"fresh.txt", "kept.txt"}));
+}
+
+// Through a symbolic link the link's target is replaced, in its own folder,
+// and the link stays a link.
+TEST(WriteOut, ThroughALinkTheTargetIsReplaced) {
+  TempDir dir;
+  fs::create_directory(dir / "elsewhere");
+  const std::string target = dir / "elsewhere/target.txt";
+  WriteBytes(target, "old");
+  const std::string link = dir / "link";
+  ASSERT_EQ(symlink("elsewhere/target.txt", link.c_str()), 0);
+  HeadlessRun run(kDocument, "T str:" + link + " Enter");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(target), StoredText(kDocument));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"elsewhere", "link"}));
+  EXPECT_EQ(Names(dir / "elsewhere"), (std::vector<std::string>{"target.txt"}));
+}
+
+// The document being shown is never written over: not by its name, nor
+// through a link or another hard link to it.
+TEST(WriteOut, TheShownDocumentIsNeverWrittenOver) {
+  TempDir dir;
+  const std::string image = dir / "doc.img";
+  const std::string image_bytes = "the image's own bytes";
+  WriteBytes(image, image_bytes);
+  ASSERT_EQ(symlink("doc.img", (dir / "soft").c_str()), 0);
+  ASSERT_EQ(link(image.c_str(), (dir / "hard").c_str()), 0);
+  RunConfig config;
+  config.host.kept_files = {{image, "the document being shown"}};
+  for (const std::string& name : {image, dir / "soft", dir / "hard"}) {
+    SCOPED_TRACE(name);
+    HeadlessRun run(kDocument, "T str:" + name + " Enter", config);
+    EXPECT_EQ(StatusRow(run), "Cannot write " + name + ": it is the document being shown");
+  }
+  EXPECT_EQ(ReadBytes(image), std::vector<uint8_t>(image_bytes.begin(), image_bytes.end()));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"doc.img", "hard", "soft"}));
 }
 
 // A terminal would take the document's bytes as control sequences.
@@ -168,7 +350,9 @@ TEST(WriteOut, ATerminalIsNotWrittenTo) {
   const std::string terminal = ptsname(master);
   ASSERT_LT(terminal.size(), 64u);
   {
-    HeadlessRun run(kDocument, "T str:" + terminal + " Enter");
+    HeadlessRun waiting(kDocument, "T str:" + terminal + " Enter");
+    EXPECT_EQ(StatusRow(waiting), "Cannot write " + terminal + ": it is a terminal");
+    HeadlessRun run(kDocument, "T str:" + terminal + " Enter Space");
     ExpectRedrawn(run);
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -227,10 +411,12 @@ class FlakyFilesHost : public headless::HeadlessHost {
 
   int CreateFile(const std::string& path) override {
     calls.push_back("create " + path);
+    error_ = "create failed";
     return create_fails_ ? -1 : kCreated;
   }
   int OpenFile(const std::string& path) override {
     calls.push_back("open " + path);
+    error_ = "open failed";
     return open_fails_ ? -1 : kOpened;
   }
   long WriteFile(int handle, std::span<const uint8_t> bytes) override {
@@ -239,13 +425,18 @@ class FlakyFilesHost : public headless::HeadlessHost {
       return -1;
     }
     if (fail_after_ >= 0 && static_cast<long>(written.size()) >= fail_after_) {
+      error_ = "write failed";
       return -1;
     }
     const std::size_t count = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(chunk_));
     written.insert(written.end(), bytes.begin(), bytes.begin() + static_cast<long>(count));
     return static_cast<long>(count);
   }
-  void CloseFile(int handle) override { calls.push_back("close " + std::to_string(handle)); }
+  bool CloseFile(int handle) override {
+    calls.push_back("close " + std::to_string(handle));
+    return true;
+  }
+  std::string FileError() const override { return error_; }
 
   std::vector<std::string> calls;
   std::vector<uint8_t> written;
@@ -263,6 +454,7 @@ class FlakyFilesHost : public headless::HeadlessHost {
   bool open_fails_;
   long chunk_;
   long fail_after_;
+  std::string error_;
 };
 
 struct FlakyRun {
@@ -270,18 +462,31 @@ struct FlakyRun {
   std::vector<uint8_t> written;
   int writes = 0;
   std::string row1;
+  std::string status;  // the first 40 characters of the status row
 };
 
-FlakyRun RunFlaky(bool create_fails, bool open_fails, long chunk, long fail_after) {
+FlakyRun RunFlaky(bool create_fails,
+                  bool open_fails,
+                  long chunk,
+                  long fail_after,
+                  std::string_view keys = "T str:name Enter Space") {
   const auto image = ImageFromText(kDocument);
-  FlakyFilesHost host("T str:name Enter", create_fails, open_fails, chunk, fail_after);
+  FlakyFilesHost host(keys, create_fails, open_fails, chunk, fail_after);
   platform::Machine machine(host);
   viewer::RunViewer(machine, *image);
-  std::string row1;
-  for (int column = 0; column < 6; ++column) {
-    row1.push_back(static_cast<char>(machine.At(1, column).character));
-  }
-  return {host.calls, host.written, host.writes, row1};
+  const auto row_text = [&machine](int row, int length) {
+    std::string text;
+    for (int column = 0; column < length; ++column) {
+      text.push_back(static_cast<char>(machine.At(row, column).character));
+    }
+    return text;
+  };
+  return {host.calls, host.written, host.writes, row_text(1, 6), row_text(24, 40)};
+}
+
+std::string Padded40(std::string text) {
+  text.resize(40, ' ');
+  return text;
 }
 
 TEST(WriteOut, CreatesThenOpensAsTheSecondTry) {
@@ -297,6 +502,9 @@ TEST(WriteOut, CreatesThenOpensAsTheSecondTry) {
   EXPECT_EQ(neither.calls, (std::vector<std::string>{"create name", "open name"}));
   EXPECT_EQ(neither.writes, 0);
   EXPECT_EQ(neither.row1, "Title ");
+  // The host's reason for the last failure, on the status row until a key.
+  const FlakyRun waiting = RunFlaky(true, true, 1 << 20, -1, "T str:name Enter");
+  EXPECT_EQ(waiting.status, Padded40("Cannot write name: open failed"));
 }
 
 TEST(WriteOut, AShortWriteIsContinuedAndAnErrorStopsIt) {
@@ -310,6 +518,10 @@ TEST(WriteOut, AShortWriteIsContinuedAndAnErrorStopsIt) {
   EXPECT_EQ(failing.writes, 3);
   EXPECT_EQ(failing.calls.back(), "close 7");
   EXPECT_EQ(failing.row1, "Title ");
+  // The handle is closed all the same, and the failure is told.
+  const FlakyRun told = RunFlaky(false, false, 10, 20, "T str:name Enter");
+  EXPECT_EQ(told.calls.back(), "close 7");
+  EXPECT_EQ(told.status, Padded40("Cannot write name: write failed"));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void PrintTo(const FindCase& c, std::ostream* out) {
 }
 
 const std::vector<FindCase>& FindCases() {
-  static const std::vector<FindCase> cases = {
+  static const std::vector<FindCase> kCases = {
       {"FindIgnoresTheCaseOfLetters", kRows, "F str:row Enter", "0002/001", "The Row here"},
       {"ContinueFindsTheNextLine", kRows, "F str:row Enter C", "0004/001", "mixed rOw"},
       {"ContinueAgain", kRows, "F str:row Enter C C", "0005/001", "row lower"},
@@ -95,7 +95,7 @@ const std::vector<FindCase>& FindCases() {
        "gamma here"},
       {"EscapeWithAnEmptyText", "~/{}\nalpha\nb\n", "", "0002/001", "alpha"},
   };
-  return cases;
+  return kCases;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<FindCase>& info) {

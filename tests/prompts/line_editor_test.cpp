@@ -38,7 +38,7 @@ struct Edited {
   std::string cells;  // the field's cells and the one after it
   std::string attrs;  // per cell: b = 70h, u = 71h, . = anything else
   int cursor_column = 0;
-  uint8_t insert_mode = 0;
+  prompts::InsertMode insert_mode = prompts::InsertMode::kOverwrite;
 };
 
 Edited Edit(uint8_t length, std::string_view initial, uint8_t insert_mode, std::vector<Key> keys) {
@@ -50,7 +50,7 @@ Edited Edit(uint8_t length, std::string_view initial, uint8_t insert_mode, std::
   field.Assign(std::span(reinterpret_cast<const uint8_t*>(initial.data()), initial.size()));
   machine.SetCursorPosition(kRow, kColumn);
   Edited edited;
-  edited.insert_mode = insert_mode;
+  edited.insert_mode = static_cast<prompts::InsertMode>(insert_mode);
   try {
     edited.ending = prompts::EditField(machine, field, edited.insert_mode);
   } catch (const platform::HostStopped&) {
@@ -70,7 +70,7 @@ struct EditCase {
   const char* name;
   uint8_t length;
   const char* initial;
-  uint8_t insert_mode;
+  uint8_t insert_mode;  // the InsertMode byte before and after: 0 overwrite, 1 insert
   std::vector<Key> keys;
   const char* text;
   uint8_t ending;
@@ -80,11 +80,11 @@ struct EditCase {
   uint8_t insert_after;
 };
 
-constexpr uint8_t kEnter = prompts::kEnterCharacter;
-constexpr uint8_t kEsc = prompts::kEscCharacter;
+constexpr uint8_t kEnter = platform::ascii::kCarriageReturn;
+constexpr uint8_t kEsc = platform::ascii::kEsc;
 
 const std::vector<EditCase>& EditCases() {
-  static const std::vector<EditCase> cases = {
+  static const std::vector<EditCase> kCases = {
       {"OpensWithThePreviousEntry", 6, "HELLO", 0, Keys("Enter"), "HELLO", kEnter, "HELLO  ",
        "bbbbbu.", 0, 0},
       {"OverwriteReplacesAndKeepsTheRest", 6, "HELLO", 0, Keys("str:ab Enter"), "abLLO", kEnter,
@@ -147,7 +147,7 @@ const std::vector<EditCase>& EditCases() {
       {"KeypadHomeEmpties", 6, "ABCD", 0, Keys("", {{'7', 0x47}, {'5', 0x4C}, {0x0D, 0x1C}}), "5",
        kEnter, "5      ", "uuuuuu.", 1, 0},
   };
-  return cases;
+  return kCases;
 }
 
 void PrintTo(const EditCase& c, std::ostream* out) {
@@ -168,7 +168,7 @@ TEST_P(EditFieldTest, KeysGiveTextScreenAndCursor) {
   EXPECT_EQ(edited.cells, c.cells);
   EXPECT_EQ(edited.attrs, c.attrs);
   EXPECT_EQ(edited.cursor_column, c.cursor);
-  EXPECT_EQ(edited.insert_mode, c.insert_after);
+  EXPECT_EQ(static_cast<uint8_t>(edited.insert_mode), c.insert_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditFieldTest, ::testing::ValuesIn(EditCases()), CaseName);
@@ -184,7 +184,7 @@ TEST(EditField, HomeLeavesNothingOutsideTheField) {
   const std::string initial = "ABCDEFGH";
   field.Assign(std::span(reinterpret_cast<const uint8_t*>(initial.data()), initial.size()));
   machine.SetCursorPosition(kRow, kColumn);
-  uint8_t insert_mode = 0;
+  prompts::InsertMode insert_mode = prompts::InsertMode::kOverwrite;
   EXPECT_THROW(prompts::EditField(machine, field, insert_mode), platform::HostStopped);
   EXPECT_EQ(field.Text(), "z");
   for (int column = kColumn + 8; column < platform::kColumns; ++column) {

@@ -44,7 +44,7 @@ TEST_F(ScreenWriterTest, FirmwarePathMovesTheCursorToEveryCell) {
 
 TEST_F(ScreenWriterTest, DirectPathNeverMovesTheCursor) {
   machine_.SetCursorPosition(3, 3);
-  writer_.set_direct_video(1);
+  writer_.set_direct_video(DirectVideo::kDirect);
   EXPECT_EQ(writer_.path(), VideoPath::kDirect);
   writer_.Place(5, 7);
   writer_.PutCell('x', 0x4E);
@@ -60,7 +60,7 @@ TEST_F(ScreenWriterTest, DirectPathNeverMovesTheCursor) {
 // Each direct write covers one cell at the placed offset, which does not
 // advance: a second write without a Place replaces the first.
 TEST_F(ScreenWriterTest, DirectWritesCoverOneCellAtThePlacedOffset) {
-  writer_.set_direct_video(1);
+  writer_.set_direct_video(DirectVideo::kDirect);
   writer_.Place(2, 10);
   writer_.PutCell('a', 0x1F);
   writer_.PutCell('b', 0x1F);
@@ -70,15 +70,15 @@ TEST_F(ScreenWriterTest, DirectWritesCoverOneCellAtThePlacedOffset) {
 }
 
 TEST_F(ScreenWriterTest, OnlyTheValueOneSelectsTheDirectPath) {
-  writer_.set_direct_video(2);
+  writer_.set_direct_video(static_cast<DirectVideo>(2));
   EXPECT_EQ(writer_.path(), VideoPath::kFirmware);
-  writer_.set_direct_video(0xFF);
+  writer_.set_direct_video(static_cast<DirectVideo>(0xFF));
   EXPECT_EQ(writer_.path(), VideoPath::kFirmware);
-  writer_.set_direct_video(0);
+  writer_.set_direct_video(DirectVideo::kFirmware);
   writer_.FlipPath();
-  EXPECT_EQ(writer_.direct_video(), 1);
+  EXPECT_EQ(writer_.direct_video(), DirectVideo::kDirect);
   writer_.FlipPath();
-  EXPECT_EQ(writer_.direct_video(), 0);
+  EXPECT_EQ(writer_.direct_video(), DirectVideo::kFirmware);
 }
 
 class AdapterTest : public ::testing::TestWithParam<uint8_t> {};
@@ -91,7 +91,7 @@ TEST_P(AdapterTest, DirectWritesShowOnTheModesAdapter) {
   platform::Machine machine(host);
   ScreenWriter writer(machine);
   writer.SelectAdapter(mode);
-  writer.set_direct_video(1);
+  writer.set_direct_video(DirectVideo::kDirect);
   writer.Place(12, 40);
   writer.PutCell('D', 0x2F);
   EXPECT_EQ(machine.At(12, 40), (Cell{'D', 0x2F}));
@@ -104,7 +104,7 @@ TEST(ScreenWriterAdapter, StoredAdapterIsTheMonochromeOne) {
   headless::HeadlessHost host(headless::KeyScript{}, headless::HeadlessOptions{3, {}});
   platform::Machine machine(host);
   ScreenWriter writer(machine);
-  writer.set_direct_video(1);
+  writer.set_direct_video(DirectVideo::kDirect);
   writer.Place(0, 0);
   writer.PutCell('D', 0x2F);
   EXPECT_TRUE(ScreenIs(machine, ExpectedScreen()));
@@ -123,7 +123,7 @@ TEST_F(ScreenWriterTest, StatusBarCursorDependsOnThePath) {
   EXPECT_EQ(machine_.Cursor(), (CursorPosition{24, 79}));
 
   machine_.SetCursorPosition(5, 5);
-  writer_.set_direct_video(1);
+  writer_.set_direct_video(DirectVideo::kDirect);
   writer_.DrawStatus();
   EXPECT_TRUE(ScreenIs(machine_, expected));
   EXPECT_EQ(machine_.Cursor(), (CursorPosition{23, 0}));
@@ -143,7 +143,7 @@ TEST_F(ScreenWriterTest, TitleShowsEightyBytesOfTheTitleLine) {
   for (std::size_t i = 0; i < title.size(); ++i) {
     title[i] = static_cast<uint8_t>('A' + i % 26);
   }
-  writer_.set_direct_video(1);
+  writer_.set_direct_video(DirectVideo::kDirect);
   writer_.DrawTitle();
   ExpectedScreen expected;
   for (int column = 0; column < 80; ++column) {

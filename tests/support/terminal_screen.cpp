@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 namespace foliant::testing {
 
@@ -32,7 +32,7 @@ int NumberAt(const std::vector<int>& numbers, std::size_t index, int fallback) {
 
 std::string Describe(const ScreenCell& cell) {
   std::string text = "'";
-  platform::AppendUtf8(text, cell.glyph);
+  cp437::AppendUtf8(text, cell.glyph);
   text += "' fg " + std::to_string(cell.foreground) + " bg " + std::to_string(cell.background);
   if (cell.bold) {
     text += " bold";
@@ -55,7 +55,12 @@ TerminalScreen::TerminalScreen(int rows, int columns)
     : rows_(rows),
       columns_(columns),
       cells_(static_cast<std::size_t>(rows * columns)),
+      reported_(static_cast<std::size_t>(rows), columns),
       bottom_(rows - 1) {}
+
+bool TerminalScreen::Reported(int row, int column) const {
+  return column < reported_[static_cast<std::size_t>(row)];
+}
 
 const ScreenCell& TerminalScreen::At(int row, int column) const {
   return cells_[static_cast<std::size_t>(row * columns_ + column)];
@@ -64,7 +69,7 @@ const ScreenCell& TerminalScreen::At(int row, int column) const {
 std::string TerminalScreen::RowText(int row) const {
   std::string text;
   for (int column = 0; column < columns_; ++column) {
-    platform::AppendUtf8(text, At(row, column).glyph);
+    cp437::AppendUtf8(text, At(row, column).glyph);
   }
   return text;
 }
@@ -90,6 +95,8 @@ TerminalScreen TerminalScreen::FromCapture(std::string_view capture, int rows, i
     screen.column_ = 0;
     screen.wrap_pending_ = false;
     screen.Feed(capture.substr(start, end - start));
+    screen.reported_[static_cast<std::size_t>(row)] =
+        screen.wrap_pending_ ? columns : screen.column_;
     ++row;
     start = end + 1;
   }
@@ -124,6 +131,13 @@ void TerminalScreen::Feed(std::string_view bytes) {
           LineFeed();
         } else if (byte == 'M') {  // RI - Reverse Index
           ReverseLineFeed();
+        } else if (byte == '7') {  // DECSC - Save Cursor (place and rendition)
+          saved_ = Saved{row_, column_, pen_};
+        } else if (byte == '8') {  // DECRC - Restore Cursor
+          row_ = saved_.row;
+          column_ = saved_.column;
+          pen_ = saved_.pen;
+          wrap_pending_ = false;
         }
         break;
       case State::kCsi:
@@ -414,7 +428,7 @@ ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth) {
   if (style.hidden) {
     return expected;
   }
-  expected.glyph = platform::Cp437Glyph(cell.character);
+  expected.glyph = cp437::Cp437Glyph(cell.character);
   expected.foreground = style.foreground;
   expected.background = style.background;
   expected.bold = style.bold;
@@ -422,6 +436,15 @@ ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth) {
   expected.reverse = style.reverse;
   expected.underline = style.underline;
   return expected;
+}
+
+ScreenCell Shown(const ScreenCell& cell) {
+  if (cell.glyph != U' ' || cell.reverse || cell.underline) {
+    return cell;
+  }
+  ScreenCell blank;
+  blank.background = cell.background;
+  return blank;
 }
 
 std::string CompareWithGrid(const TerminalScreen& screen,
@@ -435,9 +458,10 @@ std::string CompareWithGrid(const TerminalScreen& screen,
     for (int column = 0; column < platform::kColumns; ++column) {
       const platform::Cell cell =
           grid[static_cast<std::size_t>((first_row + row) * platform::kColumns + column)];
-      const ScreenCell expected = ExpectedCell(cell, depth);
-      const ScreenCell& shown = screen.At(row, column);
-      if (shown == expected) {
+      const ScreenCell expected = Shown(ExpectedCell(cell, depth));
+      const ScreenCell shown = Shown(screen.At(row, column));
+      if (shown == expected || (!screen.Reported(row, column) && expected.glyph == U' ' &&
+                                !expected.reverse && !expected.underline)) {
         continue;
       }
       if (++count <= 8) {

@@ -34,6 +34,11 @@ class TerminalScreen {
   // over from one line to the next, as tmux writes them).
   static TerminalScreen FromCapture(std::string_view capture, int rows, int columns);
 
+  // Whether a cell's look is known. tmux leaves out of a capture the cells
+  // after a row's last character, which an erase may have blanked in a
+  // colour (it shows them in it); such a cell matches any blank.
+  bool Reported(int row, int column) const;
+
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   const ScreenCell& At(int row, int column) const;
@@ -73,6 +78,7 @@ class TerminalScreen {
   int rows_;
   int columns_;
   std::vector<ScreenCell> cells_;
+  std::vector<int> reported_;  // the columns of each row that a capture holds
   ScreenCell pen_;
   int row_ = 0;
   int column_ = 0;
@@ -87,6 +93,12 @@ class TerminalScreen {
   int utf8_left_ = 0;
   std::string title_;
   std::vector<std::string> titles_;
+  struct Saved {
+    int row = 0;
+    int column = 0;
+    ScreenCell pen;
+  };
+  Saved saved_;
   int bells_ = 0;
   int stray_controls_ = 0;
   int glyphs_written_ = 0;
@@ -95,8 +107,13 @@ class TerminalScreen {
 // The cell a terminal of the given depth shows for a cell of the grid.
 ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth);
 
+// What a cell shows: a blank (a space neither reversed nor underlined) shows
+// its background alone, whatever the rest of its rendition.
+ScreenCell Shown(const ScreenCell& cell);
+
 // Compares rows first_row .. first_row + rows - 1 of the grid with the
-// screen's rows from its top; empty when they match, else the differences.
+// screen's rows from its top, as they show; empty when they match, else the
+// differences.
 std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
                             terminal::ColourDepth depth,

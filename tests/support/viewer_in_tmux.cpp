@@ -65,9 +65,9 @@ bool ViewerInTmux::Start() {
       "ulimit -c 0\n"
       "stty -g > before\n"
       "printf '\\033]2;" +
-      kShellTitle + "\\007'\n" +
-      "sh -c 'echo $$ > pid; exec \"$@\"' foliant env TERM=" + ShellQuote(config_.term) + " " +
-      config_.environment + " " + program + " " + config_.redirections + " 2> stderr\n" +
+      kShellTitle + "\\007'\n" + "sh -c 'echo $$ > pid; exec \"$@\"' foliant " + config_.launcher +
+      " env " + (config_.empty_environment ? "-i " : "") + "TERM=" + ShellQuote(config_.term) +
+      " " + config_.environment + " " + program + " " + config_.redirections + " 2> stderr\n" +
       "code=$?\n"
       "stty -g > after\n"
       "printf '" +

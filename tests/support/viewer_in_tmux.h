@@ -31,9 +31,12 @@ struct TmuxViewerConfig {
   std::string term = "tmux-256color";
   std::string text;
   document::PackOptions pack;
-  std::string arguments;     // after the image; shell words
-  std::string redirections;  // such as "< /dev/null"
-  std::string environment;   // such as "ESCDELAY=10"
+  std::string arguments;           // after the image; shell words
+  std::string redirections;        // such as "< /dev/null"
+  std::string environment;         // such as "ESCDELAY=10"
+  bool empty_environment = false;  // env -i: TERM and `environment` alone
+  // Shell words that run the command after them, around env and the program.
+  std::string launcher;
   // The image file the headless machine shows instead of the packed text.
   std::vector<uint8_t> image_file;
 };

@@ -112,7 +112,7 @@ TEST_P(AutoScrollKeys, StopAndAct) {
     EXPECT_EQ(run.RowCol(), c.row_col);
   }
   EXPECT_EQ(run.ended(), c.ended);
-  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kNone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys,
@@ -139,7 +139,7 @@ TEST_P(SlideShow, CyclesUnderTheClock) {
   EXPECT_EQ(run.viewer().view().top_line, c.top);
   EXPECT_EQ(run.Row(1), Padded("Line " + std::to_string(c.top)));
   EXPECT_EQ(run.RowCol(), c.row_col);
-  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::kAutoForward);
+  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kForward);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +161,7 @@ TEST(SlideShow, AKeyStopsIt) {
   ViewerHarness run(text, "wait:100 Left wait:1000");
   EXPECT_EQ(run.viewer().view().top_line, 6);
   EXPECT_EQ(run.RowCol(), "0007/001");
-  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kNone);
   EXPECT_EQ(run.host().Ticks(), 104u + 1000u);
 }
 
@@ -198,19 +198,19 @@ TEST(AutoScroll, BackwardRequestStartsAgainAtTheTop) {
   const std::string text = LinesWith(100, {{30, "~/BLine 30"}});
   ViewerHarness requested(text, "PgDn Ins Ins Ins wait:200");
   EXPECT_EQ(requested.viewer().view().top_line, 0);
-  EXPECT_EQ(requested.viewer().requests().auto_mode, escapes::kAutoBackward);
+  EXPECT_EQ(requested.viewer().requests().auto_mode, escapes::AutoMode::kBackward);
   EXPECT_EQ(requested.viewer().tick_mask(), 0xFFF8);
   EXPECT_EQ(requested.RowCol(), "0001/001");
 
   ViewerHarness by_key(NumberedLines(100), "PgDn U Ins Ins Ins wait:200");
   EXPECT_EQ(by_key.viewer().view().top_line, 0);
-  EXPECT_EQ(by_key.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(by_key.viewer().requests().auto_mode, escapes::AutoMode::kNone);
   EXPECT_EQ(by_key.viewer().tick_mask(), 0xFFFF);
 
   // A key stops the restarted scrolling; the main loop then acts on it.
   ViewerHarness stopped(text, "PgDn Ins Ins Ins wait:200 Right");
   EXPECT_EQ(stopped.RowCol(), "0001/021");
-  EXPECT_EQ(stopped.viewer().requests().auto_mode, escapes::kAutoNone);
+  EXPECT_EQ(stopped.viewer().requests().auto_mode, escapes::AutoMode::kNone);
 }
 
 // A quit escape drawn by a step: the rows that scroll in after it stay

@@ -3,17 +3,25 @@
 #include <algorithm>
 
 #include "os/child_process.h"
-#include "os/posix_files.h"
 
 namespace foliant::headless {
 
-HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
-    : script_(std::move(script)), options_(std::move(options)) {
-  if (options_.printers == PrinterRoute::kSpooler) {
-    spooler_ = std::make_unique<os::PrintSpooler>(
-        os::SpoolerSettings::FromEnvironment(options_.environment));
+namespace {
+
+std::unique_ptr<os::PrintSpooler> SpoolerFor(const HeadlessOptions& options) {
+  if (options.printers != PrinterRoute::kSpooler) {
+    return nullptr;
   }
+  return std::make_unique<os::PrintSpooler>(
+      os::SpoolerSettings::FromEnvironment(options.environment));
 }
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
+    : script_(std::move(script)),
+      options_(std::move(options)),
+      files_(options_.kept_files, SpoolerFor(options_)) {}
 
 bool HeadlessHost::KeysLeft() const {
   for (std::size_t g = group_; g < script_.groups.size(); ++g) {
@@ -24,7 +32,7 @@ bool HeadlessHost::KeysLeft() const {
   return false;
 }
 
-uint32_t HeadlessHost::ArrivalTick() const {
+uint64_t HeadlessHost::ArrivalTick() const {
   return emptied_at_ + script_.groups[group_].wait_ticks;
 }
 
@@ -43,10 +51,11 @@ void HeadlessHost::Deliver(platform::KeyBuffer& buffer) {
 }
 
 void HeadlessHost::PollKeys(platform::KeyBuffer& buffer) {
-  if (arriving_) {
-    Deliver(buffer);
-  } else if (buffer.Empty() && group_ < script_.groups.size() &&
-             !script_.groups[group_].keys.empty() && clock_ >= ArrivalTick()) {
+  // A group goes on arriving, or the next one arrives into an empty buffer
+  // once its tick has come.
+  const bool next_arrives = buffer.Empty() && group_ < script_.groups.size() &&
+                            !script_.groups[group_].keys.empty() && clock_ >= ArrivalTick();
+  if (arriving_ || next_arrives) {
     Deliver(buffer);
   }
 }
@@ -92,40 +101,45 @@ void HeadlessHost::BufferEmptied() {
   }
 }
 
+// The clock moves on to the next time the count reads `tick`, across
+// midnight when it is below the count now; a count the day never reaches is
+// slept to midnight, where the count goes back.
 void HeadlessHost::SleepUntilTick(uint32_t tick) {
-  clock_ = std::max(clock_, tick);
+  const uint32_t target = tick < platform::kTicksPerDay ? tick : 0;
+  clock_ += (target + platform::kTicksPerDay - Ticks()) % platform::kTicksPerDay;
 }
 
 int HeadlessHost::CreateFile(const std::string& path) {
-  return os::PosixCreateFile(path);
+  return files_.CreateFile(path);
 }
 
 int HeadlessHost::OpenFile(const std::string& path) {
-  return os::PosixOpenFile(path);
+  return files_.OpenFile(path);
 }
 
+// Recorded printer ports take every byte; the spooler's have handles of
+// their own.
 int HeadlessHost::OpenPrinter(int port) {
-  return spooler_ ? spooler_->Open(port) : kPrinterHandleBase + port;
+  return options_.printers == PrinterRoute::kRecord ? kPrinterHandleBase + port
+                                                    : files_.OpenPrinter(port);
+}
+
+bool HeadlessHost::Recorded(int handle) const {
+  return options_.printers == PrinterRoute::kRecord &&
+         (handle == kPrinterHandleBase + 1 || handle == kPrinterHandleBase + 2);
 }
 
 long HeadlessHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
-  if (spooler_ && spooler_->Owns(handle)) {
-    return spooler_->Write(handle, bytes);
-  }
-  if (handle == kPrinterHandleBase + 1 || handle == kPrinterHandleBase + 2) {
+  if (Recorded(handle)) {
     std::vector<uint8_t>& sink = printed_[handle - kPrinterHandleBase - 1];
     sink.insert(sink.end(), bytes.begin(), bytes.end());
     return static_cast<long>(bytes.size());
   }
-  return os::PosixWrite(handle, bytes);
+  return files_.WriteFile(handle, bytes);
 }
 
-void HeadlessHost::CloseFile(int handle) {
-  if (spooler_ && spooler_->Owns(handle)) {
-    spooler_->Close(handle);
-  } else if (handle < kPrinterHandleBase) {
-    os::PosixClose(handle);
-  }
+bool HeadlessHost::CloseFile(int handle) {
+  return Recorded(handle) || files_.CloseFile(handle);
 }
 
 // There is no terminal to hand over: the program's output is written onto

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/headless/key_script.h"
-#include "os/print_spooler.h"
+#include "os/host_files.h"
 #include "platform/host.h"
 
 namespace foliant::headless {
@@ -22,6 +22,8 @@ struct HeadlessOptions {
   uint8_t video_mode = platform::kModeColour80;
   std::vector<std::string> environment;
   PrinterRoute printers = PrinterRoute::kRecord;
+  // Files that the T key never writes over (the document being shown).
+  std::vector<os::KeptFile> kept_files = {};
 };
 
 class HeadlessHost : public platform::Host {
@@ -34,7 +36,7 @@ class HeadlessHost : public platform::Host {
   void WaitForKeys(platform::KeyBuffer& buffer) override;
   void DiscardTypedAhead() override;
   void BufferEmptied() override;
-  uint32_t Ticks() override { return clock_; }
+  uint32_t Ticks() override { return static_cast<uint32_t>(clock_ % platform::kTicksPerDay); }
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine&) override { ++presents_; }
   void Beep() override { ++beeps_; }
@@ -42,7 +44,8 @@ class HeadlessHost : public platform::Host {
   int OpenFile(const std::string& path) override;
   int OpenPrinter(int port) override;
   long WriteFile(int handle, std::span<const uint8_t> bytes) override;
-  void CloseFile(int handle) override;
+  bool CloseFile(int handle) override;
+  std::string FileError() const override { return files_.error(); }
   std::vector<std::string> Environment() const override { return options_.environment; }
   platform::ExecOutcome Execute(const std::string& program,
                                 const std::vector<std::string>& arguments,
@@ -58,20 +61,47 @@ class HeadlessHost : public platform::Host {
   static constexpr int kPrinterHandleBase = os::kPrintJobHandleBase;
 
   bool KeysLeft() const;
-  uint32_t ArrivalTick() const;
+  bool Recorded(int handle) const;
+  uint64_t ArrivalTick() const;
   void Deliver(platform::KeyBuffer& buffer);
 
   KeyScript script_;
   HeadlessOptions options_;
-  uint32_t clock_ = 0;
+
+  // The key script's clock rules, which decide every headless run.
+  //
+  // The script is a list of groups: the keys typed between two `wait:N`
+  // items, each group with the N before it (0 for the first). A group's keys
+  // are typed ahead: once the group arrives they go into the buffer together,
+  // in order, as far as it has room, and the rest follow as keys are removed
+  // (arriving_ stays set until delivered_ reaches the group's end). The next
+  // group arrives only when the buffer is empty and its N ticks have passed
+  // since emptied_at_: the tick at which the buffer last became empty (0 at
+  // the start), by a removal or by a flush (the W escape, which also drops
+  // the rest of an arriving group). A removal that empties the buffer while a
+  // group is still arriving does not count, since more keys follow at once;
+  // a flush with no key waiting removes nothing and does not count either.
+  //
+  // clock_ moves only when the program waits: a tick wait moves it on to the
+  // next time the count reads the tick waited for; a key wait with the buffer
+  // empty moves it on to the arrival tick of the next group. Nothing else
+  // changes it. It counts from the start of the run, and the count the
+  // program reads is clock_ within the day, so it goes back to 0 at midnight
+  // as the PC's does while arrivals go on counting across it.
+  //
+  // The run ends (HostStopped) when the program looks for a key, the buffer
+  // is empty and no key is left in the script, once a trailing `wait:N` has
+  // let its N ticks pass. A key check during automatic scrolling sees a
+  // held-back group only once its tick has come.
+  uint64_t clock_ = 0;
   std::size_t group_ = 0;      // the next group to arrive, or the one arriving
   std::size_t delivered_ = 0;  // keys of group_ already in the buffer
   bool arriving_ = false;      // group_ has arrived and is still being delivered
-  uint32_t emptied_at_ = 0;    // the tick at which the buffer was last emptied
+  uint64_t emptied_at_ = 0;    // the tick at which the buffer was last emptied
   int beeps_ = 0;
   long presents_ = 0;
   std::array<std::vector<uint8_t>, 2> printed_;
-  std::unique_ptr<os::PrintSpooler> spooler_;  // only with PrinterRoute::kSpooler
+  os::HostFiles files_;  // printers only with PrinterRoute::kSpooler
 };
 
 }  // namespace foliant::headless

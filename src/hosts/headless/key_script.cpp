@@ -9,7 +9,10 @@ namespace foliant::headless {
 
 namespace {
 
-constexpr uint32_t kLongestWait = 0x1800B0;  // the ticks of one day
+// All the waits of a script together come to a day of ticks at most. The
+// clock goes round the day, and this bound keeps every run short: a slide
+// show takes a step every few ticks of the time a script lets pass.
+constexpr uint32_t kLongestScript = platform::kTicksPerDay;
 
 bool ParseWait(std::string_view digits, uint32_t& ticks) {
   if (digits.empty()) {
@@ -59,6 +62,7 @@ bool ItemKeys(std::string_view item, std::vector<platform::Key>& keys) {
 bool ParseKeyScript(std::string_view text, KeyScript& script, std::string& error) {
   script.groups.clear();
   script.groups.push_back(KeyGroup{});
+  uint32_t total_wait = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
@@ -83,14 +87,12 @@ bool ParseKeyScript(std::string_view text, KeyScript& script, std::string& error
       if (!script.groups.back().keys.empty()) {
         script.groups.push_back(KeyGroup{});
       }
-      // The clock counts in 32 bits; waits that add up past a day of ticks
-      // are refused rather than wrapped round to a short one.
-      uint32_t& wait = script.groups.back().wait_ticks;
-      if (ticks > kLongestWait - wait) {
-        error = "waits add up to more than " + std::to_string(kLongestWait) + " ticks (a day)";
+      if (ticks > kLongestScript - total_wait) {
+        error = "waits add up to more than " + std::to_string(kLongestScript) + " ticks (a day)";
         return false;
       }
-      wait += ticks;
+      total_wait += ticks;
+      script.groups.back().wait_ticks += ticks;
       continue;
     }
     if (!ItemKeys(item, script.groups.back().keys)) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/pc_colours.h"
 
 namespace foliant::headless {
@@ -12,7 +12,7 @@ namespace {
 std::string RowText(const platform::Machine& machine, int row) {
   std::string text;
   for (int column = 0; column < platform::kColumns; ++column) {
-    platform::AppendCp437AsUtf8(text, machine.At(row, column).character);
+    cp437::AppendCp437AsUtf8(text, machine.At(row, column).character);
   }
   return text;
 }
@@ -96,7 +96,7 @@ std::string Ansi(const platform::Machine& machine) {
         out += AnsiAttribute(cell.attribute);
         current = cell.attribute;
       }
-      platform::AppendCp437AsUtf8(out, cell.character);
+      cp437::AppendCp437AsUtf8(out, cell.character);
     }
     out += "\x1b[0m\n";
   }
@@ -122,7 +122,7 @@ void AppendHtmlGlyph(std::string& out, uint8_t code) {
       out += "&amp;";
       return;
     default:
-      platform::AppendCp437AsUtf8(out, code);
+      cp437::AppendCp437AsUtf8(out, code);
   }
 }
 

@@ -5,14 +5,14 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/pc_keyboard.h"
 
 namespace foliant::terminal {
 
 namespace {
 
-constexpr uint8_t kEscByte = 0x1B;
+using platform::ascii::kEsc;
 constexpr std::size_t kLongestSequence = 40;
 
 constexpr platform::Key kEscKey{0x1B, platform::scan::kEsc};
@@ -31,18 +31,33 @@ constexpr platform::Key kPgDnKey{0x00, platform::scan::kPgDn};
 constexpr platform::Key kInsertKey{0x00, platform::scan::kInsert};
 constexpr platform::Key kDeleteKey{0x00, platform::scan::kDelete};
 
-constexpr platform::Key FunctionKey(int number) {
-  return platform::Key{0x00, static_cast<uint8_t>(platform::scan::kF1 + number - 1)};
-}
+using platform::FunctionKey;
 
-// The numeric keypad in application mode (ESC O and a letter), with NumLock
-// on: the digit with the keypad key's own scan code, as the PC gives it.
-struct KeypadKey {
+// A key told by the final byte of a sequence.
+struct FinalLetterKey {
   char final_byte;
   platform::Key key;
 };
+
+// The final letter of ESC [ X, ESC [ 1 ; m X and ESC O X: the cursor keys in
+// both cursor modes, Home and End of xterm, F1-F4 of xterm, tmux and screen.
+constexpr std::array<FinalLetterKey, 10> kFinalLetters{{
+    {'A', kUpKey},
+    {'B', kDownKey},
+    {'C', kRightKey},
+    {'D', kLeftKey},
+    {'H', kHomeKey},
+    {'F', kEndKey},
+    {'P', FunctionKey(1)},
+    {'Q', FunctionKey(2)},
+    {'R', FunctionKey(3)},
+    {'S', FunctionKey(4)},
+}};
+
+// The numeric keypad in application mode (ESC O and a letter), with NumLock
+// on: the digit with the keypad key's own scan code, as the PC gives it.
 // clang-format off
-constexpr std::array<KeypadKey, 16> kKeypadKeys{{
+constexpr std::array<FinalLetterKey, 16> kKeypadKeys{{
     {'p', {'0', 0x52}}, {'q', {'1', 0x4F}}, {'r', {'2', 0x50}}, {'s', {'3', 0x51}},
     {'t', {'4', 0x4B}}, {'u', {'5', 0x4C}}, {'v', {'6', 0x4D}}, {'w', {'7', 0x47}},
     {'x', {'8', 0x48}}, {'y', {'9', 0x49}}, {'n', {'.', 0x53}}, {'M', {0x0D, 0x1C}},
@@ -50,34 +65,38 @@ constexpr std::array<KeypadKey, 16> kKeypadKeys{{
 }};
 // clang-format on
 
-std::vector<KeySequence> MakeCommonSequences() {
-  // clang-format off
-  std::vector<KeySequence> table = {
-      // Cursor keys, normal and application cursor mode.
-      {"\x1b[A", kUpKey},     {"\x1b[B", kDownKey},   {"\x1b[C", kRightKey},  {"\x1b[D", kLeftKey},
-      {"\x1bOA", kUpKey},     {"\x1bOB", kDownKey},   {"\x1bOC", kRightKey},  {"\x1bOD", kLeftKey},
-      // Home and End: xterm, xterm's application mode, tmux/screen/linux, rxvt.
-      {"\x1b[H", kHomeKey},   {"\x1bOH", kHomeKey},   {"\x1b[1~", kHomeKey},  {"\x1b[7~", kHomeKey},
-      {"\x1b[F", kEndKey},    {"\x1bOF", kEndKey},    {"\x1b[4~", kEndKey},   {"\x1b[8~", kEndKey},
-      {"\x1b[2~", kInsertKey}, {"\x1b[3~", kDeleteKey}, {"\x1b[5~", kPgUpKey}, {"\x1b[6~", kPgDnKey},
-      {"\x1b[Z", kShiftTabKey},
-      // F1-F4: xterm, tmux and screen; rxvt.
-      {"\x1bOP", FunctionKey(1)}, {"\x1bOQ", FunctionKey(2)},
-      {"\x1bOR", FunctionKey(3)}, {"\x1bOS", FunctionKey(4)},
-      {"\x1b[11~", FunctionKey(1)}, {"\x1b[12~", FunctionKey(2)},
-      {"\x1b[13~", FunctionKey(3)}, {"\x1b[14~", FunctionKey(4)},
-      // F1-F5 of the linux console.
-      {"\x1b[[A", FunctionKey(1)}, {"\x1b[[B", FunctionKey(2)}, {"\x1b[[C", FunctionKey(3)},
-      {"\x1b[[D", FunctionKey(4)}, {"\x1b[[E", FunctionKey(5)},
-      // F5-F10, the same everywhere.
-      {"\x1b[15~", FunctionKey(5)}, {"\x1b[17~", FunctionKey(6)}, {"\x1b[18~", FunctionKey(7)},
-      {"\x1b[19~", FunctionKey(8)}, {"\x1b[20~", FunctionKey(9)}, {"\x1b[21~", FunctionKey(10)},
-  };
-  // clang-format on
-  for (const KeypadKey& keypad : kKeypadKeys) {
-    table.push_back({std::string("\x1bO") + keypad.final_byte, keypad.key});
+// F1-F5 of the linux console: ESC [ [ and a letter from A.
+constexpr char kFirstLinuxFunctionLetter = 'A';
+constexpr int kLinuxFunctionKeys = 5;
+
+// Each letter means one key: no letter in either table twice, none in both
+// (ESC O takes a letter of either), and every row filled.
+template <std::size_t kSize>
+constexpr bool Contains(const std::array<FinalLetterKey, kSize>& table, char letter) {
+  return std::ranges::count(table, letter, &FinalLetterKey::final_byte) > 0;
+}
+template <std::size_t kSize>
+constexpr bool EachLetterOnce(const std::array<FinalLetterKey, kSize>& table) {
+  for (const FinalLetterKey& row : table) {
+    if (row.final_byte < 0x40 || row.final_byte > 0x7E ||
+        std::ranges::count(table, row.final_byte, &FinalLetterKey::final_byte) != 1) {
+      return false;
+    }
   }
-  return table;
+  return true;
+}
+static_assert(EachLetterOnce(kFinalLetters) && EachLetterOnce(kKeypadKeys));
+static_assert(std::ranges::none_of(kKeypadKeys, [](const FinalLetterKey& row) {
+  return Contains(kFinalLetters, row.final_byte);
+}));
+
+std::optional<platform::Key> KeyOfLetter(std::span<const FinalLetterKey> table, char final_byte) {
+  for (const FinalLetterKey& row : table) {
+    if (row.final_byte == final_byte) {
+      return row.key;
+    }
+  }
+  return std::nullopt;
 }
 
 // A key with the modifier parameter of an xterm sequence (2 Shift, 3 Alt,
@@ -107,32 +126,8 @@ std::optional<platform::Key> TildeKey(int number) {
   // clang-format on
 }
 
-// The final letter of ESC [ 1 ; m X and of ESC O X.
 std::optional<platform::Key> LetterKey(char final_byte) {
-  switch (final_byte) {
-    case 'A':
-      return kUpKey;
-    case 'B':
-      return kDownKey;
-    case 'C':
-      return kRightKey;
-    case 'D':
-      return kLeftKey;
-    case 'H':
-      return kHomeKey;
-    case 'F':
-      return kEndKey;
-    case 'P':
-      return FunctionKey(1);
-    case 'Q':
-      return FunctionKey(2);
-    case 'R':
-      return FunctionKey(3);
-    case 'S':
-      return FunctionKey(4);
-    default:
-      return std::nullopt;
-  }
+  return KeyOfLetter(kFinalLetters, final_byte);
 }
 
 // Numbers separated by semicolons; an empty one is 0. False for anything else.
@@ -188,11 +183,6 @@ bool IsContinuation(uint8_t byte) {
 
 }  // namespace
 
-std::span<const KeySequence> CommonKeySequences() {
-  static const std::vector<KeySequence> table = MakeCommonSequences();
-  return table;
-}
-
 KeyDecoder::KeyDecoder(KeyDecoderOptions options)
     : backspace_bytes_(std::move(options.backspace_bytes)),
       escape_delay_ms_(std::max(0, options.escape_delay_ms)) {
@@ -203,8 +193,6 @@ KeyDecoder::KeyDecoder(KeyDecoderOptions options)
       table_.push_back(std::move(sequence));
     }
   }
-  const std::span<const KeySequence> common = CommonKeySequences();
-  table_.insert(table_.end(), common.begin(), common.end());
 }
 
 void KeyDecoder::Add(uint8_t byte) {
@@ -248,7 +236,7 @@ void KeyDecoder::Decode(bool timed_out) {
 
 KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes, bool timed_out) const {
   const auto first = static_cast<uint8_t>(bytes[0]);
-  if (first == kEscByte) {
+  if (first == kEsc) {
     return DecodeEscape(bytes, timed_out);
   }
   if (first >= 0x80) {
@@ -314,7 +302,7 @@ KeyDecoder::Step KeyDecoder::DecodeUtf8(std::string_view bytes, bool timed_out) 
     }
     code_point = (code_point << 6) | (byte & 0x3F);
   }
-  const std::optional<uint8_t> code = platform::Cp437CodeOf(code_point);
+  const std::optional<uint8_t> code = cp437::Cp437CodeOf(code_point);
   return {true, length,
           code ? std::optional<platform::Key>(platform::Key{*code, 0x00}) : std::nullopt};
 }
@@ -364,7 +352,11 @@ KeyDecoder::Step KeyDecoder::DecodeMouse(std::string_view bytes, bool timed_out)
   return {true, end + 1, press ? WheelKey(numbers[0]) : std::nullopt};
 }
 
-// ESC [ or ESC O, parameter bytes, intermediate bytes, one final byte.
+// ESC [ or ESC O, parameter bytes, intermediate bytes, one final byte. These
+// carry the forms that common terminals send whatever their description says:
+// the cursor keys in both cursor modes, the editing keys of xterm, tmux,
+// screen, the linux console and rxvt, F1-F10 in the xterm and rxvt forms, the
+// keypad in application mode, and the keys with modifiers.
 KeyDecoder::Step KeyDecoder::DecodeControlSequence(std::string_view bytes, bool timed_out) {
   const char introducer = bytes[1];
   std::size_t end = 2;
@@ -397,6 +389,12 @@ KeyDecoder::Step KeyDecoder::DecodeControlSequence(std::string_view bytes, bool 
   if (introducer == '[') {
     return {true, end + 1, CsiKey(parameters, static_cast<char>(final_byte))};
   }
+  if (parameters.empty()) {
+    if (std::optional<platform::Key> keypad =
+            KeyOfLetter(kKeypadKeys, static_cast<char>(final_byte))) {
+      return {true, end + 1, keypad};
+    }
+  }
   // ESC O with a modifier digit, as older xterms send for Shift+F1.
   std::vector<int> numbers;
   std::optional<platform::Key> key;
@@ -408,6 +406,20 @@ KeyDecoder::Step KeyDecoder::DecodeControlSequence(std::string_view bytes, bool 
   return {true, end + 1, key};
 }
 
+// ESC [ [ and a letter, the linux console's F1-F5. Another byte after ESC [ [
+// ends the sequence there, as it would end any control sequence, and is
+// decoded again on its own.
+KeyDecoder::Step KeyDecoder::DecodeLinuxFunctionKey(std::string_view bytes, bool timed_out) {
+  if (bytes.size() < 4) {
+    return timed_out ? Step{true, bytes.size(), std::nullopt} : Step{};
+  }
+  const int number = bytes[3] - kFirstLinuxFunctionLetter + 1;
+  if (number < 1 || number > kLinuxFunctionKeys) {
+    return {true, 3, std::nullopt};
+  }
+  return {true, 4, FunctionKey(number)};
+}
+
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out) const {
   if (bytes.size() == 1) {
     return timed_out ? Step{true, 1, kEscKey} : Step{};
@@ -416,7 +428,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out
     return *known;
   }
   const auto second = static_cast<uint8_t>(bytes[1]);
-  if (second == kEscByte) {
+  if (second == kEsc) {
     // Esc Esc: two Esc keys when nothing follows; otherwise Alt with a key
     // sequence, which the PC's plain read does not report.
     const Step inner = DecodeEscape(bytes.substr(1), timed_out);
@@ -427,6 +439,9 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out
   }
   if (second == '[' && bytes.size() >= 3 && (bytes[2] == 'M' || bytes[2] == '<')) {
     return DecodeMouse(bytes, timed_out);
+  }
+  if (second == '[' && bytes.size() >= 3 && bytes[2] == '[') {
+    return DecodeLinuxFunctionKey(bytes, timed_out);
   }
   if (second == '[' || second == 'O') {
     return DecodeControlSequence(bytes, timed_out);
@@ -443,13 +458,13 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out
 
 int EscapeDelayFromEnvironment(const char* value) {
   if (value == nullptr || *value == '\0') {
-    return KeyDecoder::kDefaultEscapeDelayMs;
+    return kDefaultEscapeDelayMs;
   }
   int delay = 0;
   const char* end = value + std::strlen(value);
   const auto [stop, error] = std::from_chars(value, end, delay);
   if (error != std::errc() || stop != end || delay < 0 || delay > 10000) {
-    return KeyDecoder::kDefaultEscapeDelayMs;
+    return kDefaultEscapeDelayMs;
   }
   return delay;
 }

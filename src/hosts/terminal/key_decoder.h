@@ -23,26 +23,24 @@ struct KeySequence {
   platform::Key key;
 };
 
-// The forms that common terminals send whatever their description says: the
-// cursor keys in both cursor modes, the editing keys of xterm, tmux, screen,
-// the linux console and rxvt, and F1-F10 in the xterm, linux and rxvt forms.
-std::span<const KeySequence> CommonKeySequences();
+// How long a lone Esc waits for the rest of a sequence unless ESCDELAY says.
+inline constexpr int kDefaultEscapeDelayMs = 25;
 
 struct KeyDecoderOptions {
-  // The sequences of the terminal's own description; they are tried before
-  // the common forms, so a conflict goes the description's way.
+  // The sequences of the terminal's own description. They are tried before
+  // the forms that common terminals send whatever their description says
+  // (which the decoder reads as control sequences), so a conflict goes the
+  // description's way.
   std::vector<KeySequence> described;
   // Bytes that mean Backspace besides 08h and 7Fh (the terminal's erase
   // character, a one-byte Backspace of its description).
   std::vector<uint8_t> backspace_bytes;
   // How long a lone Esc waits for the rest of a sequence.
-  int escape_delay_ms = 25;
+  int escape_delay_ms = kDefaultEscapeDelayMs;
 };
 
 class KeyDecoder {
  public:
-  static constexpr int kDefaultEscapeDelayMs = 25;
-
   explicit KeyDecoder(KeyDecoderOptions options = {});
 
   // One byte from the terminal.
@@ -76,6 +74,7 @@ class KeyDecoder {
   Step DecodeEscape(std::string_view bytes, bool timed_out) const;
   static Step DecodeMouse(std::string_view bytes, bool timed_out);
   static Step DecodeControlSequence(std::string_view bytes, bool timed_out);
+  static Step DecodeLinuxFunctionKey(std::string_view bytes, bool timed_out);
   Step DecodeUtf8(std::string_view bytes, bool timed_out) const;
   std::optional<platform::Key> SingleByteKey(uint8_t byte) const;
   // The table's answer: a full match, a wait for more, or no entry at all.

@@ -1,9 +1,11 @@
 #include "hosts/terminal/terminal_description.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "hosts/terminal/built_in_terminals.h"
+#include "hosts/terminal/terminal_capabilities.h"
 
 // term.h defines a macro for every capability name, so it comes last and
 // nothing here is named after a capability.
@@ -13,22 +15,6 @@
 namespace foliant::terminal {
 
 namespace {
-
-std::string StringCapability(const char* capability) {
-  const char* value = tigetstr(const_cast<char*>(capability));
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
-    return {};
-  }
-  return WithoutPadding(value);
-}
-
-bool FlagCapability(const char* capability) {
-  return tigetflag(const_cast<char*>(capability)) > 0;
-}
-
-int NumberCapability(const char* capability) {
-  return tigetnum(const_cast<char*>(capability));
-}
 
 // A parameterised string, expanded at use; empty where the description
 // lacks it or it does not expand.
@@ -62,13 +48,18 @@ constexpr std::array<DescribedKey, 22> kDescribedKeys{{
     {"khome", {0x00, platform::scan::kHome}},   {"kend", {0x00, platform::scan::kEnd}},
     {"kich1", {0x00, platform::scan::kInsert}}, {"kdch1", {0x00, platform::scan::kDelete}},
     {"kcbt", {0x00, platform::scan::kTab}},     {"kent", {0x0D, platform::scan::kEnter}},
-    {"kf1", {0x00, 0x3B}},            {"kf2", {0x00, 0x3C}},
-    {"kf3", {0x00, 0x3D}},            {"kf4", {0x00, 0x3E}},
-    {"kf5", {0x00, 0x3F}},            {"kf6", {0x00, 0x40}},
-    {"kf7", {0x00, 0x41}},            {"kf8", {0x00, 0x42}},
-    {"kf9", {0x00, 0x43}},            {"kf10", {0x00, 0x44}},
+    {"kf1", platform::FunctionKey(1)},          {"kf2", platform::FunctionKey(2)},
+    {"kf3", platform::FunctionKey(3)},          {"kf4", platform::FunctionKey(4)},
+    {"kf5", platform::FunctionKey(5)},          {"kf6", platform::FunctionKey(6)},
+    {"kf7", platform::FunctionKey(7)},          {"kf8", platform::FunctionKey(8)},
+    {"kf9", platform::FunctionKey(9)},          {"kf10", platform::FunctionKey(10)},
 }};
 // clang-format on
+static_assert(std::ranges::none_of(kDescribedKeys,
+                                   [](const DescribedKey& row) {
+                                     return row.capability == nullptr;
+                                   }),
+              "every row of the table is filled");
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -93,12 +84,16 @@ ColourDepth DepthOf(int colours, bool has_colour_strings) {
   return colours >= 16 ? ColourDepth::kAnsi16 : ColourDepth::kAnsi8;
 }
 
-TerminalControls ReadControls() {
+TerminalControls ReadControls(const TerminalCapabilities& capabilities) {
+  const auto string = [&capabilities](const char* name) {
+    return WithoutPadding(capabilities.String(name));
+  };
   TerminalControls controls;
-  const std::string foreground = StringCapability("setaf");
-  const std::string background = StringCapability("setab");
-  controls.depth = DepthOf(NumberCapability("colors"), !foreground.empty() && !background.empty());
-  controls.move_cursor = Expander(StringCapability("cup"));
+  const std::string foreground = string("setaf");
+  const std::string background = string("setab");
+  controls.depth =
+      DepthOf(capabilities.Number("colors"), !foreground.empty() && !background.empty());
+  controls.move_cursor = Expander(string("cup"));
   // Called only at a colour depth, but never left empty.
   const auto colour = [](std::string control) -> std::function<std::string(int)> {
     if (std::function<std::string(int)> expand = OneParameter(std::move(control))) {
@@ -108,34 +103,53 @@ TerminalControls ReadControls() {
   };
   controls.foreground_colour = colour(foreground);
   controls.background_colour = colour(background);
-  controls.reset_style = StringCapability("sgr0");
-  controls.bold = StringCapability("bold");
-  controls.blink = StringCapability("blink");
-  controls.reverse = StringCapability("rev");
-  controls.underline = StringCapability("smul");
-  controls.show_cursor = StringCapability("cnorm");
-  controls.hide_cursor = StringCapability("civis");
-  controls.clear_all = StringCapability("clear");
+  controls.reset_style = string("sgr0");
+  controls.bold = string("bold");
+  controls.blink = string("blink");
+  controls.reverse = string("rev");
+  controls.underline = string("smul");
+  controls.show_cursor = string("cnorm");
+  controls.hide_cursor = string("civis");
+  controls.clear_all = string("clear");
   if (controls.clear_all.empty()) {
-    controls.clear_all = controls.move_cursor(0, 0) + StringCapability("ed");
+    controls.clear_all = controls.move_cursor(0, 0) + string("ed");
   }
-  controls.scrolls_at_last_cell = FlagCapability("am") && !FlagCapability("xenl");
-  controls.scroll_region = Expander(StringCapability("csr"));
-  controls.scroll_line_forward = StringCapability("ind");
-  controls.scroll_line_reverse = StringCapability("ri");
-  controls.scroll_lines_forward = OneParameter(StringCapability("indn"));
-  controls.scroll_lines_reverse = OneParameter(StringCapability("rin"));
+  controls.underline_off = string("rmul");
+  controls.default_colours = string("op");
+  controls.erase_line = string("el");
+  controls.erases_in_background = capabilities.Flag("bce");
+  controls.scrolls_at_last_cell = capabilities.Flag("am") && !capabilities.Flag("xenl");
+  controls.deferred_wrap = capabilities.Flag("am") && capabilities.Flag("xenl");
+  controls.to_line_start = string("cr");
+  controls.up_one = string("cuu1");
+  controls.down_one = string("cud1");
+  controls.left_one = string("cub1");
+  controls.right_one = string("cuf1");
+  controls.up_by = OneParameter(string("cuu"));
+  controls.down_by = OneParameter(string("cud"));
+  controls.left_by = OneParameter(string("cub"));
+  controls.right_by = OneParameter(string("cuf"));
+  controls.move_to_column = OneParameter(string("hpa"));
+  controls.move_to_row = OneParameter(string("vpa"));
+  controls.home = string("home");
+  controls.save_place = string("sc");
+  controls.restore_place = string("rc");
+  controls.scroll_region = Expander(string("csr"));
+  controls.scroll_line_forward = string("ind");
+  controls.scroll_line_reverse = string("ri");
+  controls.scroll_lines_forward = OneParameter(string("indn"));
+  controls.scroll_lines_reverse = OneParameter(string("rin"));
   return controls;
 }
 
-void ReadKeys(TerminalDescription& description) {
+void ReadKeys(const TerminalCapabilities& capabilities, TerminalDescription& description) {
   for (const DescribedKey& described : kDescribedKeys) {
-    const std::string bytes = StringCapability(described.capability);
+    const std::string bytes = WithoutPadding(capabilities.String(described.capability));
     if (!bytes.empty()) {
       description.keys.push_back({bytes, described.key});
     }
   }
-  const std::string backspace = StringCapability("kbs");
+  const std::string backspace = WithoutPadding(capabilities.String("kbs"));
   if (backspace.size() == 1) {
     description.backspace_bytes.push_back(static_cast<uint8_t>(backspace[0]));
   } else if (!backspace.empty()) {
@@ -145,9 +159,9 @@ void ReadKeys(TerminalDescription& description) {
 
 // The window title: the description's own status line when it is one
 // (an operating system command), else xterm's, for terminals that follow it.
-void ReadTitle(TerminalDescription& description) {
-  const std::string start = StringCapability("tsl");
-  const std::string end = StringCapability("fsl");
+void ReadTitle(const TerminalCapabilities& capabilities, TerminalDescription& description) {
+  const std::string start = WithoutPadding(capabilities.String("tsl"));
+  const std::string end = WithoutPadding(capabilities.String("fsl"));
   if (StartsWith(start, "\x1b]") && !end.empty() && start.find('%') == std::string::npos) {
     description.title_start = start;
     description.title_end = end;
@@ -179,26 +193,43 @@ std::optional<TerminalDescription> DescribeTerminal(const std::string& name, std
     error = "TERM is not set, so the terminal's type is not known";
     return std::nullopt;
   }
-  int status = 0;
-  if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) {
+  std::optional<TerminalCapabilities> capabilities = ReadTerminfoCapabilities(name);
+  std::string notice;
+  if (!capabilities) {
+    capabilities = BuiltInCapabilities(name);
+  }
+  if (!capabilities) {
+    if (const std::optional<std::string_view> stand_in = BuiltInStandIn(name)) {
+      capabilities = BuiltInCapabilities(*stand_in);
+      notice = "the terminal type '" + name + "' is not in the terminfo database; using the " +
+               "built-in " + std::string(*stand_in) + " description";
+    }
+  }
+  if (!capabilities) {
     error = "the terminal type '" + name + "' is not in the terminfo database";
+    return std::nullopt;
+  }
+  std::optional<TerminalDescription> description = DescribeCapabilities(name, *capabilities, error);
+  if (description) {
+    description->notice = notice;
+  }
+  return description;
+}
+
+std::optional<TerminalDescription> DescribeCapabilities(const std::string& name,
+                                                        const TerminalCapabilities& capabilities,
+                                                        std::string& error) {
+  if (capabilities.String("cup").empty()) {
+    error = "the terminal type '" + name + "' cannot move its cursor";
     return std::nullopt;
   }
   TerminalDescription description;
   description.name = name;
-  const bool addressable = !StringCapability("cup").empty();
-  if (addressable) {
-    description.controls = ReadControls();
-    description.xterm_like = FlagCapability("XT") || NamedLikeXterm(name);
-    description.beep = StringCapability("bel");
-    ReadKeys(description);
-    ReadTitle(description);
-  }
-  del_curterm(cur_term);
-  if (!addressable) {
-    error = "the terminal type '" + name + "' cannot move its cursor";
-    return std::nullopt;
-  }
+  description.controls = ReadControls(capabilities);
+  description.xterm_like = capabilities.Flag("XT") || NamedLikeXterm(name);
+  description.beep = WithoutPadding(capabilities.String("bel"));
+  ReadKeys(capabilities, description);
+  ReadTitle(capabilities, description);
   return description;
 }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "hosts/terminal/key_decoder.h"
-#include "hosts/terminal/terminal_painter.h"
+#include "hosts/terminal/terminal_capabilities.h"
+#include "hosts/terminal/terminal_controls.h"
 
 namespace foliant::terminal {
 
@@ -27,11 +28,20 @@ struct TerminalDescription {
   // The terminal follows xterm in what this host asks beyond terminfo: the
   // title stack, mouse wheel reports, Alt sent as an Esc prefix.
   bool xterm_like = false;
+  // Said once to the user when the description is a stand-in for the type.
+  std::string notice;
 };
 
-// Reads a terminal type's description; none, with the reason, when the type
-// is unknown or cannot address the cursor.
+// A terminal type's description: from the terminfo database, else the one
+// built in for the type, else the built-in one that the type follows (with a
+// notice); none, with the reason, when the type is unknown or cannot
+// address the cursor.
 std::optional<TerminalDescription> DescribeTerminal(const std::string& name, std::string& error);
+
+// The description that a terminal type's capabilities give.
+std::optional<TerminalDescription> DescribeCapabilities(const std::string& name,
+                                                        const TerminalCapabilities& capabilities,
+                                                        std::string& error);
 
 // A terminfo string without its padding delays ($<5>), which only a
 // character-counting output routine would act on.

@@ -9,24 +9,25 @@
 #include <cerrno>
 #include <ctime>
 
+#include "cp437/cp437.h"
 #include "os/child_process.h"
 #include "os/pc_clock.h"
-#include "os/posix_files.h"
-#include "platform/cp437.h"
 
 namespace foliant::terminal {
 
 namespace {
 
-// xterm's private modes: wheel reports (1000 with the SGR form 1006) and
-// Alt sent as an Esc prefix (1036, saved first and restored afterwards).
-constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1006h";
-constexpr const char* kLeaveXtermModes = "\x1b[?1006l\x1b[?1000l\x1b[?1036r";
+// xterm's private modes: Alt sent as an Esc prefix (1036, saved first and
+// restored afterwards) and, when asked for, wheel reports (1000 with the SGR
+// form 1006), which take the mouse from text selection as long as they are on.
+constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kLeaveXtermModes = "\x1b[?1036r";
+constexpr const char* kEnterWheelModes = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kLeaveWheelModes = "\x1b[?1006l\x1b[?1000l";
 constexpr const char* kPushTitle = "\x1b[22;0t";
 constexpr const char* kPopTitle = "\x1b[23;0t";
 // CAN ends any control sequence that a signal broke off half written.
 constexpr char kCancel = '\x18';
-constexpr uint8_t kEscCharacter = 0x1B;
 constexpr int kLongestSleepMs = 1000;
 
 int64_t MonotonicMs() {
@@ -79,9 +80,9 @@ std::string TitleText(std::span<const platform::Cell, platform::kCellCount> cell
   }
   std::string title;
   for (int column = first; column <= last; ++column) {
-    const char32_t glyph = platform::Cp437Glyph(cells[static_cast<std::size_t>(column)].character);
+    const char32_t glyph = cp437::Cp437Glyph(cells[static_cast<std::size_t>(column)].character);
     // The glyph table holds no control character; a title must never carry one.
-    platform::AppendUtf8(title, glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) ? U' ' : glyph);
+    cp437::AppendUtf8(title, glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) ? U' ' : glyph);
   }
   return title;
 }
@@ -95,9 +96,13 @@ bool StandardOutputIsTerminal() {
 TerminalHost::TerminalHost(TerminalHostOptions options, TerminalDescription description)
     : options_(std::move(options)),
       description_(std::move(description)),
-      painter_(description_.controls) {
+      painter_(description_.controls),
+      files_(options_.kept_files, std::make_unique<os::PrintSpooler>()) {
   if (!options_.run_child) {
     options_.run_child = os::RunChildOnTerminal;
+  }
+  if (!options_.time_of_day) {
+    options_.time_of_day = os::MicrosecondsSinceLocalMidnight;
   }
 }
 
@@ -142,11 +147,14 @@ bool TerminalHost::Start(std::string& error) {
     return false;
   }
   // Raw input: every key arrives as it is typed, Ctrl+C, Ctrl+S, Ctrl+Q and
-  // Ctrl+\ included. Output keeps its processing.
+  // Ctrl+\ included.
   raw_ = saved_;
   raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                          IXON | IXOFF);
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Output goes out as the painter writes it: a line feed moves down a row
+  // and nothing more, and no byte is added.
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw_.c_cflag |= CS8;
   raw_.c_cc[VMIN] = 1;
@@ -168,21 +176,28 @@ void TerminalHost::EnterRawMode(int when) {
 }
 
 std::string TerminalHost::EnterSequence() const {
-  return description_.xterm_like ? kEnterXtermModes : "";
+  if (!description_.xterm_like) {
+    return {};
+  }
+  return options_.mouse_wheel ? std::string(kEnterXtermModes) + kEnterWheelModes
+                              : std::string(kEnterXtermModes);
+}
+
+std::string TerminalHost::LeaveXtermModes() const {
+  if (!description_.xterm_like) {
+    return {};
+  }
+  return options_.mouse_wheel ? std::string(kLeaveWheelModes) + kLeaveXtermModes
+                              : std::string(kLeaveXtermModes);
 }
 
 // What gives the terminal back: the default rendition, the whole screen as
-// the scroll region (a paint sets a band's and resets it in the same output,
-// which a signal may cut short), xterm's modes as they were, the old window
-// title, the cursor visible below the window.
+// the scroll region (the painter keeps the window's rows as the region while
+// it runs), xterm's modes as they were, the old window title, the cursor
+// visible below the window.
 std::string TerminalHost::LeaveSequence() const {
-  std::string bytes = description_.controls.reset_style;
-  if (description_.controls.scroll_region) {
-    bytes += description_.controls.scroll_region(0, std::max(terminal_rows_ - 1, 0));
-  }
-  if (description_.xterm_like) {
-    bytes += kLeaveXtermModes;
-  }
+  std::string bytes = painter_.RestoreBytes();
+  bytes += LeaveXtermModes();
   if (title_pushed_) {
     bytes += kPopTitle;
   }
@@ -242,9 +257,14 @@ void TerminalHost::UpdateSize() {
     layout_ = Layout::kTooSmall;
   } else {
     layout_ = terminal_rows_ == kMinimumRows ? Layout::kShort : Layout::kFull;
-    const Viewport viewport =
-        layout_ == Layout::kShort ? Viewport{1, platform::kRows - 1} : Viewport{0, platform::kRows};
+    // The window's rows, 1-23, scroll together.
+    const Viewport viewport = layout_ == Layout::kShort
+                                  ? Viewport{1, platform::kRows - 1, 1, platform::kRows - 2}
+                                  : Viewport{0, platform::kRows, 1, platform::kRows - 2};
     painter_.SetLayout(terminal_rows_, terminal_columns_, viewport);
+  }
+  if (layout_ == Layout::kTooSmall) {
+    painter_.SetTerminalSize(terminal_rows_, terminal_columns_);
   }
   notice_shown_ = false;
   after_child_ = false;
@@ -252,7 +272,6 @@ void TerminalHost::UpdateSize() {
 }
 
 void TerminalHost::Present(const platform::Machine& machine) {
-  machine_ = &machine;
   std::copy(machine.Cells().begin(), machine.Cells().end(), cells_.begin());
   cursor_ = machine.Cursor();
   presented_ = true;
@@ -392,23 +411,35 @@ void TerminalHost::MoveKeys(platform::KeyBuffer& buffer) {
 }
 
 uint32_t TerminalHost::Ticks() {
-  return os::TicksNow();
+  return os::TicksAt(options_.time_of_day());
 }
 
 // Sleeps in the poll of the terminal, so that keys, resizes and the escape
-// delay are looked after meanwhile. While the size notice is up, time stands
-// still for the program.
+// delay are looked after meanwhile. While the size notice is up the wait does
+// not end (the size notice's rule, in the header).
+//
+// A tick below the count now comes after midnight: the sleep lasts until the
+// count has gone back and then reached it. Otherwise a count that goes back
+// (midnight, or the clock set back) ends the sleep early.
 void TerminalHost::SleepUntilTick(uint32_t tick) {
   const uint32_t start = Ticks();
+  const bool after_midnight = tick < start;
+  bool went_back = false;
+  uint32_t last = start;
   for (;;) {
     ThrowIfStopped();
     const uint32_t now = Ticks();
-    if (layout_ != Layout::kTooSmall && (now >= tick || now < start)) {
+    went_back = went_back || now < last;
+    last = now;
+    const bool reached = after_midnight ? went_back && now >= tick : now >= tick || went_back;
+    if (layout_ != Layout::kTooSmall && reached) {
       return;
     }
     int timeout_ms = -1;
     if (layout_ != Layout::kTooSmall) {
-      const int64_t wait_us = os::MicrosecondsAtTick(tick) - os::MicrosecondsSinceLocalMidnight();
+      const int64_t until =
+          after_midnight && !went_back ? os::kMicrosecondsPerDay : os::MicrosecondsAtTick(tick);
+      const int64_t wait_us = until - options_.time_of_day();
       timeout_ms =
           static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs));
     }
@@ -460,13 +491,14 @@ void TerminalHost::ResolveEscape() {
   }
 }
 
-// Keys typed at the size notice do nothing, except Esc, which quits.
+// Keys typed at the size notice do nothing, except Esc, which quits (the
+// size notice's rule, in the header).
 void TerminalHost::DropKeysWhileTooSmall() {
   if (layout_ != Layout::kTooSmall) {
     return;
   }
   while (const std::optional<platform::Key> key = decoder_.Take()) {
-    if (key->character == kEscCharacter && key->scan == platform::scan::kEsc) {
+    if (key->character == platform::ascii::kEsc && key->scan == platform::scan::kEsc) {
       quit_requested_ = true;
     }
   }
@@ -485,39 +517,15 @@ void TerminalHost::HandleWakeups() {
   }
 }
 
-int TerminalHost::CreateFile(const std::string& path) {
-  return os::PosixCreateFile(path);
-}
-
-int TerminalHost::OpenFile(const std::string& path) {
-  return os::PosixOpenFile(path);
-}
-
-long TerminalHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
-  return spooler_.Owns(handle) ? spooler_.Write(handle, bytes) : os::PosixWrite(handle, bytes);
-}
-
-void TerminalHost::CloseFile(int handle) {
-  if (spooler_.Owns(handle)) {
-    spooler_.Close(handle);
-  } else {
-    os::PosixClose(handle);
-  }
-}
-
-// The command gets the terminal in its normal mode, showing the screen as
-// the grid has it with the cursor where the machine has it, and writes in the
-// colours of the cell there. Keys typed while it ran were meant for it.
+// The hand-over to a command (the header has the rules). The machine has
+// presented its screen just before, so the cells are those of that Present.
 platform::ExecOutcome TerminalHost::Execute(const std::string& program,
                                             const std::vector<std::string>& arguments,
                                             platform::ConsoleSink&) {
-  if (machine_ != nullptr) {
-    std::copy(machine_->Cells().begin(), machine_->Cells().end(), cells_.begin());
-    cursor_ = machine_->Cursor();
-    presented_ = true;
-  }
   if (layout_ != Layout::kTooSmall) {
     painter_.Paint(cells_, cursor_, out_);
+    // The whole screen scrolls for the command, in its own rendition.
+    painter_.GiveBack(out_);
     const platform::Cell at_cursor =
         cells_[static_cast<std::size_t>(cursor_.row * platform::kColumns + cursor_.column)];
     painter_.AppendStyleOf(at_cursor.attribute, out_);
@@ -525,9 +533,7 @@ platform::ExecOutcome TerminalHost::Execute(const std::string& program,
     out_ += description_.controls.move_cursor(
         std::max(cursor_.row - painter_.viewport().first_row, 0), cursor_.column);
   }
-  if (description_.xterm_like) {
-    out_ += kLeaveXtermModes;
-  }
+  out_ += LeaveXtermModes();
   out_ += description_.controls.show_cursor;
   Flush();
   signals_->SetHandedOver(true);

@@ -5,6 +5,21 @@
 // headless machine it does here with the same cells. It draws on the normal
 // screen (so the window stays after the exit), writes only when the program
 // waits, and gives the terminal back on every way out.
+//
+// Beyond showing the grid the host decides three things, and only here:
+// - The size notice. A terminal smaller than 80 x 24 shows a notice of the
+//   size it needs instead of the screen, until it is made larger. Meanwhile
+//   keys do nothing except Esc, which ends the run (the next key check, key
+//   wait or tick wait stops it), and time stands still for the program: a
+//   tick wait does not end while the notice is up, so a slide show does not
+//   go on unseen.
+// - The hand-over to a command. The command gets the terminal in its normal
+//   mode, showing the screen as the machine last presented it, with the
+//   cursor where the machine has it and the colours of the cell there. Keys
+//   typed while it runs were meant for it and are dropped afterwards.
+// - The screen after a command. Its output stays on the terminal, and what
+//   the program writes next follows it line by line, as on the PC's console,
+//   until a key is read; then the whole grid is shown again.
 #pragma once
 
 #include <termios.h>
@@ -20,7 +35,7 @@
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_painter.h"
 #include "hosts/terminal/terminal_signals.h"
-#include "os/print_spooler.h"
+#include "os/host_files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -34,9 +49,18 @@ struct TerminalHostOptions {
   int input_fd = 0;           // keys; the controlling terminal instead when this is no terminal
   int output_fd = 1;          // the screen
   std::string terminal_type;  // TERM
-  int escape_delay_ms = KeyDecoder::kDefaultEscapeDelayMs;
+  int escape_delay_ms = kDefaultEscapeDelayMs;
+  // Ask an xterm-like terminal for mouse wheel reports (FOLIANT_MOUSE=1). Off
+  // by default, as in pagers, so that the mouse selects text.
+  bool mouse_wheel = false;
   std::vector<std::string> environment;
   ChildRunner run_child;  // os::RunChildOnTerminal when empty
+  // Files that the T key never writes over (the document being shown, the
+  // running program).
+  std::vector<os::KeptFile> kept_files;
+  // The local time of day in microseconds since midnight, which the clock's
+  // ticks follow; os::MicrosecondsSinceLocalMidnight when empty.
+  std::function<int64_t()> time_of_day;
 };
 
 // Whether standard output goes to a terminal.
@@ -54,11 +78,12 @@ class TerminalHost final : public platform::Host {
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  // The machine whose screen a command's hand-over shows before any wait.
-  void Attach(const platform::Machine& machine) { machine_ = &machine; }
   // Gives the terminal back: the last screen stays, the cursor goes below the
   // window, colours are reset and the cursor is visible. Done once.
   void Close();
+  // What to tell the user about the terminal's description once it is
+  // given back (a stand-in was used for an unknown type), or "".
+  const std::string& DescriptionNotice() const { return description_.notice; }
 
   uint8_t VideoMode() const override;
   void PollKeys(platform::KeyBuffer& buffer) override;
@@ -69,11 +94,14 @@ class TerminalHost final : public platform::Host {
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine& machine) override;
   void Beep() override { beep_pending_ = true; }
-  int CreateFile(const std::string& path) override;
-  int OpenFile(const std::string& path) override;
-  int OpenPrinter(int port) override { return spooler_.Open(port); }
-  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
-  void CloseFile(int handle) override;
+  int CreateFile(const std::string& path) override { return files_.CreateFile(path); }
+  int OpenFile(const std::string& path) override { return files_.OpenFile(path); }
+  int OpenPrinter(int port) override { return files_.OpenPrinter(port); }
+  long WriteFile(int handle, std::span<const uint8_t> bytes) override {
+    return files_.WriteFile(handle, bytes);
+  }
+  bool CloseFile(int handle) override { return files_.CloseFile(handle); }
+  std::string FileError() const override { return files_.error(); }
   std::vector<std::string> Environment() const override { return options_.environment; }
   platform::ExecOutcome Execute(const std::string& program,
                                 const std::vector<std::string>& arguments,
@@ -91,6 +119,7 @@ class TerminalHost final : public platform::Host {
   void EnterRawMode(int when);
   std::string EnterSequence() const;
   std::string LeaveSequence() const;
+  std::string LeaveXtermModes() const;
   void UpdateRestoreBytes();
 
   void UpdateSize();
@@ -111,7 +140,7 @@ class TerminalHost final : public platform::Host {
   TerminalDescription description_;
   TerminalPainter painter_;
   KeyDecoder decoder_;
-  os::PrintSpooler spooler_;
+  os::HostFiles files_;
   std::unique_ptr<TerminalSignals> signals_;
   int input_fd_ = -1;
   int owned_input_fd_ = -1;  // the controlling terminal, opened for keys
@@ -131,13 +160,11 @@ class TerminalHost final : public platform::Host {
   int64_t last_byte_ms_ = 0;
   std::string out_;
 
-  const platform::Machine* machine_ = nullptr;
+  // The grid as the machine last presented it.
   bool presented_ = false;
   std::array<platform::Cell, platform::kCellCount> cells_{};
   platform::CursorPosition cursor_{};
-  // After a command has had the terminal: its output stays on the screen and
-  // what the program writes follows it, as on the PC's console, until a key
-  // is read; then the whole screen is shown again from the grid.
+  // The screen after a command (see above): from its end until a key is read.
   bool after_child_ = false;
   std::array<platform::Cell, platform::kCellCount> console_cells_{};
 };

@@ -1,59 +1,45 @@
-// Brings a terminal from what it shows to the machine's screen, sending only
-// the cells that changed.
+// Brings a terminal from what it shows to the machine's screen in as few
+// bytes as it can.
 //
 // The painter is pure: it is handed the terminal's control strings and
 // appends its output to a string, which the host writes when the program
-// waits. Tests give it ANSI strings and read the output back.
+// waits, as it is (no output processing: a line feed does not return the
+// carriage). Tests give it real descriptions and replay the output.
 //
-// When the new screen is the old one moved up or down within a band of rows
-// (the window after a one-line scroll), the terminal is asked to move those
-// rows itself, and only the cells that still differ are sent.
+// It keeps what the terminal shows, the cursor, the rendition, the scroll
+// region and the saved cursor, and sends each change the cheapest way: short
+// unchanged runs are written again instead of moving over them, moves are
+// relative where that is shorter, a blank tail is erased in its background
+// where the terminal erases with the current background, and renditions
+// change in one sequence. When rows moved (a one-line scroll) or a whole band
+// is new (a page), it weighs the bytes of letting the terminal scroll or blank
+// them against painting them over, and sends the shortest. The window's rows
+// stay the scroll region between paints; RestoreBytes() gives the whole
+// screen back on the way out.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/terminal_controls.h"
+#include "hosts/terminal/terminal_moves.h"
+#include "hosts/terminal/terminal_renditions.h"
 #include "hosts/terminal/terminal_scroll.h"
 #include "hosts/terminal/terminal_style.h"
 #include "platform/machine_types.h"
 
 namespace foliant::terminal {
 
-// The terminal's control strings, from its description.
-struct TerminalControls {
-  ColourDepth depth = ColourDepth::kMonochrome;
-  std::function<std::string(int row, int column)> move_cursor;
-  std::function<std::string(int colour)> foreground_colour;
-  std::function<std::string(int colour)> background_colour;
-  std::string reset_style;
-  std::string bold;
-  std::string blink;
-  std::string reverse;
-  std::string underline;
-  std::string show_cursor;
-  std::string hide_cursor;
-  std::string clear_all;
-  // Writing the bottom right cell scrolls the screen (automatic margins
-  // without the deferred wrap of VT100 and its heirs).
-  bool scrolls_at_last_cell = false;
-  // Scrolling a band of rows: its first and last rows become the scroll
-  // region (which homes the cursor), a line forwards at the region's bottom
-  // row or backwards at its top row moves it, and some terminals move
-  // several lines at once. Empty where the terminal lacks them.
-  std::function<std::string(int top, int bottom)> scroll_region;
-  std::string scroll_line_forward;
-  std::string scroll_line_reverse;
-  std::function<std::string(int lines)> scroll_lines_forward;
-  std::function<std::string(int lines)> scroll_lines_reverse;
-};
-
-// Which rows of the grid the terminal shows from its top row.
+// Which rows of the grid the terminal shows from its top row, and which of
+// them scroll together (the window), kept as the terminal's scroll region
+// while the painter owns the terminal; none when first > last.
 struct Viewport {
   int first_row = 0;
   int rows = platform::kRows;
+  int window_first = 0;
+  int window_last = -1;
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
@@ -67,11 +53,14 @@ class TerminalPainter {
   // clears the terminal and paints every cell.
   void SetLayout(int terminal_rows, int terminal_columns, Viewport viewport);
   const Viewport& viewport() const { return viewport_; }
+  // The terminal's size alone, while it shows no grid (too small for it).
+  void SetTerminalSize(int terminal_rows, int terminal_columns);
 
-  // What the terminal shows is no longer known (a resize, another program
-  // wrote to it): the next paint clears it and paints every cell.
+  // Forget everything (a resize, a return from a stop, another program
+  // wrote to the terminal): the next paint clears it and paints every cell.
   void Invalidate();
-  // The cursor and the rendition are no longer known, the cells still are.
+  // The cursor, the rendition, the scroll region and the saved cursor are no
+  // longer known; the cells still are.
   void ForgetCursor();
 
   // Appends what shows the screen: the changed cells, then the cursor where
@@ -80,57 +69,115 @@ class TerminalPainter {
              platform::CursorPosition cursor,
              std::string& out);
 
+  // The bytes that put the terminal's own state back: the default rendition
+  // and the whole screen as the scroll region (which homes the cursor). For
+  // every way out: the exit, a signal, a command that gets the terminal.
+  std::string RestoreBytes() const;
+  // Appends RestoreBytes() and forgets what they change.
+  void GiveBack(std::string& out);
+
   // Appends a cell's character in its look where the cursor is.
   void AppendCellText(platform::Cell cell, std::string& out);
   // Appends what selects the look of an attribute for the text that follows.
   void AppendStyleOf(uint8_t attribute, std::string& out);
-  // Clears the terminal and writes lines of plain text from its top left.
+  // Clears the terminal and writes lines of plain text from its top left,
+  // with the whole screen as the scroll region.
   void PaintText(const std::vector<std::string>& lines, std::string& out);
   // Appends what returns the rendition to the terminal's default.
   void AppendResetStyle(std::string& out);
 
  private:
-  struct Shown {
+  // What a cell shows. A blank (a space not reversed nor underlined) shows
+  // only its background, so its foreground and bold or blink are dropped:
+  // any rendition with that background writes or erases it.
+  struct Look {
     char32_t glyph = U' ';
     TerminalStyle style;
-    bool unknown = false;  // a row the terminal scrolled in: it matches no cell
-    friend bool operator==(const Shown&, const Shown&) = default;
+    friend bool operator==(const Look&, const Look&) = default;
   };
-
-  // What the terminal shows, as far as the painter knows it.
+  // The cursor's place and the rendition that the terminal keeps for a
+  // restore.
+  struct SavedCursor {
+    bool valid = false;
+    int row = 0;
+    int column = 0;
+    TerminalStyle style;
+    int saved_in = -1;     // the paint that saved it
+    int restored_in = -1;  // the last paint that restored it
+  };
+  // What the terminal shows and is set to, as far as the painter knows it.
   struct State {
-    std::vector<Shown> shown;  // the viewport's cells, a row after another
-    int cursor_row = -1;       // -1: not known
-    int cursor_column = -1;
+    std::vector<Look> shown;  // the viewport's cells, a row after another
+    CursorState cursor;
     bool style_known = false;
     TerminalStyle style;
+    ScrollRegion region;
     int cursor_visible = -1;  // -1: not known, else 0 or 1
+    SavedCursor saved;
+  };
+  // A band the terminal scrolls before the cells are painted.
+  struct ScrollStep {
+    RowScroll scroll;
+    bool by_line = false;  // a line at the band's edge for each line, not all at once
   };
 
-  Shown LookOf(platform::Cell cell) const;
-  void Clear(std::string& out);
-  void MoveTo(int row, int column, std::string& out);
-  void SetStyle(const TerminalStyle& style, std::string& out);
-  void ShowCursor(bool visible, std::string& out);
+  Look LookOf(platform::Cell cell) const;
+  static bool IsBlank(const Look& look);
+  bool Writes(const TerminalStyle& style, const Look& look) const;
+  TerminalStyle StyleFor(const TerminalStyle& current, const Look& look, const Look* next) const;
+  bool CanErase(int background) const;
 
-  static ScrollWays ScrollWaysOf(const TerminalControls& controls);
-  void PaintChanges(platform::CursorPosition cursor, std::string& out);
-  std::optional<RowScroll> FindScroll();
-  void PaintScrolled(const RowScroll& scroll, platform::CursorPosition cursor, std::string& out);
-  bool Scroll(const RowScroll& scroll, std::string& out);
-  std::string ScrollLines(bool up, int lines) const;
-  void MoveShownRows(const RowScroll& scroll);
+  // The glyph output: how a cell's character becomes bytes, in one place.
+  static void AppendGlyph(char32_t glyph, std::string& out);
+  static std::size_t GlyphBytes(char32_t glyph);
+
+  void Clear(State& state, std::string& out) const;
+  void SetStyle(State& state, const TerminalStyle& style, std::string& out) const;
+  std::size_t StyleCost(const State& state, const TerminalStyle& style) const;
+  void SetRegion(State& state, int top, int bottom, std::string& out) const;
+  void ShowCursor(State& state, bool visible, std::string& out) const;
+
+  bool PaintFrame(State& state, const std::optional<ScrollStep>& step, std::string& out) const;
+  bool Scroll(State& state, const ScrollStep& step, std::string& out) const;
+  void PaintRow(State& state, int row, std::string& out) const;
+  void PaintRowFrom(State& state,
+                    int row,
+                    int erase_at,
+                    int erase_background,
+                    std::string& out) const;
+  void Reach(State& state, int row, int column, const Look& look, bool glyph, std::string& out)
+      const;
+  void Put(State& state, int row, int column, const Look& look, const Look* next, std::string& out)
+      const;
+  std::size_t RewriteCost(const State& state, int row, int from, int to) const;
+  void PlaceCursor(State& state, platform::CursorPosition cursor, std::string& out) const;
+  bool WrapsFreely(const State& state, int row) const;
+  int NextChange(const State& state, int row, int column) const;
+
+  std::optional<RowScroll> FindScroll(const State& state) const;
+  void MoveShownRows(State& state, const RowScroll& scroll, const Look& emptied) const;
+  std::string ScrollLines(bool up, int lines, bool by_line) const;
 
   TerminalControls controls_;
+  RenditionChanges renditions_;
+  CursorMoves moves_;
   ScrollWays ways_ = ScrollWays::kNone;
   int terminal_rows_ = platform::kRows;
   int terminal_columns_ = platform::kColumns;
   Viewport viewport_;
+  ScrollRegion window_;   // the window's rows on the terminal, when it scrolls
   bool cleared_ = false;  // false: the next paint starts by clearing
   State state_;
-  std::vector<Shown> wanted_;  // the viewport's cells as the paint is to show them
-  std::string plain_;          // a paint without the scroll, to weigh against one with it
-  int changed_cells_ = 0;      // the cells that differ before any scroll
+  int paint_ = 0;  // the number of the paint under way
+
+  // Per paint: the cells to show, the look most text has, where the machine
+  // has the cursor; scratch states and outputs of the ways weighed.
+  std::vector<Look> wanted_;
+  TerminalStyle text_style_;
+  platform::CursorPosition cursor_{};
+  State trial_;
+  std::string trial_out_;
+  mutable std::string scratch_;
 };
 
 }  // namespace foliant::terminal

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/pc_time.h"
 
 namespace foliant::web {
@@ -102,21 +102,28 @@ uint32_t WebHost::Ticks() {
   return platform::TicksAt(browser_.MicrosecondsSinceMidnight());
 }
 
-// Sleeps in the browser until the tick has come (or the count has gone past
-// midnight); keys and clicks meanwhile wake it early, and it sleeps again.
+// Sleeps in the browser until the tick has come: a tick below the count now
+// comes after midnight, and a clock set back ends the sleep. Keys and clicks
+// meanwhile wake it early, and it sleeps again.
 void WebHost::SleepUntilTick(uint32_t tick) {
   const uint32_t start = Ticks();
+  const bool after_midnight = tick < start;
+  bool went_back = false;
+  uint32_t last = start;
   for (;;) {
     const uint32_t now = Ticks();
-    if (now >= tick || now < start) {
+    went_back = went_back || now < last;
+    last = now;
+    if (after_midnight ? went_back && now >= tick : now >= tick || went_back) {
       return;
     }
     if (manual_clock_) {
       YieldToBrowser(-1);
       continue;
     }
-    const int64_t wait_us =
-        platform::MicrosecondsAtTick(tick) - browser_.MicrosecondsSinceMidnight();
+    const int64_t until = after_midnight && !went_back ? platform::kMicrosecondsPerDay
+                                                       : platform::MicrosecondsAtTick(tick);
+    const int64_t wait_us = until - browser_.MicrosecondsSinceMidnight();
     YieldToBrowser(
         static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs)));
   }
@@ -133,6 +140,7 @@ int WebHost::OpenOutput(bool printer, const std::string& name) {
       return kFirstHandle + static_cast<int>(slot);
     }
   }
+  file_error_ = "Too many open files";
   return -1;
 }
 
@@ -148,7 +156,11 @@ WebHost::Output* WebHost::OutputOf(int handle) {
 // Any name the reader types is a download under that name; the browser makes
 // it a name its folder allows. Only the empty name names nothing.
 int WebHost::CreateFile(const std::string& path) {
-  return path.empty() ? -1 : OpenOutput(false, path);
+  if (path.empty()) {
+    file_error_ = "No file name";
+    return -1;
+  }
+  return OpenOutput(false, path);
 }
 
 int WebHost::OpenPrinter(int port) {
@@ -157,24 +169,33 @@ int WebHost::OpenPrinter(int port) {
 
 long WebHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
   Output* output = OutputOf(handle);
-  if (output == nullptr || output->bytes.size() + bytes.size() > kLargestOutput) {
+  if (output == nullptr) {
+    file_error_ = "Bad file handle";
+    return -1;
+  }
+  if (output->bytes.size() + bytes.size() > kLargestOutput) {
+    file_error_ = "File too large";
     return -1;
   }
   output->bytes.insert(output->bytes.end(), bytes.begin(), bytes.end());
   return static_cast<long>(bytes.size());
 }
 
-void WebHost::CloseFile(int handle) {
+// The download or the print dialog is offered once the file is complete; what
+// the browser does with it is the reader's to choose.
+bool WebHost::CloseFile(int handle) {
   Output* output = OutputOf(handle);
   if (output == nullptr) {
-    return;
+    file_error_ = "Bad file handle";
+    return false;
   }
   if (output->printer) {
-    browser_.Print(platform::PrintableUtf8(output->bytes));
+    browser_.Print(cp437::PrintableUtf8(output->bytes));
   } else {
     browser_.Download(output->name, output->bytes);
   }
   *output = Output{};
+  return true;
 }
 
 // A page never runs a command: the viewer refuses them before they get here,

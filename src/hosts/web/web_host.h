@@ -99,7 +99,8 @@ class WebHost final : public platform::Host {
   int OpenFile(const std::string& path) override { return CreateFile(path); }
   int OpenPrinter(int port) override;
   long WriteFile(int handle, std::span<const uint8_t> bytes) override;
-  void CloseFile(int handle) override;
+  bool CloseFile(int handle) override;
+  std::string FileError() const override { return file_error_; }
   std::vector<std::string> Environment() const override { return {}; }
   platform::ExecOutcome Execute(const std::string& program,
                                 const std::vector<std::string>& arguments,
@@ -137,6 +138,7 @@ class WebHost final : public platform::Host {
   bool stopped_ = false;
   int64_t last_yield_us_ = -1;
   std::array<Output, 4> outputs_;
+  std::string file_error_;
 };
 
 }  // namespace foliant::web

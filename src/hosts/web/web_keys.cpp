@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 #include "platform/pc_keyboard.h"
 
 namespace foliant::web {
@@ -132,7 +132,7 @@ std::optional<platform::Key> CharacterPcKey(char32_t character) {
   if (character >= 0x20 && character < 0x7F) {
     return platform::KeyForCharacter(static_cast<char>(character));
   }
-  if (const std::optional<uint8_t> code = platform::Cp437CodeOf(character)) {
+  if (const std::optional<uint8_t> code = cp437::Cp437CodeOf(character)) {
     return platform::Key{*code, 0x00};
   }
   return std::nullopt;

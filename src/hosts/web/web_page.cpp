@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 namespace foliant::web {
 
@@ -84,7 +84,7 @@ std::string PageTitle(std::span<const uint8_t> title_line) {
   auto last = std::find_if_not(title_line.rbegin(), title_line.rend(), blank).base();
   std::string title;
   for (auto at = first; at < last; ++at) {
-    platform::AppendCp437AsUtf8(title, *at);
+    cp437::AppendCp437AsUtf8(title, *at);
   }
   return title.empty() ? "Foliant" : title;
 }

@@ -31,6 +31,21 @@ TEST(HeadlessKeys, WaitCountsFromTheRemovalOfTheKeyBefore) {
   EXPECT_EQ(machine.ReadTickCount(), 2u);
 }
 
+// Emptying an empty buffer removes no key, so the count of a wait goes on
+// from the last key removed.
+TEST(HeadlessKeys, FlushingAnEmptyBufferDoesNotRestartAWait) {
+  HeadlessHost host(Script("a wait:5 b"), {});
+  platform::Machine machine(host);
+  EXPECT_EQ(machine.ReadKey().character, 'a');
+  for (int i = 0; i < 3; ++i) {
+    machine.WaitForTickChange(0xFFFF);
+  }
+  ASSERT_EQ(machine.ReadTickCount(), 3u);
+  machine.FlushKeys();
+  EXPECT_EQ(machine.ReadKey().character, 'b');
+  EXPECT_EQ(machine.ReadTickCount(), 5u);
+}
+
 TEST(HeadlessKeys, TypedAheadKeysArriveTogetherAndAreFlushedTogether) {
   HeadlessHost host(Script("a b wait:3 c"), {});
   platform::Machine machine(host);
@@ -48,10 +63,11 @@ struct TimedWaitCase {
 
 class HeadlessClock : public ::testing::TestWithParam<TimedWaitCase> {};
 
-// A timed wait ends at the next multiple of the period.
+// A timed wait ends at the next multiple of the period, or at midnight, where
+// the count goes back to 0 after 1800AFh.
 TEST_P(HeadlessClock, TimedWaitEndsAtTheNextMultipleOfThePeriod) {
   const TimedWaitCase c = GetParam();
-  HeadlessHost host(Script("wait:" + std::to_string(c.start_wait) + " x wait:1000"), {});
+  HeadlessHost host(Script("wait:" + std::to_string(c.start_wait) + " x"), {});
   platform::Machine machine(host);
   machine.ReadKey();
   ASSERT_EQ(machine.ReadTickCount(), c.start_wait);
@@ -65,7 +81,38 @@ INSTANTIATE_TEST_SUITE_P(Periods,
                                            TimedWaitCase{0xFFF8, 13, 16},
                                            TimedWaitCase{0xFFFF, 5, 6},
                                            TimedWaitCase{0xFF00, 3, 256},
-                                           TimedWaitCase{0xFF00, 256, 512}));
+                                           TimedWaitCase{0xFF00, 256, 512},
+                                           TimedWaitCase{0xFFFF, 0x1800AE, 0x1800AF},
+                                           TimedWaitCase{0xFFFF, 0x1800AF, 0},
+                                           TimedWaitCase{0xFFF8, 0x1800A8, 0},
+                                           TimedWaitCase{0xFF00, 0x17FFFF, 0x180000},
+                                           TimedWaitCase{0xFF00, 0x180000, 0}));
+
+// Keys held back across midnight arrive when their ticks have passed, counted
+// on over the wrap, and a check before then sees nothing.
+TEST(HeadlessKeys, HeldBackKeysArriveAcrossMidnight) {
+  HeadlessHost host(Script("wait:1573030 a wait:10 b"), {});
+  platform::Machine machine(host);
+  EXPECT_EQ(machine.ReadKey().character, 'a');
+  EXPECT_EQ(machine.ReadTickCount(), 1573030u);
+  EXPECT_EQ(machine.WaitForTickChange(0xFFF8), 1573032u);
+  EXPECT_FALSE(machine.PeekKey().has_value());
+  EXPECT_EQ(machine.WaitForTickChange(0xFFF8), 0u);
+  EXPECT_EQ(machine.PeekKey()->character, 'b');
+  EXPECT_EQ(machine.WaitForTickChange(0xFFF8), 8u);
+  EXPECT_EQ(machine.ReadKey().character, 'b');
+  EXPECT_THROW(machine.PeekKey(), platform::HostStopped);
+}
+
+// A read waits for held-back keys across midnight too.
+TEST(HeadlessKeys, AReadWaitsAcrossMidnight) {
+  HeadlessHost host(Script("wait:1573039 a wait:1 b"), {});
+  platform::Machine machine(host);
+  EXPECT_EQ(machine.ReadKey().character, 'a');
+  EXPECT_EQ(machine.ReadTickCount(), 0x1800AFu);
+  EXPECT_EQ(machine.ReadKey().character, 'b');
+  EXPECT_EQ(machine.ReadTickCount(), 0u);
+}
 
 }  // namespace
 }  // namespace foliant::headless

@@ -185,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"WaitTooBig", "wait:99999999999", "wait:99999999999"},
                       BadCase{"WaitsAddUpPastADay", "wait:4294967295 wait:2", "a day"},
                       BadCase{"WaitLongerThanADay", "wait:1573041", "a day"},
+                      BadCase{"ScriptLongerThanADay", "wait:1573000 a wait:41 b", "a day"},
                       BadCase{"UnknownName", "Escape", "Escape"},
                       BadCase{"LowerCaseName", "esc", "esc"},
                       BadCase{"F11", "F11", "F11"},

@@ -68,8 +68,8 @@ class CommandsInTmux : public ::testing::Test {
       for (int column = 0; column < platform::kColumns; ++column) {
         const auto character =
             static_cast<uint8_t>(column < static_cast<int>(line.size()) ? line[column] : ' ');
-        if (!(screen.At(row, column) ==
-              ExpectedCell({character, 0x1F}, terminal::ColourDepth::k256))) {
+        if (!(testing::Shown(screen.At(row, column)) ==
+              testing::Shown(ExpectedCell({character, 0x1F}, terminal::ColourDepth::k256)))) {
           differences += "row " + std::to_string(row) + " column " + std::to_string(column) + "\n";
           return false;
         }

@@ -167,6 +167,19 @@ TEST(KeyDecoder, EveryTerminalsFormsDecodeWhateverTermSays) {
   }
 }
 
+// The common forms need no description: the decoder reads them as control
+// sequences.
+TEST(KeyDecoder, EveryTerminalsFormsDecodeWithoutADescription) {
+  for (const TerminalForms& forms : AllForms()) {
+    for (const Sent& sent : forms.sends) {
+      KeyDecoder decoder;
+      EXPECT_EQ(Names(DecodeAtOnce(decoder, sent.bytes)), KeyName(sent.key))
+          << forms.terminal << " sends " << Printable(sent.bytes);
+      EXPECT_FALSE(decoder.Waiting()) << Printable(sent.bytes);
+    }
+  }
+}
+
 // The keys the terminfo entry itself names decode to those keys (for xterm
 // these are the application-mode forms).
 TEST(KeyDecoder, TheDescriptionsOwnSequencesDecode) {
@@ -243,6 +256,10 @@ TEST(KeyDecoder, BytesDecodeToPcKeys) {
       {"\xe2\x82\xac", {}, "a character code page 437 lacks"},
       {"\xff\xc3", {}, "broken UTF-8"},
       {"\x1b[1;2;3;4~", {}, "too many parameters"},
+      {"\x1b[[Fx",
+       {{0x46, 0x21}, {0x78, 0x2D}},
+       "ESC [ [ and a letter past E: the letter is typed"},
+      {"\x1bOp\x1bO5p", {{'0', 0x52}}, "keypad 0, and with a modifier nothing"},
   };
   for (const BytesCase& test : cases) {
     KeyDecoder decoder;
@@ -293,6 +310,8 @@ TEST(KeyDecoder, EscapeTiming) {
       {"a broken sequence is dropped", 25, {{"\x1b[1;", 40}, {"x", -1}}, {{0x78, 0x2D}}},
       {"a longer delay from ESCDELAY", 100, {{"\x1b", 50}}, {}, true},
       {"a longer delay, passed", 100, {{"\x1b", 50}, {"", 100}}, {kEsc}},
+      {"a linux function key split", 25, {{"\x1b[[", 10}, {"B", -1}}, {F(2)}},
+      {"ESC [ [ alone is dropped", 25, {{"\x1b[[", 30}}, {}},
       {"no delay at all", 0, {{"\x1b", 0}}, {kEsc}},
       {"no delay, a sequence in one read", 0, {{"\x1b[B", 0}}, {kDown}},
   };

@@ -160,6 +160,27 @@ TEST_F(PromptsInTmux, FindContinueLabelLineNumberAndWriteOut) {
   EXPECT_EQ(viewer.SettingsAfter(), viewer.SettingsBefore());
 }
 
+// The image being shown is never written over: the status row says so,
+// the file keeps its bytes, and a key brings the page back. (The keys go to
+// the pane only: the headless machine would write into the test's folder.)
+TEST_F(PromptsInTmux, WriteOutNeverReplacesTheImageShown) {
+  ViewerInTmux viewer(Document());
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectHeadless(viewer));
+  const std::string image = ReadFileText(viewer.folder().File("doc.img"));
+  ASSERT_FALSE(image.empty());
+  viewer.session().SendKeys({"T"});
+  ASSERT_TRUE(viewer.ShowsText("If you want to write to a file enter the file name."));
+  viewer.session().SendKeys({"-l", "doc.img"});
+  viewer.session().SendKeys({"Enter"});
+  ASSERT_TRUE(viewer.ShowsText("Cannot write doc.img: it is the document being shown"));
+  EXPECT_EQ(ReadFileText(viewer.folder().File("doc.img")), image);
+  viewer.session().SendKeys({"Space"});
+  ASSERT_TRUE(RowOneBegins(viewer, LineText(0)));
+  viewer.session().SendKeys({"Escape"});
+  EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
 // Plain foliant shows the guide, whose first page is a menu: a function key
 // goes to its section, F10 back to the menu.
 TEST_F(PromptsInTmux, TheGuidesMenu) {

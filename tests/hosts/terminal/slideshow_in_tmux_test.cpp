@@ -131,7 +131,8 @@ TEST_F(SlideShowInTmux, ScrollsPausesResumesAndEnds) {
       CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 0, 24),
       "");
   EXPECT_EQ(screen.RowText(24).substr(0, 7), ViewerInTmux::kPrompt);
-  EXPECT_EQ(screen.At(24, 40), ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256));
+  EXPECT_EQ(testing::Shown(screen.At(24, 40)),
+            testing::Shown(ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256)));
 }
 
 struct RunawayDocument {

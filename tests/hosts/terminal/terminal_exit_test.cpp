@@ -112,8 +112,8 @@ TEST_F(TerminalExit, AFailedStartLeavesTheTerminalAlone) {
   ExpectTerminalGivenBack(viewer);
 }
 
-// As pagers do: with standard output in a file the text goes there as
-// stored, and nothing asks for a terminal.
+// As pagers do: with standard output in a file the text goes there (in
+// UTF-8 with LF line ends), and nothing asks for a terminal.
 TEST(TerminalOutput, StandardOutputToAFile) {
   TemporaryFolder folder;
   const std::string text = "First line\nSecond ~ line\r\nThird\n";
@@ -127,7 +127,7 @@ TEST(TerminalOutput, StandardOutputToAFile) {
                   ShellQuote(folder.File("out.txt")) + " < /dev/null"},
              &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadFileText(folder.File("out.txt")), "First line\r\nSecond ~ line\r\nThird\r\n");
+  EXPECT_EQ(ReadFileText(folder.File("out.txt")), "First line\nSecond ~ line\nThird\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "os/pc_clock.h"
 #include "support/terminal_screen.h"
 #include "support/tmux_session.h"
 
@@ -85,12 +86,15 @@ class Pty {
   std::thread reader_;
 };
 
-std::unique_ptr<TerminalHost> OpenOn(Pty& pty, ChildRunner run_child = {}) {
+std::unique_ptr<TerminalHost> OpenOn(Pty& pty,
+                                     ChildRunner run_child = {},
+                                     std::function<int64_t()> time_of_day = {}) {
   TerminalHostOptions options;
   options.input_fd = pty.slave();
   options.output_fd = pty.slave();
   options.terminal_type = "xterm-256color";
   options.run_child = std::move(run_child);
+  options.time_of_day = std::move(time_of_day);
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::Open(options, error);
   EXPECT_TRUE(host) << error;
@@ -143,7 +147,6 @@ TEST(TerminalHost, PresentShowsTheGridAndBeeps) {
   std::unique_ptr<TerminalHost> host = OpenOn(pty);
   ASSERT_TRUE(host);
   platform::Machine machine(*host);
-  host->Attach(machine);
   EXPECT_EQ(machine.GetVideoMode(), platform::kModeColour80);
   machine.ScrollWindowUp(0, platform::Rect{}, 0x1F);
   machine.SetCursorPosition(3, 4);
@@ -176,13 +179,9 @@ TEST(TerminalHost, ACommandsOutputStaysUntilTheNextKey) {
       });
   ASSERT_TRUE(host);
   platform::Machine machine(*host);
-  host->Attach(machine);
   machine.ScrollWindowUp(0, platform::Rect{}, 0x1F);
   machine.SetCursorPosition(0, 0);
-  struct NoConsole : platform::ConsoleSink {
-    void Put(uint8_t) override {}
-  } console;
-  EXPECT_EQ(host->Execute("child", {}, console), platform::ExecOutcome::kRan);
+  EXPECT_EQ(machine.LoadAndExecute("child", {}), platform::ExecOutcome::kRan);
   EXPECT_TRUE(child_saw_normal_mode);
   machine.DisplayString("\r\nPress a key$");
   host->Present(machine);
@@ -213,6 +212,46 @@ TEST(TerminalHost, TicksFollowTheTimeOfDay) {
   EXPECT_TRUE(now >= start + 2 || now < start) << start << " " << now;
 }
 
+// A time of day that starts 0.2 s before midnight and runs on with the real
+// time, back to 0 at midnight; it counts how often it is read.
+class NearMidnight {
+ public:
+  std::function<int64_t()> TimeOfDay() {
+    return [this] {
+      ++reads_;
+      const int64_t run = MonotonicMicroseconds() - start_;
+      return (os::kMicrosecondsPerDay - kBeforeMidnight + run) % os::kMicrosecondsPerDay;
+    };
+  }
+  int reads() const { return reads_; }
+
+ private:
+  static constexpr int64_t kBeforeMidnight = 200'000;
+  static int64_t MonotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+  }
+  int64_t start_ = MonotonicMicroseconds();
+  std::atomic<int> reads_{0};
+};
+
+// The count goes back to 0 at midnight. A wait for a count that comes after
+// midnight sleeps across it in the terminal's poll, instead of ending at once
+// and being asked again and again until midnight.
+TEST(TerminalHost, TickWaitsSleepAcrossMidnight) {
+  Pty pty(25, 80);
+  NearMidnight clock;
+  std::unique_ptr<TerminalHost> host = OpenOn(pty, {}, clock.TimeOfDay());
+  ASSERT_TRUE(host);
+  platform::Machine machine(*host);
+  ASSERT_GE(machine.ReadTickCount(), 0x1800A8u);
+  EXPECT_LT(machine.WaitForTickChange(0xFFF8), 8u);
+  // A few reads per poll of at most a second; a loop that did not sleep
+  // would read the time many thousands of times in 0.2 s.
+  EXPECT_LT(clock.reads(), 100);
+}
+
 int64_t ThreadCpuMicroseconds() {
   timespec used{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
@@ -227,7 +266,6 @@ TEST(TerminalHost, TickWaitsEndOnMultiplesOfThePeriodAndSleep) {
   std::unique_ptr<TerminalHost> host = OpenOn(pty);
   ASSERT_TRUE(host);
   platform::Machine machine(*host);
-  host->Attach(machine);
   int64_t cpu_us = 0;
   for (const uint16_t mask : {uint16_t{0xFFFF}, uint16_t{0xFFFC}, uint16_t{0xFFF8}}) {
     SCOPED_TRACE(mask);

@@ -299,8 +299,10 @@ std::vector<ScrollCase> ScrollCases() {
 }
 
 // Each frame as a terminal shows it after the painter's output: the same
-// cells and renditions as the grid, the cursor in place, the scroll region
-// the whole screen again, and never more bytes than a plain repaint.
+// cells and renditions as the grid, the cursor in place, and never more
+// bytes than a plain repaint (but for the scroll region the first paint
+// sets). The region stays the band of the last scroll until the terminal is
+// given back.
 TEST(TerminalPainterScroll, MovesRowsOnTheTerminalAndPaintsTheRest) {
   for (const ScrollCase& test : ScrollCases()) {
     SCOPED_TRACE(test.name);
@@ -324,20 +326,26 @@ TEST(TerminalPainterScroll, MovesRowsOnTheTerminalAndPaintsTheRest) {
           << "frame " << i;
       EXPECT_EQ(screen.cursor(),
                 (platform::CursorPosition{cursor.row - test.viewport.first_row, 79}));
-      EXPECT_EQ(screen.region_top(), 0);
-      EXPECT_EQ(screen.region_bottom(), test.terminal_rows - 1);
       EXPECT_EQ(screen.stray_controls(), 0);
       const std::vector<Grid> so_far(test.frames.begin(),
                                      test.frames.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      const std::size_t region_set =
+          i == 0 && !test.without_scroll_region
+              ? description.controls.scroll_region(0, test.terminal_rows - 1).size()
+              : 0;
       EXPECT_LE(out.size(),
                 PlainPaint(description.controls, test.terminal_rows, test.viewport, so_far, cursor)
-                    .size())
+                        .size() +
+                    region_set)
           << "frame " << i;
     }
     EXPECT_EQ(screen.lines_scrolled(), test.lines_scrolled);
     if (test.region_top >= 0) {
-      EXPECT_NE(out.find(description.controls.scroll_region(test.region_top, test.region_bottom)),
-                std::string::npos);
+      EXPECT_EQ(screen.region_top(), test.region_top);
+      EXPECT_EQ(screen.region_bottom(), test.region_bottom);
+    } else {
+      EXPECT_EQ(screen.region_top(), 0);
+      EXPECT_EQ(screen.region_bottom(), test.terminal_rows - 1);
     }
     if (test.most_bytes > 0) {
       EXPECT_LT(out.size(), test.most_bytes);
@@ -346,6 +354,11 @@ TEST(TerminalPainterScroll, MovesRowsOnTheTerminalAndPaintsTheRest) {
     out.clear();
     painter.Paint(test.frames.back(), cursor, out);
     EXPECT_EQ(out, "");
+    // Given back, the whole screen scrolls again.
+    painter.GiveBack(out);
+    screen.Feed(out);
+    EXPECT_EQ(screen.region_top(), 0);
+    EXPECT_EQ(screen.region_bottom(), test.terminal_rows - 1);
   }
 }
 
@@ -362,10 +375,11 @@ TEST(TerminalPainterScroll, OneLineStepSendsTheNewLineOnly) {
   painter.Paint(frames[0], cursor, out);
   out.clear();
   painter.Paint(frames[1], cursor, out);
-  EXPECT_GT(plain.size(), 2000u);
-  EXPECT_LT(out.size(), 400u);
-  // The region, the cursor to its bottom, one line feed, the whole screen again.
-  EXPECT_NE(out.find("\x1b[2;24r\x1b[24;1H\n\x1b[1;25r"), std::string::npos) << out;
+  EXPECT_GT(plain.size(), 1500u);
+  EXPECT_LT(out.size(), 120u);
+  // The band as the region, the cursor to its bottom, one line feed; the
+  // region stays.
+  EXPECT_EQ(out.find("\x1b[2;24r\x1b[38;5;231;48;5;19m\x1b[24H\n"), 0u) << out;
 }
 
 // The rows right of the grid move with the band and come in blank in the
@@ -388,6 +402,9 @@ TEST(TerminalPainterScroll, WiderTerminalKeepsTheRestBlank) {
     }
   }
   EXPECT_EQ(screen.lines_scrolled(), 5);
+  std::string out;
+  painter.GiveBack(out);
+  screen.Feed(out);
   EXPECT_EQ(screen.region_bottom(), 29);
 }
 
@@ -422,11 +439,15 @@ TEST(TerminalPainterScroll, StaysExactOverManySteps) {
       ASSERT_EQ(CompareWithGrid(screen, grid, description.controls.depth, 0, platform::kRows), "")
           << "step " << step;
       ASSERT_EQ(screen.cursor(), cursor) << "step " << step;
-      ASSERT_EQ(screen.region_bottom(), platform::kRows - 1) << "step " << step;
       ASSERT_EQ(screen.stray_controls(), 0);
       scrolled = screen.lines_scrolled();
     }
     EXPECT_GT(scrolled, 100) << "the steps were mostly scrolls";
+    std::string out;
+    painter.GiveBack(out);
+    screen.Feed(out);
+    EXPECT_EQ(screen.region_top(), 0);
+    EXPECT_EQ(screen.region_bottom(), platform::kRows - 1);
   }
 }
 
@@ -514,6 +535,297 @@ TEST(TerminalDescription, WindowTitles) {
   EXPECT_EQ(Describe("linux").title_start, "");
   EXPECT_TRUE(Describe("screen").xterm_like);
   EXPECT_FALSE(Describe("linux").xterm_like);
+}
+
+}  // namespace
+}  // namespace foliant::terminal
+
+namespace foliant::terminal {
+namespace {
+
+// A screen in the viewer's colours: the bars in 70h, the window in 1Fh, and
+// the texts a case puts on it.
+struct Text {
+  int row;
+  int column;
+  std::string text;
+  uint8_t attribute = 0x1F;
+};
+
+Grid Screen(const std::vector<Text>& texts) {
+  Grid grid;
+  grid.fill(platform::Cell{0x20, 0x1F});
+  for (int column = 0; column < platform::kColumns; ++column) {
+    grid[static_cast<std::size_t>(column)] = platform::Cell{0x20, 0x70};
+    grid[static_cast<std::size_t>(24 * platform::kColumns + column)] = platform::Cell{0x20, 0x70};
+  }
+  for (const Text& text : texts) {
+    for (std::size_t i = 0; i < text.text.size(); ++i) {
+      grid[static_cast<std::size_t>(text.row * platform::kColumns + text.column) + i] =
+          platform::Cell{static_cast<uint8_t>(text.text[i]), text.attribute};
+    }
+  }
+  return grid;
+}
+
+// The window's 23 rows of lines from `first` on (a few words that differ
+// from one line to the next), and the counter.
+Grid Lines(int first, const std::string& prefix = "") {
+  static const char* const kWords[] = {"one", "two", "three", "four", "five", "six", "seven"};
+  std::vector<Text> texts = {{0, 38, "Test", 0x70}};
+  for (int row = 1; row <= 23; ++row) {
+    const int line = first + row - 1;
+    std::string text = prefix;
+    for (int word = 0; word < 3 + line % 4; ++word) {
+      text += std::string(kWords[(line * 3 + word) % 7]) + " ";
+    }
+    text.pop_back();
+    texts.push_back({row, 0, text});
+  }
+  std::string counter = std::to_string(first);
+  counter.insert(0, 4 - counter.size(), '0');
+  texts.push_back({24, 0, "Row=" + counter, 0x70});
+  return Screen(texts);
+}
+
+// Numbered lines of the same words: from one to the next only the numbers
+// differ.
+Grid Numbered(int first) {
+  std::vector<Text> texts = {{0, 38, "Test", 0x70}};
+  for (int row = 1; row <= 23; ++row) {
+    texts.push_back({row, 0, "line " + std::to_string(first + row - 1) + " of the text"});
+  }
+  texts.push_back({24, 0, "Row=000" + std::to_string(first), 0x70});
+  return Screen(texts);
+}
+
+// Control bytes spelled out, so that a difference reads.
+std::string Spelled(const std::string& bytes) {
+  std::string spelled;
+  for (const char c : bytes) {
+    if (c == '\x1b') {
+      spelled += "\\e";
+    } else if (c == '\n') {
+      spelled += "\\n";
+    } else if (c == '\r') {
+      spelled += "\\r";
+    } else if (c == '\b') {
+      spelled += "\\b";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr const char* kHex = "0123456789abcdef";
+      spelled += std::string("\\x") + kHex[(c >> 4) & 0xF] + kHex[c & 0xF];
+    } else {
+      spelled += c;
+    }
+  }
+  return spelled;
+}
+
+struct BytesCase {
+  const char* name;
+  const char* term;
+  std::vector<Grid> before;  // painted first
+  Grid after;                // whose paint must send exactly `expected`
+  std::string expected;
+  int terminal_rows = platform::kRows;
+};
+
+// The screen pairs a viewer sends most, each with the bytes the painter
+// sends for the second: no more than these, and exactly these, so that any
+// change in what the terminal receives shows here. The cursor stands after
+// the status bar, where the machine leaves it.
+TEST(TerminalPainterBytes, ExactBytesForScreenPairs) {
+  const Grid first =
+      Screen({{0, 38, "Test", 0x70}, {1, 0, "hello world"}, {24, 0, "Row=0001", 0x70}});
+  const auto with = [&](std::vector<Text> texts) {
+    texts.insert(texts.begin(), {{0, 38, "Test", 0x70}, {24, 0, "Row=0001", 0x70}});
+    return Screen(texts);
+  };
+  // clang-format off
+  const BytesCase cases[] = {
+      // Cleared in the window's colour (back-colour erase), the window's rows
+      // as the scroll region; each bar erased in its colour, the text alone.
+      {"FirstScreen", "xterm-256color", {}, first,
+       "\033(B\033[m\033[48;5;19m\033[2;24r\033[H\033[2J\033[38;5;16;48;5;248m\033[K\033[38CTest\n\r"
+       "\033[38;5;231;48;5;19m\0337hello world\033[25H\033[38;5;16;48;5;248mRow=0001\033[K\033[71C"
+       "\033[?12l\033[?25h"},
+      // 80 x 24: rows 1-24, the window's rows 0-22 as the region.
+      {"FirstScreenOnTwentyFourRows", "xterm-256color", {}, first,
+       "\033(B\033[m\033[38;5;231;48;5;19m\033[1;23r\033[H\033[2Jhello world\033[24H\033[38;5;16;48;5;248m\0337"
+       "Row=0001\033[K\033[71C\033[?12l\033[?25h", platform::kRows - 1},
+      // Without back-colour erase every coloured blank is written.
+      {"FirstScreenWithoutBackColourErase", "tmux-256color", {}, with({}),
+       "\033[m\x0f\033[2;24r\033[H\033[J\033[38;5;16;48;5;248m" + std::string(38, ' ') + "Test" +
+       std::string(38, ' ') + "\r\n\033[48;5;19m\0337" + std::string(23 * 80, ' ') +
+       "\033[25H\033[48;5;248mRow=0001" + std::string(72, ' ') + "\r\033[79C\033[34h\033[?25h"},
+      // Unchanged cells between two changes are written again when that is
+      // shorter than moving over them, moved over when it is not.
+      {"ShortRunWrittenAgain", "xterm-256color", {first},
+       with({{1, 0, "hXllY world"}}), "\0338\033[CXllY\033[25;80H"},
+      {"LongRunMovedOver", "xterm-256color", {first},
+       with({{1, 0, "hello world"}, {1, 1, "X"}, {1, 30, "Y"}}), "\0338\033[CX\033[28CY\033[25;80H"},
+      // Both colours in one sequence.
+      {"OneSequenceForARendition", "xterm-256color", {first},
+       with({{1, 0, "hello world"}, {1, 6, "w", 0x4E}}),
+       "\033[2;7H\033[38;5;227;48;5;124m\0337w\033[25;80H"},
+      // Bold ends by itself where the terminal has the code for it.
+      {"BoldEndsAlone", "screen", {first},
+       with({{1, 0, "hello world"}, {1, 6, "w", 0x17}}), "\0338\033[6C\033[22m\0337w\033[25;80H"},
+      // A blank tail is erased in the current background...
+      {"TailErased", "xterm-256color", {first}, with({{1, 0, "hello"}}),
+       "\0338\033[6C\033[K\033[25;80H"},
+      // ...or written, where an erase would leave the terminal's own colour.
+      {"TailWrittenWithoutBackColourErase", "tmux-256color", {first}, with({{1, 0, "hello"}}),
+       "\0338\033[6C     \033[25;80H"},
+      // The counter: a column address on the cursor's row, and back.
+      {"Counter", "xterm-256color", {first},
+       Screen({{0, 38, "Test", 0x70}, {1, 0, "hello world"}, {24, 0, "Row=0002", 0x70}}),
+       "\033[8G2\033[71C"},
+      // The lines' numbers alone changed: cheaper than a scroll, line feeds
+      // and backspaces between them.
+      {"NumbersOnly", "xterm-256color", {Numbered(1)}, Numbered(2),
+       "\033[2;6H\033[38;5;231;48;5;19m2\n\b3\n\b4\n\b5\n\b6\n\b7\n\b8\n\b9\n\b10 of the text\n"
+       "\033[7G1\n\b2\n\b3\n\b4\n\b5\n\b6\n\b7\n\b8\n\b9\n\b\b20\n\b1\n\b2\n\b3\n\b4\0338\033[7C2"
+       "\033[71C"},
+      // A line down: the window scrolls (a reverse index up to its last row,
+      // a line feed there), the new row's text, the counter from the saved
+      // place.
+      {"Down", "xterm-256color", {Lines(1)}, Lines(2),
+       "\033[38;5;231;48;5;19m\033M\r\nthree four five\0338\033[7C2\033[71C"},
+      {"Up", "xterm-256color", {Lines(2)}, Lines(1),
+       "\033[38;5;231;48;5;19m\033[2H\033Mfour five six seven\0338\033[7C1\033[71C"},
+      {"DownWithoutBackColourErase", "tmux-256color", {Lines(1)}, Lines(2),
+       "\033[49m\033M\r\n\033[38;5;231;48;5;19mthree four five" + std::string(65, ' ') +
+       "\0338\033[7C2\033[71C"},
+      {"DownInMonochrome", "vt100", {Lines(1)}, Lines(2),
+       "\033[0;1m\033M\r\nthree four five\0338\033[7C2\033[71C"},
+      // A new page: the window blanked at once in its colour, then its text.
+      {"Page", "xterm-256color", {Lines(1)}, Lines(30, "page two: "),
+       "\033[38;5;231;48;5;19m\033[23S\033[2Hpage two: seven one two three four\n\r"
+       "page two: three four five six seven one\n\rpage two: six seven one\n\r"
+       "page two: two three four five\n\rpage two: five six seven one two\n\r"
+       "page two: one two three four five six\n\rpage two: four five six\n\r"
+       "page two: seven one two three\n\rpage two: three four five six seven\n\r"
+       "page two: six seven one two three four\n\rpage two: two three four\n\r"
+       "page two: five six seven one\n\rpage two: one two three four five\n\r"
+       "page two: four five six seven one two\n\rpage two: seven one two\n\r"
+       "page two: three four five six\n\rpage two: six seven one two three\n\r"
+       "page two: two three four five six seven\n\rpage two: five six seven\n\r"
+       "page two: one two three four\n\rpage two: four five six seven one\n\r"
+       "page two: seven one two three four five\n\rpage two: three four five"
+       "\0338\033[6C30\033[71C"},
+  };
+  // clang-format on
+  for (const BytesCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const TerminalDescription description = Describe(test.term);
+    const bool short_terminal = test.terminal_rows < platform::kRows;
+    const Viewport viewport = short_terminal ? Viewport{1, platform::kRows - 1, 1, 23}
+                                             : Viewport{0, platform::kRows, 1, 23};
+    TerminalPainter painter(description.controls);
+    painter.SetLayout(test.terminal_rows, platform::kColumns, viewport);
+    TerminalScreen screen(test.terminal_rows, platform::kColumns);
+    const platform::CursorPosition cursor{24, 79};
+    std::string out;
+    for (const Grid& grid : test.before) {
+      out.clear();
+      painter.Paint(grid, cursor, out);
+      screen.Feed(out);
+    }
+    out.clear();
+    painter.Paint(test.after, cursor, out);
+    EXPECT_EQ(Spelled(out), Spelled(test.expected));
+    screen.Feed(out);
+    EXPECT_EQ(CompareWithGrid(screen, test.after, description.controls.depth, viewport.first_row,
+                              viewport.rows),
+              "");
+    EXPECT_EQ(screen.cursor(), (platform::CursorPosition{cursor.row - viewport.first_row, 79}));
+  }
+}
+
+}  // namespace
+}  // namespace foliant::terminal
+
+namespace foliant::terminal {
+namespace {
+
+// A reader's session on every description, the window kept as the scroll
+// region: lines down and up, pages, a jump to the end and back, a prompt on
+// the status bar. Every frame replays to the grid, and painting it again
+// sends nothing.
+TEST(TerminalPainter, AReadersSessionOnEveryDescription) {
+  std::vector<Grid> frames;
+  for (const int first_line : {10, 11, 12, 11, 10, 33, 56, 33, 300, 10, 11}) {
+    frames.push_back(ViewerPage(first_line));
+  }
+  Grid prompt = frames.back();
+  const std::string text = "Enter string: fox";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    prompt[24 * platform::kColumns + i] = platform::Cell{static_cast<uint8_t>(text[i]), 0x70};
+  }
+  frames.push_back(prompt);
+  for (const char* term :
+       {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "vt100"}) {
+    for (const int rows : {platform::kRows, platform::kRows - 1}) {
+      SCOPED_TRACE(std::string(term) + " " + std::to_string(rows));
+      const TerminalDescription description = Describe(term);
+      const Viewport viewport =
+          rows < platform::kRows ? Viewport{1, rows, 1, 23} : Viewport{0, rows, 1, 23};
+      TerminalPainter painter(description.controls);
+      painter.SetLayout(rows, platform::kColumns, viewport);
+      TerminalScreen screen(rows, platform::kColumns);
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        const platform::CursorPosition cursor{24, i + 1 == frames.size() ? 17 : 79};
+        std::string out;
+        painter.Paint(frames[i], cursor, out);
+        screen.Feed(out);
+        ASSERT_EQ(CompareWithGrid(screen, frames[i], description.controls.depth, viewport.first_row,
+                                  rows),
+                  "")
+            << "frame " << i;
+        ASSERT_EQ(screen.cursor(),
+                  (platform::CursorPosition{cursor.row - viewport.first_row, cursor.column}));
+        ASSERT_EQ(screen.stray_controls(), 0);
+        out.clear();
+        painter.Paint(frames[i], cursor, out);
+        ASSERT_EQ(out, "") << "frame " << i;
+      }
+      EXPECT_EQ(screen.region_top(), 1 - viewport.first_row);
+      EXPECT_EQ(screen.region_bottom(), 23 - viewport.first_row);
+    }
+  }
+}
+
+// The way out: the default rendition and the whole screen as the region.
+// After it, and after the cursor, the rendition and the saved place were
+// changed by someone else, the next paint sets what it needs again.
+TEST(TerminalPainter, GivesTheTerminalBackAndForgets) {
+  const TerminalDescription description = Describe("xterm-256color");
+  TerminalPainter painter(description.controls);
+  painter.SetLayout(platform::kRows, platform::kColumns, Viewport{0, platform::kRows, 1, 23});
+  EXPECT_EQ(painter.RestoreBytes(), "\x1b(B\x1b[m\x1b[1;25r");
+  TerminalScreen screen(platform::kRows, platform::kColumns);
+  const platform::CursorPosition cursor{24, 79};
+  std::string out;
+  painter.Paint(ViewerPage(10), cursor, out);
+  painter.Paint(ViewerPage(11), cursor, out);
+  painter.GiveBack(out);
+  screen.Feed(out);
+  EXPECT_EQ(screen.region_top(), 0);
+  EXPECT_EQ(screen.region_bottom(), platform::kRows - 1);
+  // A command moved the cursor, saved another place and left a colour.
+  screen.Feed("\033[5;5H\033[41m\0337\033[3;3H");
+  painter.ForgetCursor();
+  for (const int first_line : {12, 13, 40}) {
+    out.clear();
+    painter.Paint(ViewerPage(first_line), cursor, out);
+    screen.Feed(out);
+    ASSERT_EQ(
+        CompareWithGrid(screen, ViewerPage(first_line), ColourDepth::k256, 0, platform::kRows), "")
+        << first_line;
+    EXPECT_EQ(screen.cursor(), cursor);
+    EXPECT_EQ(screen.region_bottom(), 23);
+  }
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST_F(TerminalView, TwentyFiveRows) {
   EXPECT_EQ(screen.RowText(24).substr(0, 7), ViewerInTmux::kPrompt);
   EXPECT_EQ(screen.At(24, 0).foreground, -1);
   EXPECT_EQ(screen.At(24, 0).background, -1);
-  EXPECT_EQ(screen.At(24, 40), ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256));
+  EXPECT_EQ(testing::Shown(screen.At(24, 40)),
+            testing::Shown(ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256)));
   EXPECT_EQ(viewer.SettingsAfter(), viewer.SettingsBefore());
   EXPECT_EQ(viewer.session().Display("#{cursor_flag} #{mouse_any_flag} #{alternate_on}"), "1 0 0");
 }
@@ -111,7 +112,11 @@ TEST_F(TerminalView, TwentyFourRows) {
       CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 1, 23),
       "");
   EXPECT_EQ(screen.RowText(23).substr(0, 7), ViewerInTmux::kPrompt);
-  EXPECT_EQ(screen.At(23, 40), ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256));
+  // The row was erased in 17h; tmux leaves an erased tail out of a capture.
+  if (screen.Reported(23, 40)) {
+    EXPECT_EQ(testing::Shown(screen.At(23, 40)),
+              testing::Shown(ExpectedCell({0x20, 0x17}, terminal::ColourDepth::k256)));
+  }
   EXPECT_EQ(viewer.session().Display("#{pane_title}"), ViewerInTmux::kShellTitle);
   EXPECT_EQ(viewer.SettingsAfter(), viewer.SettingsBefore());
 }
@@ -138,8 +143,8 @@ TEST_F(TerminalView, MonochromeAndTheDirectPath) {
 }
 
 // One-line scrolls have the terminal move the window's rows: after each the
-// pane shows what the headless machine shows, and between paints and after
-// the exit the scroll region is the whole pane again.
+// pane shows what the headless machine shows; between paints the scroll
+// region is the window's rows, and after the exit the whole pane again.
 TEST_F(TerminalView, LineScrollsMoveTheRowsOnTheTerminal) {
   struct Terminal {
     int rows;
@@ -158,6 +163,8 @@ TEST_F(TerminalView, LineScrollsMoveTheRowsOnTheTerminal) {
     ASSERT_TRUE(viewer.Start());
     const int first_row = platform::kRows - terminal.rows;
     const std::string whole_pane = "0," + std::to_string(terminal.rows - 1);
+    const std::string window =
+        std::to_string(1 - first_row) + "," + std::to_string(platform::kRows - 2 - first_row);
     const auto region = [&viewer] {
       return viewer.session().Display("#{scroll_region_upper},#{scroll_region_lower}");
     };
@@ -168,7 +175,7 @@ TEST_F(TerminalView, LineScrollsMoveTheRowsOnTheTerminal) {
       ASSERT_TRUE(
           viewer.ShowsHeadlessScreen(terminal.depth, first_row, terminal.rows, terminal.video_mode))
           << key;
-      EXPECT_EQ(region(), whole_pane) << key;
+      EXPECT_EQ(region(), window) << key;
     }
     viewer.Press("Escape", "Esc");
     ASSERT_EQ(viewer.WaitForExit(), 0);
@@ -195,9 +202,24 @@ TEST_F(TerminalView, CtrlSAndAltSScroll) {
   }
 }
 
+// The mouse stays the terminal's, for selecting text, unless FOLIANT_MOUSE=1
+// asks for the wheel.
+TEST_F(TerminalView, NoMouseReportsByDefault) {
+  for (const char* environment : {"", "FOLIANT_MOUSE=0", "FOLIANT_MOUSE=yes"}) {
+    TmuxViewerConfig config = Document(25, "xterm-256color");
+    config.environment = environment;
+    ViewerInTmux viewer(config);
+    ASSERT_TRUE(viewer.Start());
+    ASSERT_TRUE(viewer.ShowsHeadlessScreen(terminal::ColourDepth::k256, 0, 25));
+    EXPECT_EQ(viewer.session().Display("#{mouse_any_flag}#{mouse_sgr_flag}"), "00") << environment;
+  }
+}
+
 // The wheel, as xterm reports it once asked to: Down and Up.
 TEST_F(TerminalView, MouseWheel) {
-  ViewerInTmux viewer(Document(25, "xterm-256color"));
+  TmuxViewerConfig config = Document(25, "xterm-256color");
+  config.environment = "FOLIANT_MOUSE=1";
+  ViewerInTmux viewer(config);
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.ShowsHeadlessScreen(terminal::ColourDepth::k256, 0, 25));
   EXPECT_TRUE(TmuxSession::WaitFor(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,14 @@ class FakeBrowser final : public Browser {
   int64_t MicrosecondsSinceMidnight() override { return now_us; }
   void Yield(int milliseconds) override {
     yields.push_back(milliseconds);
-    ASSERT_LT(yields.size(), 10'000u) << "the host keeps yielding";
+    if (yields.size() > 10'000u) {
+      throw std::runtime_error("the host keeps yielding");
+    }
     if (on_yield) {
       on_yield(milliseconds);
     } else if (milliseconds > 0) {
-      now_us += int64_t{milliseconds} * 1000;
+      // The time of day goes round at midnight.
+      now_us = (now_us + int64_t{milliseconds} * 1000) % platform::kMicrosecondsPerDay;
     }
   }
   void Show(std::span<const platform::Cell, platform::kCellCount> cells,
@@ -135,12 +139,26 @@ TEST(WebHost, ASleepWokenEarlyByAKeySleepsOnForTheRest) {
   EXPECT_EQ(browser.yields.size(), 2u);
 }
 
-TEST(WebHost, ASleepEndsWhenTheCountPassesMidnight) {
+// A tick below the count now comes after midnight: the sleep lasts to
+// midnight, then to the tick.
+TEST(WebHost, ASleepPastMidnightWaitsForTheNextDaysTick) {
   FakeBrowser browser;
   WebHost host(browser);
-  browser.now_us = platform::kMicrosecondsPerDay - 1000;
-  browser.on_yield = [&browser](int) { browser.now_us = 5'000; };  // the next day
-  host.SleepUntilTick(platform::kTicksPerDay + 5);
+  browser.now_us = platform::kMicrosecondsPerDay - 2000;
+  host.SleepUntilTick(2);
+  EXPECT_EQ(host.Ticks(), 2u);
+  ASSERT_EQ(browser.yields.size(), 2u);
+  EXPECT_EQ(browser.yields[0], 2);  // to midnight
+  EXPECT_EQ(browser.yields[1], static_cast<int>((platform::MicrosecondsAtTick(2) + 999) / 1000));
+}
+
+// A clock set back (the reader's, or at a change of the time) ends a sleep.
+TEST(WebHost, AClockSetBackEndsASleep) {
+  FakeBrowser browser;
+  WebHost host(browser);
+  browser.now_us = platform::MicrosecondsAtTick(1000);
+  browser.on_yield = [&browser](int) { browser.now_us = platform::MicrosecondsAtTick(10); };
+  host.SleepUntilTick(1008);
   EXPECT_EQ(browser.yields.size(), 1u);
 }
 

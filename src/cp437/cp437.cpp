@@ -1,8 +1,8 @@
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
 #include <array>
 
-namespace foliant::platform {
+namespace foliant::cp437 {
 
 namespace {
 
@@ -43,6 +43,14 @@ constexpr std::array<char32_t, 256> kGlyphs{{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 }};
 
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+bool IsContinuation(uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 char32_t Cp437Glyph(uint8_t code) {
@@ -58,14 +66,32 @@ std::optional<uint8_t> Cp437CodeOf(char32_t code_point) {
   return std::nullopt;
 }
 
+std::optional<uint8_t> Cp437TextCodeOf(char32_t code_point) {
+  if (code_point < 0x80) {
+    return static_cast<uint8_t>(code_point);
+  }
+  for (int code = 0x01; code <= 0xFF; ++code) {
+    if (kGlyphs[code] == code_point && code != kTab && code != kLineFeed &&
+        code != kCarriageReturn) {
+      return static_cast<uint8_t>(code);
+    }
+  }
+  return std::nullopt;
+}
+
 void AppendUtf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));
   } else if (code_point < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
     out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
+  } else if (code_point < 0x10000) {
     out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   }
@@ -88,4 +114,47 @@ std::string PrintableUtf8(std::span<const uint8_t> bytes) {
   return text;
 }
 
-}  // namespace foliant::platform
+// Overlong forms, surrogates and code points beyond 10FFFFh are not UTF-8.
+std::optional<Utf8Character> DecodeUtf8(std::span<const uint8_t> text, std::size_t at) {
+  if (at >= text.size()) {
+    return std::nullopt;
+  }
+  const uint8_t lead = text[at];
+  if (lead < 0x80) {
+    return Utf8Character{lead, 1};
+  }
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code_point = lead & 0x1F;
+    smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code_point = lead & 0x0F;
+    smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code_point = lead & 0x07;
+    smallest = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + length > text.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!IsContinuation(text[at + i])) {
+      return std::nullopt;
+    }
+    code_point = (code_point << 6) | (text[at + i] & 0x3F);
+  }
+  if (code_point < smallest || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return Utf8Character{code_point, length};
+}
+
+}  // namespace foliant::cp437

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/cp437.h"
+#include "cp437/cp437.h"
 
-namespace foliant::platform {
+namespace foliant::cp437 {
 namespace {
 
 // Python's cp437 codec, an independent table, for 80h-FFh: one hex code
@@ -68,4 +68,4 @@ TEST(GlyphTable, CodeOfIsTheInverseForTheUpperHalf) {
 }
 
 }  // namespace
-}  // namespace foliant::platform
+}  // namespace foliant::cp437

@@ -1,0 +1,129 @@
+#include "cli/bound_executable.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "cli/files.h"
+#include "document/binding.h"
+#include "document/elf_file.h"
+#include "os/process_environment.h"
+
+namespace foliant::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Slot {
+  std::array<uint8_t, document::kSlotHeaderSize> header;
+  std::array<uint8_t, document::kSlotSize - document::kSlotHeaderSize> rest;
+};
+static_assert(sizeof(Slot) == document::kSlotSize);
+static_assert(std::string_view(document::kSlotSectionName) == ".foliant.document");
+
+// The slot, empty as built, in a loadable section of its own that `pack`
+// finds by its name in the copy of the program it writes and fills in.
+alignas(document::kSlotAlignment)
+    [[gnu::section(".foliant.document"),
+      gnu::used]] const Slot kDocumentSlot{document::kEmptySlotHeader, {}};
+
+// An executable the largest build of this program fits in many times over.
+constexpr uintmax_t kLargestProgram = uintmax_t{1} << 30;
+
+// Reads exactly `into.size()` bytes at `offset`, or says it could not.
+bool ReadExactly(InputFile& file, uint64_t offset, std::span<uint8_t> into) {
+  std::string ignored;
+  const std::optional<std::size_t> got = file.ReadAt(offset, into, ignored);
+  return got && *got == into.size();
+}
+
+std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader, std::string& error) {
+  const std::optional<document::ElfSection> section = document::FindElfSection(
+      [&reader](uint64_t offset, std::span<uint8_t> into) {
+        return ReadExactly(reader, offset, into);
+      },
+      document::kSlotSectionName, error);
+  if (!section) {
+    error = "not a document image, and an executable without a bound document (" + error + ")";
+    return std::nullopt;
+  }
+  if (section->size != document::kSlotSize) {
+    error = "the executable's document slot has " + std::to_string(section->size) + " bytes, not " +
+            std::to_string(document::kSlotSize);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> slot(document::kSlotSize);
+  if (!ReadExactly(reader, section->offset, slot)) {
+    error = "the executable is cut short inside its document slot";
+    return std::nullopt;
+  }
+  const document::SlotContents contents = document::ReadSlot(slot);
+  switch (contents.state) {
+    case document::SlotState::kBound:
+      return std::vector<uint8_t>(contents.image_file.begin(), contents.image_file.end());
+    case document::SlotState::kEmpty:
+      error = "a foliant program with no document bound to it";
+      return std::nullopt;
+    case document::SlotState::kDamaged:
+      break;
+  }
+  error = "a bound executable whose document is damaged: " + contents.error;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::span<const uint8_t> ThisProgramsSlot() {
+  const auto* slot = reinterpret_cast<const uint8_t*>(&kDocumentSlot);
+  // `pack` changes the slot's bytes after the build: the compiler must read
+  // them, not assume the empty slot it was given.
+  __asm__("" : "+r"(slot));
+  return {slot, document::kSlotSize};
+}
+
+std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
+                                                     std::string& error,
+                                                     FileIdentity* identity) {
+  std::optional<InputFile> reader = InputFile::Open(path, error);
+  if (!reader) {
+    return std::nullopt;
+  }
+  if (identity != nullptr) {
+    *identity = reader->identity();
+  }
+  std::array<uint8_t, 4> start{};
+  if (ReadExactly(*reader, 0, start) && document::HasElfSignature(start)) {
+    return ReadSlotOf(*reader, error);
+  }
+  // Read on from the start, whatever size the file claims (/proc files claim none).
+  return reader->ReadToEnd(document::kLargestImageFile, "a document image", error);
+}
+
+std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,
+                                                        std::string& error) {
+  const std::optional<std::vector<uint8_t>> program =
+      ReadInputFile(os::RunningExecutablePath(), kLargestProgram, "a program", error);
+  if (!program) {
+    error = "cannot read this program to copy it: " + error;
+    return std::nullopt;
+  }
+  std::optional<std::vector<uint8_t>> copy = document::LoadableElf(*program, error);
+  if (!copy) {
+    error = "cannot copy this program: " + error;
+    return std::nullopt;
+  }
+  const std::optional<document::ElfSection> section =
+      document::FindElfSection(document::MemoryReader(*copy), document::kSlotSectionName, error);
+  if (!section || section->size != document::kSlotSize ||
+      !document::FillSlot(std::span(*copy).subspan(section->offset, section->size), image_file)) {
+    error = "this program has no document slot to fill";
+    return std::nullopt;
+  }
+  return copy;
+}
+
+}  // namespace foliant::cli

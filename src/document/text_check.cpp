@@ -1,0 +1,295 @@
+#include "document/text_check.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "cp437/cp437.h"
+#include "document/image_layout.h"
+#include "document/text_syntax.h"
+
+namespace foliant::document {
+
+namespace {
+
+constexpr uint32_t kMostQuoted = 40;
+constexpr int kLabels = 10;
+constexpr const char* kLiteralTildeSlash = "write ~~/ for a tilde and a slash";
+
+using LinesPerLabel = std::array<std::vector<int>, kLabels>;
+
+struct LabelUses {
+  LinesPerLabel defined;        // ~#d, as the label jump finds it
+  LinesPerLabel jumped;         // ~/d
+  LinesPerLabel named_in_bars;  // F keys named in a title or status escape's text
+  LinesPerLabel named_in_text;  // F keys named in the text shown
+};
+
+bool IsDigit(uint8_t byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// What follows "~/" and a letter in a path: "~/Documents", "~/.bashrc", "~/bin/x".
+bool IsPathByte(uint8_t byte) {
+  return (byte >= 'a' && byte <= 'z') || IsDigit(byte) || byte == '.' || byte == '_' ||
+         byte == '-' || byte == '/';
+}
+
+bool IsWordByte(uint8_t byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || IsDigit(byte);
+}
+
+// Text of the document as a report quotes it: the glyphs the viewer shows.
+std::string Quoted(const DocumentImage& document, uint32_t begin, uint32_t end) {
+  std::string out;
+  for (uint32_t at = begin; at < end && at < begin + kMostQuoted; ++at) {
+    cp437::AppendCp437AsUtf8(out, document.TextByte(at));
+  }
+  if (end > begin + kMostQuoted) {
+    out += "...";
+  }
+  return out;
+}
+
+// From a position to the next space or the end of its line.
+uint32_t WordEnd(const DocumentImage& document, uint32_t position) {
+  for (;; ++position) {
+    const uint8_t byte = document.TextByte(position);
+    if (byte == ' ' || byte == kCarriageReturn || byte == kLineFeed || byte == 0x09) {
+      return position;
+    }
+  }
+}
+
+std::string KeyName(int label) {
+  return "F" + std::to_string(label == 0 ? 10 : label);
+}
+
+// The F keys a text names ("F3", "F10", a range "F1-F9"), as the labels they
+// jump to: F1-F9 to labels 1-9, F10 to label 0.
+void NoteFunctionKeys(std::string_view text, int line, LinesPerLabel& into) {
+  auto key_at = [&](std::size_t at, std::size_t& end) -> int {
+    if (at >= text.size() || text[at] != 'F' || (at > 0 && IsWordByte(text[at - 1]))) {
+      return 0;
+    }
+    std::size_t digits = at + 1;
+    int number = 0;
+    while (digits < text.size() && IsDigit(text[digits]) && digits - at <= 2) {
+      number = number * 10 + (text[digits] - '0');
+      ++digits;
+    }
+    if (digits == at + 1 || number < 1 || number > 10 ||
+        (digits < text.size() && IsWordByte(text[digits]))) {
+      return 0;
+    }
+    end = digits;
+    return number;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::size_t end = 0;
+    const int first = key_at(at, end);
+    if (first == 0) {
+      continue;
+    }
+    int last = first;
+    std::size_t range_end = 0;
+    if (end + 1 < text.size() && text[end] == '-') {
+      if (const int upto = key_at(end + 1, range_end); upto > first) {
+        last = upto;
+        end = range_end;
+      }
+    }
+    for (int key = first; key <= last; ++key) {
+      std::vector<int>& lines = into[static_cast<std::size_t>(key % kLabels)];
+      if (lines.empty() || lines.back() != line) {
+        lines.push_back(line);
+      }
+    }
+    at = end - 1;
+  }
+}
+
+Finding Warning(int line, std::string message) {
+  return {Severity::kWarning, {line}, std::move(message)};
+}
+
+class Checker {
+ public:
+  explicit Checker(const DocumentImage& document) : document_(document) {}
+
+  std::vector<Finding> Run() {
+    for (int line = 0; line < document_.LineCount(); ++line) {
+      CheckLine(line);
+    }
+    CheckLabels();
+    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+      return (a.lines.empty() ? 0 : a.lines.front()) < (b.lines.empty() ? 0 : b.lines.front());
+    });
+    return std::move(findings_);
+  }
+
+ private:
+  void CheckLine(int line) {
+    const int number = line + 1;
+    std::string shown;
+    uint32_t position = document_.LineStart(line);
+    for (;;) {
+      const uint32_t tilde = position;
+      const Token token = ReadToken(document_, position);
+      if (token.kind == TokenKind::kLineEnd) {
+        break;
+      }
+      switch (token.kind) {
+        case TokenKind::kShow:
+          shown.push_back(static_cast<char>(token.byte));
+          break;
+        case TokenKind::kDropped:
+          findings_.push_back(Warning(
+              number, "'" + Quoted(document_, tilde, tilde + 2) + "' shows as '" +
+                          Quoted(document_, tilde + 1, tilde + 2) +
+                          "': the viewer drops a tilde before a brace or a single hexadecimal "
+                          "digit (write ~~ for a tilde)"));
+          break;
+        case TokenKind::kLabel:
+          if (!IsDigit(token.byte)) {
+            findings_.push_back(Warning(
+                number, "'" + Quoted(document_, tilde, position) +
+                            "' is a label no key can jump to (only 0-9), and the viewer hides it"));
+          }
+          break;
+        case TokenKind::kCommand:
+          CheckCommand(number, token.byte, tilde, position);
+          break;
+        case TokenKind::kColour:
+        case TokenKind::kLineEnd:
+          break;
+      }
+    }
+    NoteFunctionKeys(shown, number, uses_.named_in_text);
+    uint32_t scan = document_.LineStart(line);
+    while (const std::optional<LabelMark> mark = NextLabelMark(document_, scan)) {
+      if (IsDigit(mark->character)) {
+        uses_.defined[mark->character - '0'].push_back(number);
+      }
+    }
+  }
+
+  // `tilde` is where the escape starts, `position` just after its letter.
+  void CheckCommand(int number, uint8_t letter, uint32_t tilde, uint32_t& position) {
+    const EscapeLetter* row = FindEscapeLetter(letter);
+    const uint8_t after = document_.TextByte(position);
+    const std::optional<TextRange> operand = ReadEscapeOperand(document_, letter, position);
+    const std::string word = "'" + Quoted(document_, tilde, WordEnd(document_, tilde)) + "'";
+    if (letter == kCarriageReturn || letter == kLineFeed) {
+      findings_.push_back(Warning(number, "'~/' at the end of a line shows nothing (" +
+                                              std::string(kLiteralTildeSlash) + ")"));
+      return;
+    }
+    if (row == nullptr) {
+      findings_.push_back(
+          Warning(number, word + " holds '~/" + Quoted(document_, tilde + 2, tilde + 3) +
+                              "', which the viewer reads as a command escape that does nothing and "
+                              "does not show; " +
+                              kLiteralTildeSlash));
+      return;
+    }
+    if (!operand && row->operand != EscapeOperand::kBraced && IsPathByte(after)) {
+      findings_.push_back(Warning(number, word + " looks like a path, but the viewer reads ~/" +
+                                              std::string(1, static_cast<char>(letter)) +
+                                              ", which " + row->effect + "; " +
+                                              kLiteralTildeSlash));
+      return;
+    }
+    switch (row->command) {
+      case EscapeCommand::kRun:
+        findings_.push_back(Warning(
+            number, operand ? "runs the command '" +
+                                  Quoted(document_, operand->begin, operand->end) + "' (~/X)"
+                            : "'~/X' without a braced command runs nothing and goes to the top"));
+        break;
+      case EscapeCommand::kLabelJump:
+        uses_.jumped[letter - '0'].push_back(number);
+        break;
+      case EscapeCommand::kTitle:
+      case EscapeCommand::kStatus:
+        if (operand) {
+          std::string text;
+          for (uint32_t at = operand->begin; at < operand->end; ++at) {
+            text.push_back(static_cast<char>(document_.TextByte(at)));
+          }
+          NoteFunctionKeys(text, number, uses_.named_in_bars);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Keys named in the shown text count as offers of a label only in a
+  // document that has labels: elsewhere they may well name another
+  // program's keys.
+  void CheckLabels() {
+    const bool has_labels =
+        std::any_of(uses_.defined.begin(), uses_.defined.end(),
+                    [](const std::vector<int>& lines) { return !lines.empty(); });
+    for (int label = 0; label < kLabels; ++label) {
+      const std::string digit(1, static_cast<char>('0' + label));
+      const std::vector<int>& defined = uses_.defined[label];
+      if (defined.size() > 1) {
+        findings_.push_back({Severity::kWarning, defined,
+                             "label " + digit + " is defined " + std::to_string(defined.size()) +
+                                 " times (lines " + LineList(defined) + "): " + KeyName(label) +
+                                 " and ~/" + digit + " go to the next one after the top line"});
+      }
+      if (!defined.empty()) {
+        continue;
+      }
+      if (const std::vector<int>& jumped = uses_.jumped[label]; !jumped.empty()) {
+        findings_.push_back({Severity::kWarning, jumped,
+                             "~/" + digit + " jumps to label " + digit +
+                                 ", which no line defines (~#" + digit + ")"});
+      }
+      std::vector<int> named = uses_.named_in_bars[label];
+      if (has_labels) {
+        named.insert(named.end(), uses_.named_in_text[label].begin(),
+                     uses_.named_in_text[label].end());
+      }
+      std::sort(named.begin(), named.end());
+      named.erase(std::unique(named.begin(), named.end()), named.end());
+      if (!named.empty()) {
+        findings_.push_back({Severity::kWarning, named,
+                             KeyName(label) + " is named, but no line defines label " + digit +
+                                 " (~#" + digit + "), so " + KeyName(label) + " does nothing"});
+      }
+    }
+  }
+
+  const DocumentImage& document_;
+  LabelUses uses_;
+  std::vector<Finding> findings_;
+};
+
+uint32_t BytesTaken(const DocumentImage& document) {
+  return document.TextLength() + 2u * static_cast<uint32_t>(document.EntryCount());
+}
+
+}  // namespace
+
+std::vector<Finding> CheckDocument(const DocumentImage& document) {
+  return Checker(document).Run();
+}
+
+Finding SizeNote(const DocumentImage& document) {
+  const uint32_t taken = BytesTaken(document);
+  return {Severity::kNote,
+          {},
+          "the text and its line table take " + std::to_string(taken) + " of the " +
+              std::to_string(kRoomForDocument) + " bytes a document can hold (" +
+              std::to_string(taken * 100 / kRoomForDocument) + "%)"};
+}
+
+bool NearlyFull(const DocumentImage& document) {
+  return BytesTaken(document) * 10 >= kRoomForDocument * 9;
+}
+
+}  // namespace foliant::document

@@ -1,0 +1,23 @@
+// What a document will do when it is shown, told to its author before it is
+// written: the commands it runs, tildes that look like text but act as
+// escapes, labels that jumps cannot find or find twice, and its size.
+#pragma once
+
+#include <vector>
+
+#include "document/document_image.h"
+#include "document/finding.h"
+
+namespace foliant::document {
+
+// Reads every line as the viewer's renderer and label jump read it (whole
+// lines: the horizontal offset can bring any column into view).
+std::vector<Finding> CheckDocument(const DocumentImage& document);
+
+// How much of the segment the text and its line table take.
+Finding SizeNote(const DocumentImage& document);
+
+// Whether the document takes at least nine tenths of what it can hold.
+bool NearlyFull(const DocumentImage& document);
+
+}  // namespace foliant::document

@@ -1,0 +1,216 @@
+#include "document/text_conversion.h"
+
+#include <algorithm>
+
+#include "cp437/cp437.h"
+#include "document/image_layout.h"
+#include "document/text_syntax.h"
+
+namespace foliant::document {
+
+namespace {
+
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kDelete = 0x7F;
+constexpr char32_t kByteOrderMark = 0xFEFF;
+constexpr std::size_t kLongestUtf8Character = 4;
+constexpr std::size_t kByteOrderMarkSize = 3;
+
+// The lines of a text, counted from 1, one LF after another.
+class LineSet {
+ public:
+  void Add(int line) {
+    if (lines_.empty() || lines_.back() != line) {
+      lines_.push_back(line);
+    }
+  }
+  bool empty() const { return lines_.empty(); }
+  const std::vector<int>& lines() const { return lines_; }
+
+ private:
+  std::vector<int> lines_;
+};
+
+// The lines holding a byte that `pick` chooses.
+template <typename Pick>
+LineSet LinesWhere(std::span<const uint8_t> text, Pick pick) {
+  LineSet found;
+  int line = 1;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (pick(text, at)) {
+      found.Add(line);
+    }
+    if (text[at] == kLineFeed) {
+      ++line;
+    }
+  }
+  return found;
+}
+
+bool IsValidUtf8(std::span<const uint8_t> text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<cp437::Utf8Character> character = cp437::DecodeUtf8(text, at);
+    if (!character) {
+      return false;
+    }
+    at += character->length;
+  }
+  return true;
+}
+
+bool IsPlainAscii(std::span<const uint8_t> text) {
+  return std::all_of(text.begin(), text.end(), [](uint8_t byte) { return byte < 0x80; });
+}
+
+// Tabs become spaces up to the next stop, counted in the columns the viewer
+// shows: escapes take none, and a UTF-8 character takes one.
+std::vector<uint8_t> ExpandTabs(std::span<const uint8_t> source, int stops, bool utf8) {
+  const TextBytes text(source);
+  std::vector<uint8_t> out;
+  out.reserve(source.size() + source.size() / 8);
+  uint32_t position = 0;
+  int column = 0;
+  while (position < text.size()) {
+    const uint32_t start = position;
+    const Token token = ReadToken(text, position);
+    if (token.kind == TokenKind::kCommand) {
+      (void)ReadEscapeOperand(text, token.byte, position);
+    }
+    const uint32_t end = std::min(position, text.size());
+    if (token.kind == TokenKind::kShow && token.byte == kTab && source[start] == kTab) {
+      const int spaces = stops - column % stops;
+      out.insert(out.end(), static_cast<std::size_t>(spaces), ' ');
+      column += spaces;
+      continue;
+    }
+    if (token.kind == TokenKind::kShow && !(utf8 && (token.byte & 0xC0) == 0x80)) {
+      ++column;
+    } else if (token.kind == TokenKind::kLineEnd) {
+      column = 0;
+    }
+    out.insert(out.end(), source.begin() + start, source.begin() + end);
+  }
+  return out;
+}
+
+Finding Warning(const LineSet& lines, std::string message) {
+  return {Severity::kWarning, lines.lines(), std::move(message)};
+}
+
+}  // namespace
+
+std::size_t LargestSourceText(const ConversionOptions& options) {
+  return options.encoding == SourceEncoding::kCp437
+             ? kRoomForDocument
+             : kLongestUtf8Character * kRoomForDocument + kByteOrderMarkSize;
+}
+
+ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptions& options) {
+  ConvertedText result;
+  const bool detect = options.encoding == SourceEncoding::kDetect;
+  const bool plain_ascii = IsPlainAscii(source);
+  const bool utf8 = detect && !plain_ascii && IsValidUtf8(source);
+  std::vector<uint8_t> expanded;
+  if (options.tab_stops > 0) {
+    expanded = ExpandTabs(source, options.tab_stops, utf8);
+    source = expanded;
+  }
+
+  if (detect && !plain_ascii && !utf8) {
+    result.findings.push_back(
+        Warning(LinesWhere(source, [](auto text, std::size_t at) { return text[at] >= 0x80; }),
+                "bytes beyond ASCII that are not UTF-8 are stored as they are, as code page 437 "
+                "(--cp437 says the text is code page 437)"));
+  }
+  if (detect) {
+    const LineSet controls = LinesWhere(source, [](auto text, std::size_t at) {
+      const uint8_t byte = text[at];
+      return (byte < 0x20 && byte != kTab && byte != kLineFeed && byte != kCarriageReturn) ||
+             byte == kDelete;
+    });
+    if (!controls.empty()) {
+      result.findings.push_back(Warning(
+          controls, "control bytes show as the PC's symbols for them (\u263A\u2190\u2302...)"));
+    }
+  }
+  const LineSet lone_crs = LinesWhere(source, [](auto text, std::size_t at) {
+    return text[at] == kCarriageReturn && (at + 1 == text.size() || text[at + 1] != kLineFeed);
+  });
+  if (!lone_crs.empty()) {
+    result.findings.push_back(
+        Warning(lone_crs, "a CR that no LF follows ends what the viewer shows of its line"));
+  }
+
+  if (!utf8) {
+    result.bytes.assign(source.begin(), source.end());
+  } else {
+    LineSet unknown;
+    int unknown_count = 0;
+    int converted = 0;
+    bool byte_order_mark = false;
+    int line = 1;
+    result.bytes.reserve(source.size());
+    for (std::size_t at = 0; at < source.size();) {
+      const cp437::Utf8Character character = *cp437::DecodeUtf8(source, at);
+      const char32_t code_point = character.code_point;
+      if (code_point == kLineFeed) {
+        ++line;
+      }
+      if (code_point < 0x80) {
+        result.bytes.push_back(static_cast<uint8_t>(code_point));
+      } else if (at == 0 && code_point == kByteOrderMark) {
+        byte_order_mark = true;
+      } else if (const std::optional<uint8_t> code = cp437::Cp437TextCodeOf(code_point)) {
+        result.bytes.push_back(*code);
+        ++converted;
+      } else {
+        result.bytes.push_back('?');
+        unknown.Add(line);
+        ++unknown_count;
+      }
+      at += character.length;
+    }
+    result.findings.insert(
+        result.findings.begin(),
+        {Severity::kNote,
+         {},
+         "converted from UTF-8 to code page 437 (" + std::to_string(converted + unknown_count) +
+             " characters beyond ASCII" +
+             (byte_order_mark ? ", and the byte order mark dropped" : "") + ")"});
+    if (!unknown.empty()) {
+      result.findings.push_back(
+          Warning(unknown, std::to_string(unknown_count) +
+                               (unknown_count == 1 ? " character has" : " characters have") +
+                               " no code page 437 form and became '?'"));
+    }
+  }
+
+  const LineSet tabs =
+      LinesWhere(result.bytes, [](auto text, std::size_t at) { return text[at] == kTab; });
+  if (!tabs.empty()) {
+    result.findings.push_back(Warning(
+        tabs,
+        "tabs show as \u25CB, not as spaces (--tabs N expands them to stops every N columns)"));
+  }
+  return result;
+}
+
+std::string StoredTextAsUtf8(std::span<const uint8_t> text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const uint8_t byte = text[at];
+    if (byte == kCarriageReturn && at + 1 < text.size() && text[at + 1] == kLineFeed) {
+      out.push_back('\n');
+      ++at;
+    } else if (byte == kTab || byte == kCarriageReturn || byte == 0 ||
+               (byte >= 0x20 && byte < 0x7F)) {
+      out.push_back(static_cast<char>(byte));
+    } else {
+      cp437::AppendCp437AsUtf8(out, byte);
+    }
+  }
+  return out;
+}
+
+}  // namespace foliant::document

@@ -1,0 +1,49 @@
+// Texts from today's editors into the bytes the viewer shows: UTF-8 into code
+// page 437, tabs into spaces, and back to UTF-8 for editing. Nothing else in
+// the text changes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/finding.h"
+
+namespace foliant::document {
+
+enum class SourceEncoding : uint8_t {
+  kDetect,  // a text that is valid UTF-8 and not plain ASCII is converted
+  kCp437,   // the bytes are code page 437 already and are stored as they are
+};
+
+struct ConversionOptions {
+  SourceEncoding encoding = SourceEncoding::kDetect;
+  int tab_stops = 0;  // expand tabs to stops every this many columns; 0 leaves them
+};
+
+inline constexpr int kMaxTabStops = 80;
+
+struct ConvertedText {
+  std::vector<uint8_t> bytes;     // the text as it will be stored, line ends as given
+  std::vector<Finding> findings;  // the conversion's note and what the author should know
+};
+
+// The largest text that could still fit a document once converted: line ends
+// and tabs only grow, and one UTF-8 character of up to four bytes becomes
+// one byte (a byte order mark none).
+std::size_t LargestSourceText(const ConversionOptions& options);
+
+// Tabs are expanded first, at the columns the viewer shows (escapes take no
+// column), then UTF-8 is converted; a character with no code page 437 form
+// becomes '?'. The findings name the lines of what the viewer will show
+// otherwise than an editor: '?' characters, bytes that are not UTF-8,
+// control bytes, tabs and CRs inside lines.
+ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptions& options);
+
+// A stored text as UTF-8 with LF line ends, for editing: each byte as the
+// glyph the viewer shows, but a tab, a NUL and a CR inside a line as
+// themselves, so that packing it again gives the same bytes.
+std::string StoredTextAsUtf8(std::span<const uint8_t> text);
+
+}  // namespace foliant::document

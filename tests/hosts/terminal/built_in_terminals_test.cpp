@@ -1,0 +1,86 @@
+// The terminal descriptions built into the program: the same as the terminfo
+// entries they were made from, and the stand-in for the current
+// xterm-compatible emulators whose entries a machine lacks.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "hosts/terminal/built_in_terminals.h"
+#include "hosts/terminal/terminal_description.h"
+
+namespace foliant::terminal {
+namespace {
+
+TEST(BuiltInTerminals, AreTheCommonTerminalsAsTheirTerminfoEntriesDescribeThem) {
+  const std::set<std::string> expected = {
+      "xterm-256color", "xterm", "tmux-256color",         "tmux", "screen-256color",
+      "screen",         "linux", "rxvt-unicode-256color", "vt100"};
+  std::set<std::string> built_in;
+  for (const BuiltInTerminal& terminal : BuiltInTerminals()) {
+    built_in.insert(terminal.name);
+    const std::optional<TerminalCapabilities> from_table = BuiltInCapabilities(terminal.name);
+    const std::optional<TerminalCapabilities> from_database =
+        ReadTerminfoCapabilities(terminal.name);
+    ASSERT_TRUE(from_table);
+    ASSERT_TRUE(from_database) << terminal.name;
+    EXPECT_EQ(*from_table, *from_database) << terminal.name;
+    EXPECT_FALSE(from_table->String("cup").empty()) << terminal.name;
+  }
+  EXPECT_EQ(built_in, expected);
+}
+
+TEST(BuiltInTerminals, GiveWorkingDescriptions) {
+  struct Case {
+    const char* name;
+    ColourDepth depth;
+    bool xterm_like;
+  };
+  for (const Case& terminal :
+       {Case{"xterm-256color", ColourDepth::k256, true}, Case{"xterm", ColourDepth::kAnsi8, true},
+        Case{"tmux-256color", ColourDepth::k256, true}, Case{"screen", ColourDepth::kAnsi8, true},
+        Case{"linux", ColourDepth::kAnsi8, false},
+        Case{"rxvt-unicode-256color", ColourDepth::k256, true},
+        Case{"vt100", ColourDepth::kMonochrome, false}}) {
+    std::string error;
+    const std::optional<TerminalDescription> description =
+        DescribeCapabilities(terminal.name, *BuiltInCapabilities(terminal.name), error);
+    ASSERT_TRUE(description) << terminal.name << ": " << error;
+    EXPECT_EQ(description->controls.depth, terminal.depth) << terminal.name;
+    EXPECT_EQ(description->xterm_like, terminal.xterm_like) << terminal.name;
+    EXPECT_EQ(description->controls.move_cursor(2, 4), "\x1b[3;5H") << terminal.name;
+    EXPECT_FALSE(description->keys.empty()) << terminal.name;
+  }
+}
+
+TEST(BuiltInTerminals, StandInForCurrentXtermCompatibleEmulators) {
+  for (const char* name :
+       {"xterm-kitty", "foot", "xterm-ghostty", "wezterm", "xterm-new-emulator", "alacritty"}) {
+    EXPECT_EQ(BuiltInStandIn(name), "xterm-256color") << name;
+  }
+  for (const char* name : {"xterm", "xterm-", "vt52", "tmux-direct", "dumb", "footx", ""}) {
+    EXPECT_EQ(BuiltInStandIn(name), std::nullopt) << name;
+  }
+}
+
+// A type with no entry anywhere that follows xterm gets the built-in
+// xterm-256color description, and a notice that says so; any other is refused.
+TEST(BuiltInTerminals, AnUnknownXtermTypeIsDescribedWithANotice) {
+  std::string error;
+  const std::optional<TerminalDescription> description =
+      DescribeTerminal("xterm-foliant-unknown", error);
+  ASSERT_TRUE(description) << error;
+  EXPECT_EQ(description->controls.depth, ColourDepth::k256);
+  EXPECT_TRUE(description->xterm_like);
+  EXPECT_NE(description->notice.find("'xterm-foliant-unknown'"), std::string::npos);
+  EXPECT_NE(description->notice.find("xterm-256color"), std::string::npos);
+  EXPECT_EQ(description->notice.find('\n'), std::string::npos);
+
+  const std::optional<TerminalDescription> known = DescribeTerminal("xterm-256color", error);
+  ASSERT_TRUE(known) << error;
+  EXPECT_EQ(known->notice, "");
+  EXPECT_FALSE(DescribeTerminal("foliant-unknown", error));
+  EXPECT_NE(error.find("'foliant-unknown'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace foliant::terminal
