@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the format and clang-tidy, then builds Foliant twice with warnings as
 # errors, optimised and as a Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both.
+# UndefinedBehaviorSanitizer, and runs every test in both; then runs each
+# fuzzer for a minute (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -20,8 +21,12 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON -DFOLIANT_WEB=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+bash tools/test-package.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \
   -DFOLIANT_WEB=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The fuzzers, a short run of each (tools/fuzz.sh SECONDS runs them longer).
+bash tools/fuzz.sh 60

@@ -19,6 +19,11 @@ inline constexpr int kUsageError = 2;
 
 // Prints "foliant: WHAT" on standard error and returns the usage error status.
 int Fail(const std::string& what);
+// Writes the bytes to standard output: 0, or the usage error status after
+// one line on standard error that says why they could not be written (a
+// full disk, a closed standard output).
+int WriteToStandardOutput(std::span<const uint8_t> bytes);
+
 // Text from outside with every byte that is not printable text (controls, C1
 // characters, invalid UTF-8) written as \xHH.
 std::string PrintableText(std::string_view text);
@@ -30,9 +35,11 @@ std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
                                                        FileIdentity* identity = nullptr);
 
 // The commands, each described by its command line (cli/arguments.h).
+extern const CommandSpec kCheckCommand;
 extern const CommandSpec kHtmlCommand;
 extern const CommandSpec kPackCommand;
 extern const CommandSpec kShotCommand;
+extern const CommandSpec kUnpackCommand;
 extern const CommandSpec kViewCommand;
 
 int ShowGuide();

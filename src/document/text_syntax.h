@@ -173,6 +173,34 @@ inline constexpr EscapeLetter kEscapeLetters[] = {
     {'9', EscapeCommand::kLabelJump, EscapeOperand::kNone, "jumps to label 9"},
 };
 
+// The table is complete and unambiguous: no letter has two rows, every
+// command but the label jump has one letter, the label jump has the ten
+// digits, and no row does nothing.
+constexpr bool EscapeLettersAreComplete() {
+  int rows_per_command[static_cast<int>(EscapeCommand::kLabelJump) + 1] = {};
+  for (const EscapeLetter& row : kEscapeLetters) {
+    int same_letter = 0;
+    for (const EscapeLetter& other : kEscapeLetters) {
+      same_letter += other.letter == row.letter ? 1 : 0;
+    }
+    const bool digit = row.letter >= '0' && row.letter <= '9';
+    if (same_letter != 1 || digit != (row.command == EscapeCommand::kLabelJump)) {
+      return false;
+    }
+    ++rows_per_command[static_cast<int>(row.command)];
+  }
+  for (int command = 0; command <= static_cast<int>(EscapeCommand::kLabelJump); ++command) {
+    const int expected = command == static_cast<int>(EscapeCommand::kNothing)     ? 0
+                         : command == static_cast<int>(EscapeCommand::kLabelJump) ? 10
+                                                                                  : 1;
+    if (rows_per_command[command] != expected) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EscapeLettersAreComplete());
+
 // The row of a command letter; null for a letter that does nothing.
 constexpr const EscapeLetter* FindEscapeLetter(uint8_t letter) {
   for (const EscapeLetter& row : kEscapeLetters) {

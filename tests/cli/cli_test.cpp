@@ -15,11 +15,15 @@
 #include <variant>
 
 #include "hosts/headless/screen_dump.h"
+#include "support/case_names.h"
 #include "support/cli_fixture.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -417,7 +421,11 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
     std::vector<const char*> options;
   } commands[] = {
       {"view", {"--allow-commands"}},
-      {"pack", {"-o OUT", "--image", "--html", "--title TEXT", "--colour HH", "--notice FILE"}},
+      {"pack",
+       {"-o OUT", "--image", "--html", "--title TEXT", "--colour HH", "--notice FILE", "--cp437",
+        "--tabs N", "--quiet", "--strict"}},
+      {"check", {"[-o OUT]", "--title TEXT", "--cp437", "--tabs N", "--quiet", "--strict"}},
+      {"unpack", {"-o TEXT", "--utf8"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
       {"html", {"-o OUT.html"}},
   };
@@ -556,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"pack", "big.txt", "-o", "out"},
                   {"big.txt", "70006", "59544"}},
         ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 // The html command and pack --html: what they refuse depends on whether this
 // build has the web page's viewer.
@@ -629,6 +637,32 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   EXPECT_EQ(guide.status, 0) << guide.err;
   EXPECT_EQ(guide.err, "");
   EXPECT_FALSE(guide.out.empty());
+}
+
+// Output that cannot be written (a full disk, a closed standard output) is
+// reported in one line and the status is not 0. /dev/full is only written
+// through the shell's redirection.
+TEST_F(CliTest, WriteErrorsOnStandardOutputAreReported) {
+  PackImage("one\ntwo\n", "doc.img");
+  std::vector<std::string> outputs = {">&-"};
+  if (access("/dev/full", W_OK) == 0) {
+    outputs.push_back(">/dev/full");
+  }
+  const std::vector<std::string> commands = {"view doc.img", "shot doc.img", "", "--help",
+                                             "--version"};
+  for (const std::string& output : outputs) {
+    for (const std::string& command : commands) {
+      SCOPED_TRACE("foliant " + command + " " + output);
+      const std::string line = "cd '" + dir_.string() + "' && '" + FOLIANT_BINARY + "' " + command +
+                               " < /dev/null 2> errors " + output;
+      const int status = std::system(line.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_NE(WEXITSTATUS(status), 0);
+      const std::string errors = ReadAll(Path("errors"));
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+      EXPECT_EQ(errors.rfind("foliant: standard output: ", 0), 0u) << errors;
+    }
+  }
 }
 
 #ifdef FOLIANT_WEB_VIEWER
