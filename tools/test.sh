@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the format and clang-tidy, then builds Foliant twice with warnings as
 # errors, optimised and as a Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both; then runs each
-# fuzzer for a minute (tools/fuzz.sh).
+# UndefinedBehaviorSanitizer, and runs every test in both; then a short soak
+# (tools/soak.sh) and each fuzzer for a minute (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -28,5 +28,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-# The fuzzers, a short run of each (tools/fuzz.sh SECONDS runs them longer).
+# A slide show of half a minute with its memory sampled (tools/soak.sh 10 is
+# the ten-minute soak), then the fuzzers, a minute each (tools/fuzz.sh SECONDS).
+bash tools/soak.sh 0.5
 bash tools/fuzz.sh 60

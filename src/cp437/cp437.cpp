@@ -43,10 +43,6 @@ constexpr std::array<char32_t, 256> kGlyphs{{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 }};
 
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kCarriageReturn = 0x0D;
-
 bool IsContinuation(uint8_t byte) {
   return (byte & 0xC0) == 0x80;
 }

@@ -10,6 +10,12 @@
 
 namespace foliant::cp437 {
 
+// The control codes that a text's readers act on (the machine's console has
+// its own, in platform/machine_types.h, since the machine links nothing).
+inline constexpr uint8_t kTab = 0x09;
+inline constexpr uint8_t kLineFeed = 0x0A;
+inline constexpr uint8_t kCarriageReturn = 0x0D;
+
 // The glyph a PC shows for a character code; code 0 shows as a space.
 char32_t Cp437Glyph(uint8_t code);
 

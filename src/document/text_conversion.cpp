@@ -10,7 +10,6 @@ namespace foliant::document {
 
 namespace {
 
-constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kDelete = 0x7F;
 constexpr char32_t kByteOrderMark = 0xFEFF;
 constexpr std::size_t kLongestUtf8Character = 4;

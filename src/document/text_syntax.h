@@ -12,10 +12,13 @@
 #include <optional>
 #include <span>
 
+#include "cp437/cp437.h"
+
 namespace foliant::document {
 
-inline constexpr uint8_t kCarriageReturn = 0x0D;
-inline constexpr uint8_t kLineFeed = 0x0A;
+using cp437::kCarriageReturn;
+using cp437::kLineFeed;
+using cp437::kTab;
 inline constexpr uint8_t kTilde = '~';
 inline constexpr uint8_t kCommandMark = '/';
 inline constexpr uint8_t kLabelMark = '#';
