@@ -34,12 +34,8 @@ int ShowOnTerminal(const document::DocumentImage& document,
   // there (foliant unpack gives the bytes as stored).
   if (!terminal::StandardOutputIsTerminal()) {
     const std::string text = viewer::PlainText(document);
-    std::string error;
-    if (!WriteStandardOutput(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                             error)) {
-      return Fail("standard output: " + error);
-    }
-    return 0;
+    return WriteToStandardOutput(
+        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
   terminal::TerminalHostOptions options;
   options.terminal_type = os::EnvironmentValue("TERM");

@@ -118,7 +118,10 @@ ReadAt MemoryReader(std::span<const uint8_t> bytes) {
     if (offset > bytes.size() || into.size() > bytes.size() - offset) {
       return false;
     }
-    std::memcpy(into.data(), bytes.data() + offset, into.size());
+    // An empty span may have no memory at all, which memcpy must not be given.
+    if (!into.empty()) {
+      std::memcpy(into.data(), bytes.data() + offset, into.size());
+    }
     return true;
   };
 }

@@ -1,7 +1,9 @@
 #include "os/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <span>
 #include <utility>
@@ -16,6 +19,38 @@
 namespace foliant::os {
 
 namespace {
+
+// The child being waited for, which PassSignalToChild reads in signal
+// handlers: process-wide, as signal dispositions are. It is written with every
+// signal blocked, from the fork on, and cleared before the child is reaped, so
+// that a handler never signals a number that may have gone to another process.
+struct WaitedChild {
+  volatile sig_atomic_t pid = 0;
+  volatile sig_atomic_t leads_group = 0;
+};
+WaitedChild g_waited;
+
+// Every signal held back for a scope.
+class AllSignalsBlocked {
+ public:
+  AllSignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &old_);
+  }
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+  ~AllSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_{};
+};
+
+int64_t MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // A descriptor that is closed when it goes out of scope.
 class Descriptor {
@@ -97,10 +132,11 @@ class ArgumentVector {
 
 // What the child sets up between fork and exec.
 struct ChildSetup {
-  int terminal = -1;    // the terminal to take the foreground of, or -1
-  int output = -1;      // where standard output and error go, or -1 to keep them
-  int exec_error = -1;  // where the child reports a failed exec
-  int descriptors = 0;  // the process's limit of descriptors
+  int terminal = -1;         // the terminal to take the foreground of, or -1
+  bool own_session = false;  // a session of its own, without the terminal
+  int output = -1;           // where standard output and error go, or -1 to keep them
+  int exec_error = -1;       // where the child reports a failed exec
+  int descriptors = 0;       // the process's limit of descriptors
 };
 
 // A descriptor onto a standard stream; the target keeps no close-at-exec flag.
@@ -127,6 +163,8 @@ bool PlaceOn(int fd, int target) {
   bool ready = true;
   if (setup.terminal >= 0) {
     ready = setpgid(0, 0) == 0 && tcsetpgrp(setup.terminal, getpgrp()) == 0;
+  } else if (setup.own_session) {
+    ready = setsid() >= 0;
   }
   if (ready && setup.output >= 0) {
     const int nothing = open("/dev/null", O_RDONLY);
@@ -150,16 +188,38 @@ bool PlaceOn(int fd, int target) {
   _exit(127);
 }
 
-// Ignores SIGINT and SIGQUIT and holds back SIGCHLD while the viewer waits
-// for a child, as a shell does; restores them when it goes out of scope.
+// Passes on SIGINT and SIGQUIT that the terminal sent (Ctrl+C, Ctrl+\\) to a
+// child that is not in the terminal's foreground with the viewer.
+void PassTerminalSignal(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_KERNEL) {
+    const int saved_errno = errno;
+    PassSignalToChild(signal_number);
+    errno = saved_errno;
+  }
+}
+
+// What SIGINT and SIGQUIT do to the viewer while it waits for a child.
+enum class Interrupts : uint8_t {
+  kIgnore,        // as a shell does: the terminal sends them to the child itself
+  kPassTerminal,  // the terminal's are passed on to the child; others are ignored
+};
+
+// Ignores (or passes on) SIGINT and SIGQUIT and holds back SIGCHLD while the
+// viewer waits for a child, as a shell does; restores them when it goes out
+// of scope.
 class WaitingSignals {
  public:
-  WaitingSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &interrupt_);
-    sigaction(SIGQUIT, &ignore, &quit_);
+  explicit WaitingSignals(Interrupts interrupts = Interrupts::kIgnore) {
+    struct sigaction action {};
+    if (interrupts == Interrupts::kIgnore) {
+      action.sa_handler = SIG_IGN;
+    } else {
+      action.sa_sigaction = PassTerminalSignal;
+      action.sa_flags = SA_SIGINFO | SA_RESTART;
+    }
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &interrupt_);
+    sigaction(SIGQUIT, &action, &quit_);
     sigset_t child;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
@@ -202,17 +262,42 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child() { Wait(false); }
 
+  pid_t pid() const { return pid_; }
+
+  // Whether the child has ended (it is not reaped yet).
+  bool Ended() const {
+    siginfo_t info{};
+    return pid_ <= 0 ||
+           (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_);
+  }
+
   // Waits for the child to end. A child that stops is continued when
-  // `continue_stopped` says so (its process group is its own).
+  // `continue_stopped` says so (its process group is its own). The end is
+  // seen first without reaping the child, so that the record of the waited
+  // child is cleared while its number is still its own.
   void Wait(bool continue_stopped) {
     while (pid_ > 0) {
-      int status = 0;
-      const pid_t waited = waitpid(pid_, &status, continue_stopped ? WUNTRACED : 0);
-      if (waited == pid_ && WIFSTOPPED(status)) {
-        kill(-pid_, SIGCONT);
-      } else if (waited == pid_ || errno != EINTR) {
-        pid_ = -1;
+      siginfo_t info{};
+      const int seen = waitid(P_PID, static_cast<id_t>(pid_), &info,
+                              WEXITED | WNOWAIT | (continue_stopped ? WSTOPPED : 0));
+      if (seen != 0 && errno == EINTR) {
+        continue;
       }
+      if (seen == 0 && (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED)) {
+        // Take the stop's report, then let the child go on.
+        waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG);
+        kill(-pid_, SIGCONT);
+        continue;
+      }
+      const AllSignalsBlocked blocked;
+      if (g_waited.pid == pid_) {
+        g_waited.pid = 0;
+      }
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
     }
   }
 
@@ -229,9 +314,22 @@ std::optional<pid_t> Start(const ArgumentVector& command, ChildSetup setup) {
   }
   setup.exec_error = error_pipe->write_end.get();
   setup.descriptors = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 1L << 16));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    StartChild(command, setup);
+  pid_t pid = -1;
+  {
+    // A signal that comes from here on finds the child in the record.
+    const AllSignalsBlocked blocked;
+    pid = fork();
+    if (pid == 0) {
+      StartChild(command, setup);
+    }
+    if (pid > 0) {
+      // Both sides make the group, so that it is there whichever runs first.
+      if (setup.terminal >= 0) {
+        setpgid(pid, pid);
+      }
+      g_waited.leads_group = setup.terminal >= 0 || setup.own_session ? 1 : 0;
+      g_waited.pid = pid;
+    }
   }
   if (pid < 0) {
     return std::nullopt;
@@ -245,6 +343,75 @@ std::optional<pid_t> Start(const ArgumentVector& command, ChildSetup setup) {
     return std::nullopt;
   }
   return pid;
+}
+
+// Readable when a process has ended (a pidfd), or -1 where there is none.
+Descriptor EndWatch(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return Descriptor(static_cast<int>(fd));
+  }
+#endif
+  return Descriptor();
+}
+
+// Reads a child's output until it is closed, or until the child has ended
+// and the output has been quiet for kOutputGraceMs since then.
+template <typename Consume>
+void ReadOutput(int fd, const Child& child, Consume consume) {
+  // Without a pidfd the end is looked for this often.
+  constexpr int kEndCheckMs = 50;
+  const Descriptor end_watch = EndWatch(child.pid());
+  std::array<uint8_t, 4096> buffer{};
+  bool ended = false;
+  int64_t quiet_since = 0;
+  for (;;) {
+    int timeout_ms = end_watch.get() >= 0 ? -1 : kEndCheckMs;
+    if (ended) {
+      timeout_ms =
+          static_cast<int>(std::max<int64_t>(quiet_since + kOutputGraceMs - MonotonicMs(), 0));
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {end_watch.get(), POLLIN, 0}};
+    const int ready = poll(fds, !ended && end_watch.get() >= 0 ? 2 : 1, timeout_ms);
+    if (ready < 0 && errno != EINTR) {
+      return;
+    }
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t count = read(fd, buffer.data(), buffer.size());
+      if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+        return;
+      }
+      if (count > 0) {
+        consume(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(count)));
+        quiet_since = MonotonicMs();
+      }
+    }
+    if (!ended && child.Ended()) {
+      ended = true;
+      quiet_since = MonotonicMs();
+    } else if (ended && MonotonicMs() - quiet_since >= kOutputGraceMs) {
+      return;
+    }
+  }
+}
+
+// Ends what is left of a captured child's session once it has been reaped:
+// the session's number stays its own while any process is left in it.
+void EndLeftovers(pid_t leader) {
+  constexpr int kCheckMs = 10;
+  if (kill(-leader, SIGTERM) != 0) {
+    return;  // nothing is left
+  }
+  const int64_t deadline = MonotonicMs() + kLeftoverGraceMs;
+  while (MonotonicMs() < deadline) {
+    if (kill(-leader, 0) != 0) {
+      return;
+    }
+    poll(nullptr, 0, kCheckMs);
+  }
+  kill(-leader, SIGKILL);
 }
 
 // The first standard stream that is a terminal, or -1.
@@ -307,8 +474,9 @@ platform::ExecOutcome RunChildCapturing(const std::string& program,
   if (!output) {
     return platform::ExecOutcome::kNotStarted;
   }
-  const WaitingSignals signals;
-  const std::optional<pid_t> pid = Start(command, ChildSetup{.output = output->write_end.get()});
+  const WaitingSignals signals(Interrupts::kPassTerminal);
+  const std::optional<pid_t> pid =
+      Start(command, ChildSetup{.own_session = true, .output = output->write_end.get()});
   output->write_end.Close();
   if (!pid) {
     return platform::ExecOutcome::kNotStarted;
@@ -317,14 +485,27 @@ platform::ExecOutcome RunChildCapturing(const std::string& program,
   // Declared after the child, so that on any way out the output closes first:
   // a child still writing then gets SIGPIPE instead of blocking the wait.
   Descriptor reading = std::move(output->read_end);
-  ReadUntilClosed(reading.get(), [&console](std::span<const uint8_t> bytes) {
+  ReadOutput(reading.get(), child, [&console](std::span<const uint8_t> bytes) {
     for (uint8_t byte : bytes) {
       console.Put(byte);
     }
   });
   reading.Close();
   child.Wait(false);
+  EndLeftovers(*pid);
   return platform::ExecOutcome::kRan;
+}
+
+bool PassSignalToChild(int signal_number) {
+  const pid_t pid = g_waited.pid;
+  if (pid <= 0) {
+    return false;
+  }
+  // A child that is still making its session has no group yet.
+  if (g_waited.leads_group == 0 || (kill(-pid, signal_number) != 0 && errno == ESRCH)) {
+    kill(pid, signal_number);
+  }
+  return true;
 }
 
 void NewLineConsole::Put(uint8_t byte) {

@@ -33,11 +33,29 @@ platform::ExecOutcome RunChildOnTerminal(const std::string& program,
                                          const std::vector<std::string>& arguments);
 
 // Runs a program with no standard input (/dev/null) and hands every byte it
-// writes to standard output and standard error to the console sink, until
-// the last writer of that output has closed it; then waits for the child.
+// writes to standard output and standard error to the console sink. The
+// child leads a session of its own, without the terminal (as a headless run
+// has none to give it); Ctrl+C and Ctrl+\ typed on the terminal are passed
+// on to it, other SIGINT and SIGQUIT are ignored while it runs.
+//
+// The output is read until its last writer has closed it, or, once the
+// program itself has ended, until it has been quiet for kOutputGraceMs: a
+// background job the program left (`sleep 100 &`) may hold the output open
+// for ever. Then the program is waited for, and what is left of its session
+// (such background jobs) gets SIGTERM, and SIGKILL after kLeftoverGraceMs
+// if it is still there; a process that left the session on purpose (a
+// daemon) is beyond reach and stays.
+inline constexpr int kOutputGraceMs = 200;
+inline constexpr int kLeftoverGraceMs = 500;
 platform::ExecOutcome RunChildCapturing(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         platform::ConsoleSink& console);
+
+// Passes a signal on to the child that the process waits for in one of the
+// functions above (to its whole process group when it leads one); false when
+// there is none. Async-signal-safe: signal handlers call it, so that a viewer
+// asked to end while a command runs ends the command too.
+bool PassSignalToChild(int signal_number);
 
 // Hands the text a host program writes on to a console the way a terminal
 // shows it: a lone LF (one that does not follow a CR) acts as CR LF.

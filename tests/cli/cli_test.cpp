@@ -15,11 +15,15 @@
 #include <variant>
 
 #include "hosts/headless/screen_dump.h"
+#include "support/case_names.h"
 #include "support/cli_fixture.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -163,6 +167,31 @@ class JsonReader {
   std::string_view text_;
   std::size_t at_ = 0;
 };
+
+#ifdef FOLIANT_WEB_VIEWER
+std::string Base64Of(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t group = 0;
+  int bits = 0;
+  for (const char c : bytes) {
+    group = (group << 8) | static_cast<unsigned char>(c);
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(kDigits[(group >> bits) & 0x3F]);
+    }
+  }
+  if (bits > 0) {
+    out.push_back(kDigits[(group << (6 - bits)) & 0x3F]);
+  }
+  while (out.size() % 4 != 0) {
+    out.push_back('=');
+  }
+  return out;
+}
+#endif
 
 std::string Shot(const std::string& text,
                  std::string_view keys,
@@ -392,8 +421,13 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
     std::vector<const char*> options;
   } commands[] = {
       {"view", {"--allow-commands"}},
-      {"pack", {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE"}},
+      {"pack",
+       {"-o OUT", "--image", "--html", "--title TEXT", "--colour HH", "--notice FILE", "--cp437",
+        "--tabs N", "--quiet", "--strict"}},
+      {"check", {"[-o OUT]", "--title TEXT", "--cp437", "--tabs N", "--quiet", "--strict"}},
+      {"unpack", {"-o TEXT", "--utf8"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
+      {"html", {"-o OUT.html"}},
   };
   for (const auto& c : commands) {
     const std::string err = Run({c.command}).err;
@@ -517,6 +551,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PackUnknownOption", {"pack", "text.txt", "-o", "out", "--frob"}, {"--frob"}},
         ErrorCase{"PackBadColour", {"pack", "text.txt", "-o", "out", "--colour", "ZZ"}, {"ZZ"}},
         ErrorCase{"PackLongColour", {"pack", "text.txt", "-o", "out", "--colour", "123"}, {"123"}},
+        ErrorCase{"PackBadTabs", {"pack", "text.txt", "-o", "out", "--tabs", "x"}, {"--tabs", "x"}},
+        ErrorCase{"PackTooManyTabStops",
+                  {"pack", "text.txt", "-o", "out", "--tabs", "81"},
+                  {"--tabs", "81"}},
+        ErrorCase{"CheckLongTitle",
+                  {"check", "text.txt", "--title", kLongTitle},
+                  {"check", "--title", "81"}},
+        ErrorCase{"UnpackNotAnImage", {"unpack", "text.txt", "-o", "out"}, {"text.txt"}},
         ErrorCase{"PackLongTitle",
                   {"pack", "text.txt", "-o", "out", "--title", kLongTitle},
                   {"--title", "81", "80"}},
@@ -530,7 +572,37 @@ INSTANTIATE_TEST_SUITE_P(
                   {"pack", "big.txt", "-o", "out"},
                   {"big.txt", "70006", "59544"}},
         ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
+
+// The html command and pack --html: what they refuse depends on whether this
+// build has the web page's viewer.
+const ErrorCase kHtmlErrorCases[] = {
+    ErrorCase{"PackImageAndHtml",
+              {"pack", "text.txt", "--image", "--html", "-o", "out"},
+              {"--image", "--html"}},
+    ErrorCase{"HtmlNoOutput", {"html", "good.img"}, {"-o"}},
+    ErrorCase{"HtmlNoImage", {"html", "-o", "page.html"}, {"IMAGE"}},
+#ifdef FOLIANT_WEB_VIEWER
+    ErrorCase{"HtmlMissingImage", {"html", "missing.img", "-o", "page.html"}, {"missing.img"}},
+    ErrorCase{"HtmlNotAnImage", {"html", "text.txt", "-o", "page.html"}, {"text.txt"}},
+    ErrorCase{"HtmlBadImage", {"html", "badtable.img", "-o", "page.html"}, {"badtable.img"}},
+    ErrorCase{"HtmlUnwritableOutput",
+              {"html", "good.img", "-o", "nodir/page.html"},
+              {"nodir/page.html"}},
+    ErrorCase{"HtmlOverItsImage", {"html", "good.img", "-o", "good.img"}, {"good.img"}},
+    ErrorCase{"PackHtmlTooLarge", {"pack", "big.txt", "--html", "-o", "out"}, {"big.txt"}},
+#else
+    ErrorCase{"HtmlWithoutWebViewer", {"html", "good.img", "-o", "page.html"}, {"web viewer"}},
+    ErrorCase{"PackHtmlWithoutWebViewer",
+              {"pack", "text.txt", "--html", "-o", "page.html"},
+              {"web viewer"}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Html,
+                         CliErrorTest,
+                         ::testing::ValuesIn(kHtmlErrorCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CliTest, PackRefusesTooLargeStandardInputByName) {
   const Outcome outcome = Run({"pack", "-", "--image", "-o", "out"}, std::string(60000, 'x'));
@@ -574,6 +646,65 @@ TEST_F(CliTest, ViewAndTheGuideWriteTheTextOffATerminal) {
   EXPECT_EQ(guide.err, "");
   EXPECT_FALSE(guide.out.empty());
 }
+
+// Output that cannot be written (a full disk, a closed standard output) is
+// reported in one line and the status is not 0. /dev/full is only written
+// through the shell's redirection.
+TEST_F(CliTest, WriteErrorsOnStandardOutputAreReported) {
+  PackImage("one\ntwo\n", "doc.img");
+  std::vector<std::string> outputs = {">&-"};
+  if (access("/dev/full", W_OK) == 0) {
+    outputs.push_back(">/dev/full");
+  }
+  const std::vector<std::string> commands = {"view doc.img", "shot doc.img", "", "--help",
+                                             "--version"};
+  for (const std::string& output : outputs) {
+    for (const std::string& command : commands) {
+      SCOPED_TRACE("foliant " + command + " " + output);
+      const std::string line = "cd '" + dir_.string() + "' && '" + FOLIANT_BINARY + "' " + command +
+                               " < /dev/null 2> errors " + output;
+      const int status = std::system(line.c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_NE(WEXITSTATUS(status), 0);
+      const std::string errors = ReadAll(Path("errors"));
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+      EXPECT_EQ(errors.rfind("foliant: standard output: ", 0), 0u) << errors;
+    }
+  }
+}
+
+#ifdef FOLIANT_WEB_VIEWER
+// A document's page holds the image file and the title, names nothing to
+// fetch, and is the same made from the text, from the image or from a bound
+// executable.
+TEST_F(CliTest, HtmlWritesOneSelfContainedPage) {
+  Write("doc.txt", "First line\n~4Ered\n");
+  ASSERT_EQ(Run({"pack", "doc.txt", "--image", "-o", "doc.img", "--title", "A <Title>"}).status, 0);
+  ASSERT_EQ(Run({"pack", "doc.txt", "-o", "doc.exe", "--title", "A <Title>"}).status, 0);
+  const Outcome from_text =
+      Run({"pack", "doc.txt", "--html", "-o", "text.html", "--title", "A <Title>"});
+  EXPECT_EQ(from_text.status, 0) << from_text.err;
+  EXPECT_EQ(from_text.err, "");
+  const Outcome from_image = Run({"html", "doc.img", "-o", "image.html"});
+  EXPECT_EQ(from_image.status, 0) << from_image.err;
+  const Outcome from_executable = Run({"html", "doc.exe", "-o", "exe.html"});
+  EXPECT_EQ(from_executable.status, 0) << from_executable.err;
+
+  const std::string page = Read("image.html");
+  EXPECT_EQ(Read("text.html"), page);
+  EXPECT_EQ(Read("exe.html"), page);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<title>A &lt;Title&gt;</title>"), std::string::npos);
+  const std::string image = Read("doc.img");
+  EXPECT_NE(page.find(">" + Base64Of(image) + "<"), std::string::npos);
+  EXPECT_EQ(page.find("@@"), std::string::npos);
+  EXPECT_EQ(page.find("http:"), std::string::npos);
+  EXPECT_EQ(page.find("https:"), std::string::npos);
+  EXPECT_EQ(page.find("src="), std::string::npos);
+  EXPECT_GT(CodePoints(page), 0);  // well-formed UTF-8
+  EXPECT_LT(page.size(), 400'000u);
+}
+#endif
 
 }  // namespace
 }  // namespace foliant::testing

@@ -13,10 +13,14 @@
 #include <filesystem>
 #include <future>
 
+#include "support/case_names.h"
 #include "support/cli_fixture.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -91,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"pack", "text.txt", "--notice", "notice.txt", "-o", "notice.txt"},
                      "notice.txt"},
         SameFileCase{"ShotOverItsImage", {"shot", "doc.img", "-o", "doc.img"}, "doc.img"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(FilesTest, StandardInputFromTheOutputIsRefused) {
   const std::string before = Read("text.txt");
@@ -289,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ShotHugeFile", {"shot", "huge.img"}, "larger than a document image"},
         InputCase{"PackHugeText", {"pack", "huge.txt", "-o", "out"}, "larger than a text"},
         InputCase{"PackLongText", {"pack", "long.txt", "-o", "out"}, "238179"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace foliant::testing

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "document/packer.h"
@@ -15,13 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class ShotCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("foliant-shot-" + std::to_string(getpid()));
     fs::create_directories(folder_);
     marker_ = folder_ / "ran";
-    const std::string text = "~/X{touch " + marker_.string() + "; echo from the command}\n";
+    WriteImage("~/X{touch " + marker_.string() + "; echo from the command}\n");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void WriteImage(const std::string& text) {
     const document::PackResult packed = document::PackImage(
         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), {});
     ASSERT_EQ(packed.error, "");
@@ -30,7 +40,6 @@ class ShotCommands : public ::testing::Test {
         .write(reinterpret_cast<const char*>(packed.file.data()),
                static_cast<std::streamsize>(packed.file.size()));
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // The rows of the final screen, as `shot` writes them in its text format.
   std::vector<std::string> Shot(const std::string& options) {
@@ -67,6 +76,30 @@ TEST_F(ShotCommands, AllowedCommandWritesOntoTheScreen) {
   EXPECT_EQ(rows[0], "from the command");
   EXPECT_EQ(rows[2], "Press any key to continue.......");
   EXPECT_TRUE(fs::exists(marker_));
+}
+
+// A command that leaves a background job holding its output does not hold
+// the screen: shot ends, and the job is ended with it.
+TEST_F(ShotCommands, ABackgroundJobDoesNotHangTheShot) {
+  const fs::path job = folder_ / "job";
+  WriteImage("~/X{echo before; sleep 100 & echo $! > " + job.string() + "; echo after}\n");
+  const std::vector<std::string> rows = Shot("--allow-commands");
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "before");
+  EXPECT_EQ(rows[1], "after");
+  EXPECT_EQ(rows[3], "Press any key to continue.......");
+  std::ifstream in(job);
+  int pid = 0;
+  ASSERT_TRUE(in >> pid);
+  bool gone = false;
+  for (int tries = 0; tries < 500 && !gone; ++tries) {
+    gone = !fs::exists("/proc/" + std::to_string(pid) + "/cmdline") ||
+           ReadAll("/proc/" + std::to_string(pid) + "/cmdline").empty();
+    if (!gone) {
+      usleep(10000);
+    }
+  }
+  EXPECT_TRUE(gone) << "sleep " << pid << " is still there";
 }
 
 }  // namespace

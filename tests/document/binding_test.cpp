@@ -116,6 +116,18 @@ TEST(ElfFile, LoadableCopyKeepsTheLoadedBytesAndTheSlotsSection) {
   EXPECT_EQ(*again, *copy);
 }
 
+// Where the header of the section that holds the section names lies.
+std::size_t NamesHeader(const std::vector<uint8_t>& elf) {
+  const auto get = [&elf](std::size_t at, std::size_t size) {
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      value |= static_cast<uint64_t>(elf[at + i]) << (8 * i);
+    }
+    return value;
+  };
+  return static_cast<std::size_t>(get(40, 8) + get(62, 2) * 64);
+}
+
 // Outside input: every offset and count is checked before it is used.
 TEST(ElfFile, DamagedFilesAreRefusedWithAReason) {
   const std::vector<uint8_t> program = ReadProgram();
@@ -156,6 +168,19 @@ TEST(ElfFile, DamagedFilesAreRefusedWithAReason) {
     EXPECT_FALSE(copied) << fault.what;
     EXPECT_NE(error, "") << fault.what;
   }
+}
+
+// Found by the image fuzzer: a section of names that is empty was read into
+// an empty buffer, and its null pointer went to memcpy.
+TEST(ElfFile, EmptySectionNamesNameNoSection) {
+  std::vector<uint8_t> program = ReadProgram();
+  ASSERT_GT(program.size(), 64u);
+  const std::size_t size_field = NamesHeader(program) + 32;
+  ASSERT_LE(size_field + 8, program.size());
+  std::fill_n(program.begin() + static_cast<std::ptrdiff_t>(size_field), 8, 0);
+  std::string error;
+  EXPECT_FALSE(FindElfSection(MemoryReader(program), kSlotSectionName, error));
+  EXPECT_NE(error, "");
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include "document/exe_header.h"
 #include "document/image_layout.h"
 #include "document/packer.h"
+#include "support/case_names.h"
 
 namespace foliant::document {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 std::vector<uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
@@ -196,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineEndCase{"OneEmptyLine", "\n", "\r\n", {0, 2}},
                       LineEndCase{"EmptyLines", "\n\r\n\n", "\r\n\r\n\r\n", {0, 2, 4, 6}},
                       LineEndCase{"LfCrLf", "a\n\r\nb", "a\r\n\r\nb\r\n", {0, 3, 5, 8}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 struct TitleCase {
   const char* name;
@@ -229,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths,
                                            TitleCase{"Even", 10, 35},
                                            TitleCase{"SeventyNine", 79, 0},
                                            TitleCase{"Eighty", 80, 0}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 TEST(PackImage, RefusesATitleWiderThanTheBar) {
   PackOptions options;
@@ -423,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "'$'"},
         CorruptCase{"PressKeyMessageWithoutDollar", [](auto& f) { f[At(0x293 + 34)] = '.'; },
                     "'$'"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace foliant::document

@@ -6,10 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/viewer_harness.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 // The status bar after key help `help` (cut or padded to 63 columns) and a
 // refresh at row 1, column 1.
@@ -181,10 +185,6 @@ const EscapeCase kEscapeCases[] = {
      false},
 };
 
-void PrintTo(const EscapeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class CommandEscape : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(CommandEscape, LeavesTheScreenItShould) {
@@ -199,10 +199,7 @@ TEST_P(CommandEscape, LeavesTheScreenItShould) {
   EXPECT_EQ(run.ended(), c.ended);
 }
 
-INSTANTIATE_TEST_SUITE_P(Letters,
-                         CommandEscape,
-                         ::testing::ValuesIn(kEscapeCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Letters, CommandEscape, ::testing::ValuesIn(kEscapeCases), CaseName());
 
 // The bars keep their attribute whatever text an escape puts there.
 TEST(CommandEscapeBars, TitleAndStatusTextAreDrawnInTheBarAttribute) {

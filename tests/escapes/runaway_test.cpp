@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "support/case_names.h"
 #include "support/viewer_harness.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 struct RunawayCase {
   const char* name;
@@ -16,10 +20,6 @@ struct RunawayCase {
   const char* away;      // a key that pages away from it
   int min_top, max_top;  // where the view may stand after that key
 };
-
-void PrintTo(const RunawayCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const RunawayCase kRunawayCases[] = {
     {"TopOnTheFirstPage", LinesWith(60, {{3, "Line 3~/T"}}), "", "PgDn", 23, 23},
@@ -74,10 +74,7 @@ TEST_P(Runaway, TheReadersKeyActs) {
   EXPECT_LE(top, c.max_top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents,
-                         Runaway,
-                         ::testing::ValuesIn(kRunawayCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, Runaway, ::testing::ValuesIn(kRunawayCases), CaseName());
 
 // The status bar shows where the view stands while the viewer waits for the
 // reader; the document's page is on the screen.
@@ -164,10 +161,6 @@ std::string RepeatedKey(const char* item, int times) {
 
 constexpr int kDepartures = 100000;
 
-void PrintTo(const DepartureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ManyDepartures : public ::testing::TestWithParam<DepartureCase> {};
 
 // Leaving the drawing a hundred thousand times in one run leaves the viewer
@@ -218,10 +211,7 @@ const DepartureCase kDepartureCases[] = {
      "wait:" + std::to_string(8 * kDepartures), 8 * kDepartures},
 };
 
-INSTANTIATE_TEST_SUITE_P(Escapes,
-                         ManyDepartures,
-                         ::testing::ValuesIn(kDepartureCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Escapes, ManyDepartures, ::testing::ValuesIn(kDepartureCases), CaseName());
 
 }  // namespace
 }  // namespace foliant::testing

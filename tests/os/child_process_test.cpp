@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,6 +288,80 @@ TEST(RunChildOnTerminal, ProgramThatCannotStartIsReported) {
   EXPECT_EQ(process.Finish(), 0);
   EXPECT_NE(process.output().find("REPORT not-started foreground same-modes"), std::string::npos)
       << process.output();
+}
+
+// Whether a process is gone (or is a zombie that nobody has reaped yet).
+bool ProcessEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) {
+    return true;
+  }
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'Z';
+}
+
+// A background job that holds the output open does not hold the run: once
+// the program has ended and its output is quiet, the reading stops, and the
+// job left behind is ended.
+TEST(RunChildCapturing, ABackgroundJobHoldingTheOutputDoesNotHangTheRun) {
+  char folder[] = "/tmp/foliant-child-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string pid_file = std::string(folder) + "/job";
+  struct Case {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"holding the output", "echo before; sleep 100 & echo $! > " + pid_file + "; echo after"},
+      {"ignoring SIGTERM",
+       "echo before; (trap '' TERM; exec sleep 100) & echo $! > " + pid_file + "; echo after"},
+      {"output elsewhere",
+       "echo before; sleep 100 > /dev/null 2>&1 & echo $! > " + pid_file + "; echo after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Captured("/bin/sh", {"-c", c.script}), "before\nafter\n");
+    std::ifstream in(pid_file);
+    pid_t job = 0;
+    ASSERT_TRUE(in >> job);
+    bool ended = false;
+    for (int tries = 0; tries < 500 && !ended; ++tries) {
+      ended = ProcessEnded(job);
+      if (!ended) {
+        poll(nullptr, 0, 10);
+      }
+    }
+    EXPECT_TRUE(ended) << "the background job " << job << " is still there";
+    kill(job, SIGKILL);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The captured program has no terminal (a headless run has none to give);
+// Ctrl+C typed on the viewer's terminal still reaches it.
+TEST(RunChildCapturing, ChildHasNoTerminalButCtrlCReachesIt) {
+  char folder[] = "/tmp/foliant-child-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string started = std::string(folder) + "/started";
+  PtyProcess process([&started] {
+    Collected console;
+    RunChildCapturing(
+        "/bin/sh", {"-c", "(: < /dev/tty) 2> /dev/null && echo has-tty || echo no-tty"}, console);
+    Say("\nFIRST " + console.text);
+    Collected interrupted;
+    RunChildCapturing("/bin/sh", {"-c", ": > " + started + "; exec sleep 100"}, interrupted);
+    Say("\nSECOND [" + interrupted.text + "]\n");
+    return 0;
+  });
+  for (int tries = 0; tries < 6000 && !std::filesystem::exists(started); ++tries) {
+    poll(nullptr, 0, 10);
+  }
+  ASSERT_TRUE(std::filesystem::exists(started));
+  process.Type("\x03");
+  EXPECT_EQ(process.Finish(), 0);
+  EXPECT_NE(process.output().find("FIRST no-tty"), std::string::npos) << process.output();
+  EXPECT_NE(process.output().find("SECOND []"), std::string::npos) << process.output();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

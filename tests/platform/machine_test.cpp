@@ -5,10 +5,14 @@
 #include "hosts/headless/key_script.h"
 #include "platform/key_buffer.h"
 #include "platform/machine.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace foliant::platform {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 using foliant::testing::ExpectedScreen;
 using foliant::testing::ScreenIs;
@@ -84,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"WholeScreen", {0, 0}, 2000, 0, 1999},
                       RepeatCase{"StopsAtTheLastCell", {24, 78}, 5, 1998, 1999},
                       RepeatCase{"ZeroWritesNothing", {4, 4}, 0, 1, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(MachineTest, SetCursorPositionKeepsTheCursorOnTheScreen) {
   machine_.SetCursorPosition(12, 40);
@@ -149,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         TeletypeCase{"BackspaceStepsBack", {2, 0}, "ab\bX", {2, 2}, {{2, 0, "aX"}}},
         TeletypeCase{"BackspaceStopsAtColumnZero", {2, 0}, "\b\bX", {2, 1}, {{2, 0, "X"}}},
         TeletypeCase{"WrapsAfterColumn79", {3, 78}, "abc", {4, 1}, {{3, 78, "ab"}, {4, 0, "c"}}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(MachineTest, TeletypeBellBeepsAndWritesNothing) {
   machine_.SetCursorPosition(3, 4);
@@ -241,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"DownZeroClearsOneRow", false, 0, Rect{24, 0, 24, 79}},
                       ScrollCase{"UpByTheHeightClears", true, 5, Rect{2, 10, 6, 20}},
                       ScrollCase{"UpWholeScreen", true, 1, Rect{0, 0, 24, 79}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(MachineTest, DisplayStringStopsAtTheDollar) {
   machine_.SetCursorPosition(2, 0);
@@ -295,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"Mode7Colour", 7, kColourSegment, 3998, false},
                       StoreCase{"PastTheLastCell", 3, kColourSegment, 4000, false},
                       StoreCase{"OddOffset", 3, kColourSegment, 3, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 // The status register's retrace bit changes between reads, so that the
 // direct path's two waits always end.
@@ -378,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Masks,
                                            TickCase{"EightFromEight", 8, 0xFFF8, 16},
                                            TickCase{"FourFromFive", 5, 0xFFFC, 8},
                                            TickCase{"TwoHundredFiftySix", 3, 0xFF00, 256}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 TEST_F(MachineTest, TheClockMovesOnlyWhenTheProgramWaits) {
   EXPECT_EQ(machine_.ReadTickCount(), 0u);

@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "prompts/finder.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 using namespace std::string_literals;
 
@@ -40,10 +44,6 @@ struct FindCase {
   const char* row_col;  // the status bar's row and column after the keys
   const char* row1;     // how row 1 begins then
 };
-
-void PrintTo(const FindCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 const std::vector<FindCase>& FindCases() {
   static const std::vector<FindCase> kCases = {
@@ -98,10 +98,6 @@ const std::vector<FindCase>& FindCases() {
   return kCases;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<FindCase>& info) {
-  return info.param.name;
-}
-
 class FindTest : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindTest, MovesTheWindow) {
@@ -112,7 +108,7 @@ TEST_P(FindTest, MovesTheWindow) {
   EXPECT_FALSE(run.outcome().ended);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, FindTest, ::testing::ValuesIn(FindCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Passes, FindTest, ::testing::ValuesIn(FindCases()), CaseName());
 
 TEST(FindPrompt, AsksOnTheStatusRow) {
   HeadlessRun run(kRows, "F");
@@ -145,10 +141,6 @@ struct MatchCase {
   std::string text;  // as the search leaves it, in capitals
   bool found;
 };
-
-void PrintTo(const MatchCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 std::string MatchName(const ::testing::TestParamInfo<MatchCase>& info) {
   return info.param.name;

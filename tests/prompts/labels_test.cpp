@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "prompts/labels.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::PrintTo;
 
 // Numbered lines, with extra text put at the end of some of them.
 std::string LinesWithText(int count, const std::vector<std::pair<int, std::string>>& extra) {
@@ -39,10 +42,6 @@ struct FindLabelCase {
   std::string line;
   int tilde;  // where the label 3 found starts, or -1
 };
-
-void PrintTo(const FindLabelCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 std::string FindLabelName(const ::testing::TestParamInfo<FindLabelCase>& info) {
   return info.param.name;
@@ -90,10 +89,6 @@ struct JumpCase {
   const char* row_col;
   const char* row1;  // how row 1 begins
 };
-
-void PrintTo(const JumpCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 std::string JumpName(const ::testing::TestParamInfo<JumpCase>& info) {
   return info.param.name;
@@ -147,10 +142,6 @@ struct NumberCase {
   const char* typed;  // a key script for the field
   const char* row_col;
 };
-
-void PrintTo(const NumberCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 std::string NumberName(const ::testing::TestParamInfo<NumberCase>& info) {
   return info.param.name;

@@ -9,10 +9,14 @@
 #include "hosts/headless/key_script.h"
 #include "platform/machine.h"
 #include "prompts/line_editor.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 using platform::Key;
 
@@ -150,14 +154,6 @@ const std::vector<EditCase>& EditCases() {
   return kCases;
 }
 
-void PrintTo(const EditCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<EditCase>& info) {
-  return info.param.name;
-}
-
 class EditFieldTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditFieldTest, KeysGiveTextScreenAndCursor) {
@@ -171,7 +167,7 @@ TEST_P(EditFieldTest, KeysGiveTextScreenAndCursor) {
   EXPECT_EQ(static_cast<uint8_t>(edited.insert_mode), c.insert_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EditFieldTest, ::testing::ValuesIn(EditCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Keys, EditFieldTest, ::testing::ValuesIn(EditCases()), CaseName());
 
 // Home from the middle of a long entry: the cells before the cursor do not
 // keep the old text and nothing is written past the field's end.

@@ -201,6 +201,10 @@ struct DigitsCase {
   const char* column;  // columns 76-78
 };
 
+void PrintTo(const DigitsCase& c, std::ostream* out) {
+  *out << "top line " << c.top_line << ", offset " << c.horizontal_offset;
+}
+
 class StatusDigitsTest : public ScreenWriterTest,
                          public ::testing::WithParamInterface<DigitsCase> {};
 

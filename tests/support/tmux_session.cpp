@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +13,6 @@
 extern char** environ;
 
 namespace foliant::testing {
-
-namespace {
-
-std::atomic<int> g_session_count{0};
-
-}  // namespace
 
 std::string RunProgram(const std::vector<std::string>& argv, int* status) {
   int pipe_fds[2];
@@ -66,9 +59,7 @@ bool TmuxSession::Available() {
 }
 
 TmuxSession::TmuxSession(int columns, int rows)
-    : socket_("foliant-test-" + std::to_string(getpid()) + "-" + std::to_string(g_session_count++)),
-      columns_(columns),
-      rows_(rows) {}
+    : socket_(socket_folder_.File("tmux")), columns_(columns), rows_(rows) {}
 
 TmuxSession::~TmuxSession() {
   if (started_) {
@@ -77,7 +68,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& arguments, int* status) {
-  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProgram(argv, status);
 }

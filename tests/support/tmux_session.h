@@ -7,10 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "support/terminal_screen.h"
+#include "terminal_model/terminal_screen.h"
 
 namespace foliant::testing {
 
+// A folder of its own under the system's temporary folder, removed at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The server's socket lies in a folder of the session's own, so that the
+// socket goes with the folder when the session ends, whether the server was
+// killed or ended by itself.
 class TmuxSession {
  public:
   // Whether tmux can be run here.
@@ -42,6 +59,7 @@ class TmuxSession {
  private:
   std::string Tmux(const std::vector<std::string>& arguments, int* status = nullptr);
 
+  TemporaryFolder socket_folder_;
   std::string socket_;
   int columns_;
   int rows_;
@@ -50,18 +68,6 @@ class TmuxSession {
 
 // Runs a program with arguments and returns its standard output.
 std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr);
-
-// A folder of its own under the system's temporary folder, removed at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // A file's contents, or "" when it cannot be read.
 std::string ReadFileText(const std::string& path);

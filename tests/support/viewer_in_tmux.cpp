@@ -60,22 +60,41 @@ bool ViewerInTmux::Start() {
   if (program.empty()) {
     return false;
   }
-  const std::string script =
-      "cd " + ShellQuote(folder_.path()) + " || exit\n" +
-      "ulimit -c 0\n"
-      "stty -g > before\n"
-      "printf '\\033]2;" +
-      kShellTitle + "\\007'\n" + "sh -c 'echo $$ > pid; exec \"$@\"' foliant " + config_.launcher +
-      " env " + (config_.empty_environment ? "-i " : "") + "TERM=" + ShellQuote(config_.term) +
-      " " + config_.environment + " " + program + " " + config_.redirections + " 2> stderr\n" +
-      "code=$?\n"
-      "stty -g > after\n"
-      "printf '" +
-      kPrompt + "'\n" +
-      "echo $code > status.tmp && mv status.tmp status\n"
-      "exec sleep 600\n";
+  const std::string script = "cd " + ShellQuote(folder_.path()) + " || exit\n" +
+                             "ulimit -c 0\n"
+                             "stty -g > before\n"
+                             "printf '\\033]2;" +
+                             kShellTitle + "\\007'\n" + (config_.job_control ? "set -m\n" : "") +
+                             "sh -c 'echo $$ > pid; exec \"$@\"' foliant " + config_.launcher +
+                             " env " + (config_.empty_environment ? "-i " : "") +
+                             "TERM=" + ShellQuote(config_.term) + " " + config_.environment + " " +
+                             program + " " + config_.redirections + " 2> stderr\n" + "code=$?\n" +
+                             SuspendedJobLoop() +
+                             "stty -g > after\n"
+                             "printf '" +
+                             kPrompt + "'\n" +
+                             "echo $code > status.tmp && mv status.tmp status\n"
+                             "exec sleep 600\n";
   WriteFileBytes(folder_.File("run.sh"), std::vector<uint8_t>(script.begin(), script.end()));
   return session_.Start("sh " + ShellQuote(folder_.File("run.sh")));
+}
+
+// With job control, a job stopped by SIGTSTP (status 128 + 20) is noted and
+// brought back once the pane gets a line.
+std::string ViewerInTmux::SuspendedJobLoop() const {
+  if (!config_.job_control) {
+    return {};
+  }
+  return std::string(
+             "while [ \"$code\" = 148 ]; do\n"
+             "  stty -g > suspended\n"
+             "  printf '") +
+         kSuspended +
+         "'\n"
+         "  read line\n"
+         "  fg\n"
+         "  code=$?\n"
+         "done\n";
 }
 
 void ViewerInTmux::Press(const std::string& tmux_key, const std::string& script_key) {
@@ -193,6 +212,10 @@ std::string ViewerInTmux::SettingsBefore() const {
 
 std::string ViewerInTmux::SettingsAfter() const {
   return ReadFileText(folder_.File("after"));
+}
+
+std::string ViewerInTmux::SettingsWhileSuspended() const {
+  return ReadFileText(folder_.File("suspended"));
 }
 
 }  // namespace foliant::testing

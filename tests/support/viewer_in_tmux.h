@@ -39,7 +39,26 @@ struct TmuxViewerConfig {
   std::string launcher;
   // The image file the headless machine shows instead of the packed text.
   std::vector<uint8_t> image_file;
+  // The pane's shell runs the program as a job (set -m): when the program
+  // stops, the shell notes the terminal's settings, prints kSuspended and
+  // reads a line, then brings the job back with fg.
+  bool job_control = false;
 };
+
+// The fixture of the tests that run the program in tmux: each is skipped
+// where tmux cannot run. Base is ::testing::Test or a TestWithParam.
+template <typename Base>
+class InTmux : public Base {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) {
+      GTEST_SKIP() << "tmux is not installed";
+    }
+  }
+};
+using TmuxTest = InTmux<::testing::Test>;
+template <typename Param>
+using TmuxTestWithParam = InTmux<::testing::TestWithParam<Param>>;
 
 class ViewerInTmux {
  public:
@@ -82,6 +101,9 @@ class ViewerInTmux {
   // The terminal's settings before the start and after the end (stty -g).
   std::string SettingsBefore() const;
   std::string SettingsAfter() const;
+  // The terminal's settings while the program was last stopped (with job control).
+  std::string SettingsWhileSuspended() const;
+  static constexpr const char* kSuspended = "SUSPENDED>";
   // What the shell printed after the end, at the cursor foliant left.
   static constexpr const char* kPrompt = "PROMPT>";
   static constexpr const char* kShellTitle = "shell title";
@@ -95,6 +117,7 @@ class ViewerInTmux {
   Expected RunHeadless(uint8_t video_mode) const;
   // The shell words that start the program in the folder.
   std::string ProgramCommand();
+  std::string SuspendedJobLoop() const;
 
   TmuxViewerConfig config_;
   TemporaryFolder folder_;

@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "support/case_names.h"
 #include "support/viewer_harness.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 const std::string kLong = NumberedLines(1000);
 
@@ -25,6 +29,10 @@ struct PeriodCase {
   uint16_t mask;
   int steps;
 };
+
+void PrintTo(const PeriodCase& c, std::ostream* out) {
+  *out << "Ctrl+S " << c.keys;
+}
 
 class Period : public ::testing::TestWithParam<PeriodCase> {};
 
@@ -54,6 +62,38 @@ INSTANTIATE_TEST_SUITE_P(InsertAndDelete,
                                            PeriodCase{"Ins Ins Ins Ins Del", 0xFFFE, 300},
                                            PeriodCase{"Del Del Del Del Del Del Ins", 0xFF80, 5}));
 
+// The count goes back to 0 after 1800AFh, a multiple of 16: a show started
+// near midnight steps as one started at 0. With a period of 256 the change
+// of the high word at midnight is a step, then the counts 256, 512, ...: from
+// 180000h they fall at ticks 176, 432 and 688 of the run (Enter, at 600, is
+// seen after the third), from 1800A0h at 16, 272, 528 and 784.
+struct MidnightCase {
+  const char* name;
+  uint32_t first_tick;
+  const char* keys;
+  int steps;
+};
+
+class AcrossMidnight : public ::testing::TestWithParam<MidnightCase> {};
+
+TEST_P(AcrossMidnight, StepsGoOnAcrossTheWrap) {
+  const MidnightCase& c = GetParam();
+  RunConfig config;
+  config.host.first_tick = c.first_tick;
+  ViewerHarness run(kLong, std::string("Ctrl+S ") + c.keys + " wait:600 Enter", config);
+  EXPECT_EQ(run.RowCol(), RowCol(c.steps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    AcrossMidnight,
+    ::testing::Values(MidnightCase{"EveryEight", 0x1800A0, "", 75},
+                      MidnightCase{"EveryTick", 0x1800A0, "Ins Ins Ins", 600},
+                      MidnightCase{"EveryTickFromTheLastTick", 0x1800AF, "Ins Ins Ins", 600},
+                      MidnightCase{"Every256", 0x180000, "Del Del Del Del Del", 3},
+                      MidnightCase{"Every256Late", 0x1800A0, "Del Del Del Del Del", 4}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // A new start of the scrolling begins at every 8 ticks again.
 TEST(AutoScroll, EachStartSetsThePeriodAgain) {
   ViewerHarness run(kLong, "Ctrl+S Ins Ins Ins wait:10 Enter Ctrl+S wait:20 Enter");
@@ -70,10 +110,6 @@ struct KeyCase {
   const char* row_col;  // the status fields at the end, or ""
   bool ended;
 };
-
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const KeyCase kKeyCases[] = {
     // Alt+S starts too; S alone flips the screen path and does not scroll.
@@ -115,10 +151,7 @@ TEST_P(AutoScrollKeys, StopAndAct) {
   EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys,
-                         AutoScrollKeys,
-                         ::testing::ValuesIn(kKeyCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, AutoScrollKeys, ::testing::ValuesIn(kKeyCases), CaseName());
 
 // A slide show: S on the first page, Z on the last line. From the top it
 // takes 7 steps of 8 ticks to the end; the step that draws the last line
@@ -128,6 +161,10 @@ struct SlideCase {
   int top;
   const char* row_col;
 };
+
+void PrintTo(const SlideCase& c, std::ostream* out) {
+  *out << "wait:" << c.ticks;
+}
 
 class SlideShow : public ::testing::TestWithParam<SlideCase> {};
 
@@ -173,6 +210,10 @@ struct TurnCase {
   int top;
   const char* row_col;
 };
+
+void PrintTo(const TurnCase& c, std::ostream* out) {
+  *out << "wait:" << c.ticks;
+}
 
 class TurnRound : public ::testing::TestWithParam<TurnCase> {};
 

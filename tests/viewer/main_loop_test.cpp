@@ -4,10 +4,14 @@
 
 #include <algorithm>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 using platform::Cell;
 using platform::CursorPosition;
@@ -120,12 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NavigationCase{"UpKeepsTheOffset", "End Right Up", 36, 20},
                       NavigationCase{"Home", "PgDn Right Down Home", 0, 0},
                       NavigationCase{"EndResetsTheOffset", "Right Right End", 37, 0}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 struct OffsetCapCase {
   int rights;
   int horizontal_offset;
 };
+
+void PrintTo(const OffsetCapCase& c, std::ostream* out) {
+  *out << c.rights << " x Right";
+}
 
 class OffsetCapTest : public ::testing::TestWithParam<OffsetCapCase> {};
 
@@ -156,6 +164,10 @@ struct LengthCase {
   const char* keys;
   int top_line;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* out) {
+  *out << c.lines << " lines, " << c.keys;
+}
 
 class DocumentLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
@@ -252,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RedrawCase{"HomeAtTheTop", "Home", Drawn::kFullRedraw, "Line 0"},
                       RedrawCase{"End", "End", Drawn::kFullRedraw, "Line 3"},
                       RedrawCase{"PgDn", "PgDn", Drawn::kFullRedraw, "Line 2"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST(ScreenPath, SFlipsThePathWithoutDrawing) {
   const std::string text = NumberedLines(60);
@@ -310,6 +322,10 @@ struct ModeCase {
   uint8_t mode;
   bool accepted;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << "mode " << int{c.mode};
+}
 
 class VideoModeTest : public ::testing::TestWithParam<ModeCase> {};
 
@@ -456,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(79, 'x') + "~4Eyz",
                    {{std::string(79, 'x'), 0x1F}, {"y", 0x4E}},
                    0x4E}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 // With an offset of 20 the skipped bytes are not interpreted: an escape
 // among them does nothing, one cut by the offset is read from where it ends.
@@ -561,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(Texts,
                                            LeadingCase{"TwoTildes", "~~2E\n", "~2E", 0x1F},
                                            LeadingCase{"NotAtTheStart", " ~2E\n", " ", 0x1F},
                                            LeadingCase{"Label", "~#2E\n", "E", 0x1F}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // The leading colour is applied at start-up and by Home, not by reaching
 // line 0 otherwise: PgUp blanks the window in the colour in force, and only

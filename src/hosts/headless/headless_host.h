@@ -24,6 +24,9 @@ struct HeadlessOptions {
   PrinterRoute printers = PrinterRoute::kRecord;
   // Files that the T key never writes over (the document being shown).
   std::vector<os::KeptFile> kept_files = {};
+  // The tick count at the start of the run, below kTicksPerDay: 0, unless a
+  // test or a fuzzer starts the clock near midnight.
+  uint32_t first_tick = 0;
 };
 
 class HeadlessHost : public platform::Host {
@@ -36,7 +39,9 @@ class HeadlessHost : public platform::Host {
   void WaitForKeys(platform::KeyBuffer& buffer) override;
   void DiscardTypedAhead() override;
   void BufferEmptied() override;
-  uint32_t Ticks() override { return static_cast<uint32_t>(clock_ % platform::kTicksPerDay); }
+  uint32_t Ticks() override {
+    return static_cast<uint32_t>((options_.first_tick + clock_) % platform::kTicksPerDay);
+  }
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine&) override { ++presents_; }
   void Beep() override { ++beeps_; }

@@ -146,6 +146,12 @@ bool TerminalHost::Start(std::string& error) {
     error = "cannot watch the signals that end the program";
     return false;
   }
+  // The terminal's suspend character (Ctrl+Z) suspends, where the terminal
+  // sends signals and the process may stop as a job.
+  if ((saved_.c_lflag & ISIG) != 0 && saved_.c_cc[VSUSP] != _POSIX_VDISABLE &&
+      signals_->CanSuspend()) {
+    suspend_byte_ = saved_.c_cc[VSUSP];
+  }
   // Raw input: every key arrives as it is typed, Ctrl+C, Ctrl+S, Ctrl+Q and
   // Ctrl+\ included.
   raw_ = saved_;
@@ -194,8 +200,11 @@ std::string TerminalHost::LeaveXtermModes() const {
 // What gives the terminal back: the default rendition, the whole screen as
 // the scroll region (the painter keeps the window's rows as the region while
 // it runs), xterm's modes as they were, the old window title, the cursor
-// visible below the window.
-std::string TerminalHost::LeaveSequence() const {
+// visible below the window. Where no row is left below the window, the
+// cursor goes to its last row, the status bar, which the program blanks at
+// its own exit; a signal or a suspension that comes at any moment blanks it
+// here (`blank_last_row`), so that the shell's prompt gets a row of its own.
+std::string TerminalHost::LeaveSequence(bool blank_last_row) const {
   std::string bytes = painter_.RestoreBytes();
   bytes += LeaveXtermModes();
   if (title_pushed_) {
@@ -205,8 +214,16 @@ std::string TerminalHost::LeaveSequence() const {
   int row = layout_ == Layout::kTooSmall
                 ? static_cast<int>(TooSmallNoticeLines(terminal_rows_, terminal_columns_).size())
                 : painter_.viewport().rows;
+  const int below = row;
   row = std::clamp(row, 0, std::max(terminal_rows_ - 1, 0));
   bytes += description_.controls.move_cursor(row, 0);
+  if (blank_last_row && row < below && layout_ != Layout::kTooSmall) {
+    // The terminal's last cell is left alone where writing it would scroll.
+    const bool last_cell =
+        terminal_columns_ == platform::kColumns && description_.controls.scrolls_at_last_cell;
+    bytes += std::string(platform::kColumns - (last_cell ? 1 : 0), ' ');
+    bytes += description_.controls.move_cursor(row, 0);
+  }
   bytes += description_.controls.show_cursor;
   return bytes;
 }
@@ -214,7 +231,7 @@ std::string TerminalHost::LeaveSequence() const {
 void TerminalHost::UpdateRestoreBytes() {
   if (signals_) {
     std::string bytes(1, kCancel);
-    bytes += LeaveSequence();
+    bytes += LeaveSequence(true);
     signals_->SetRestoreBytes(bytes);
   }
 }
@@ -230,7 +247,7 @@ void TerminalHost::Close() {
   }
   open_ = false;
   if (!terminal_gone_) {
-    out_ += LeaveSequence();
+    out_ += LeaveSequence(false);
     Flush();
   }
   // Keys typed ahead are dropped, so that none reaches the shell half decoded.
@@ -477,7 +494,11 @@ void TerminalHost::ReadInput() {
   const ssize_t count = read(input_fd_, bytes, sizeof bytes);
   if (count > 0) {
     for (ssize_t i = 0; i < count; ++i) {
-      decoder_.Add(bytes[i]);
+      if (suspend_byte_ >= 0 && bytes[i] == suspend_byte_) {
+        Suspend();
+      } else {
+        decoder_.Add(bytes[i]);
+      }
     }
     last_byte_ms_ = MonotonicMs();
   } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -506,6 +527,10 @@ void TerminalHost::DropKeysWhileTooSmall() {
 
 void TerminalHost::HandleWakeups() {
   const TerminalSignals::Wakeups wakeups = signals_->TakeWakeups();
+  if (wakeups.suspend) {
+    Suspend();
+    return;
+  }
   if (wakeups.continued) {
     // Whoever stopped the program may have changed the settings and the screen.
     EnterRawMode(TCSADRAIN);
@@ -515,6 +540,30 @@ void TerminalHost::HandleWakeups() {
     Show();
     Flush();
   }
+}
+
+// As other full-screen programs do: the terminal is given back as at the
+// exit (the screen stays), the job stops, and once it is continued the
+// terminal is taken over again and everything is painted anew, since
+// whatever ran meanwhile may have changed the settings and the screen.
+void TerminalHost::Suspend() {
+  if (!open_ || !signals_->CanSuspend()) {
+    return;
+  }
+  if (!terminal_gone_) {
+    out_ += LeaveSequence(true);
+    Flush();
+  }
+  tcsetattr(input_fd_, TCSAFLUSH, &saved_);
+  title_pushed_ = false;
+  signals_->StopAsAJob();
+  // The continue's wake-up, and any resize meanwhile, are seen to here.
+  signals_->TakeWakeups();
+  EnterRawMode(TCSADRAIN);
+  painter_.Invalidate();
+  UpdateSize();
+  Show();
+  Flush();
 }
 
 // The hand-over to a command (the header has the rules). The machine has
@@ -540,6 +589,13 @@ platform::ExecOutcome TerminalHost::Execute(const std::string& program,
   tcsetattr(input_fd_, TCSADRAIN, &saved_);
   const platform::ExecOutcome outcome = options_.run_child(program, arguments);
   signals_->SetHandedOver(false);
+  if (const int ending = signals_->PendingEnd(); ending != 0) {
+    // A signal asked the program to end while the command ran: the command
+    // has had it too and has ended, so the terminal is given back and the
+    // program ends by that signal.
+    Close();
+    TerminalSignals::EndBy(ending);
+  }
   EnterRawMode(TCSAFLUSH);
   painter_.ForgetCursor();
   decoder_.DiscardKeys();

@@ -118,7 +118,7 @@ class TerminalHost final : public platform::Host {
   bool Start(std::string& error);
   void EnterRawMode(int when);
   std::string EnterSequence() const;
-  std::string LeaveSequence() const;
+  std::string LeaveSequence(bool blank_last_row) const;
   std::string LeaveXtermModes() const;
   void UpdateRestoreBytes();
 
@@ -131,6 +131,7 @@ class TerminalHost final : public platform::Host {
   void WaitForInput(int timeout_ms);
   void ReadInput();
   void HandleWakeups();
+  void Suspend();
   void ResolveEscape();
   void DropKeysWhileTooSmall();
   void MoveKeys(platform::KeyBuffer& buffer);
@@ -149,6 +150,7 @@ class TerminalHost final : public platform::Host {
   bool open_ = false;
   bool terminal_gone_ = false;   // a write or read failed: nobody is there
   bool quit_requested_ = false;  // Esc at the size notice
+  int suspend_byte_ = -1;        // the terminal's suspend character, or -1
 
   int terminal_rows_ = platform::kRows;
   int terminal_columns_ = platform::kColumns;

@@ -61,6 +61,11 @@ struct TimedWaitCase {
   uint32_t expected;    // the count the timed wait ends at
 };
 
+void PrintTo(const TimedWaitCase& c, std::ostream* out) {
+  *out << "mask " << std::hex << std::uppercase << c.mask << "h from tick " << std::dec
+       << c.start_wait;
+}
+
 class HeadlessClock : public ::testing::TestWithParam<TimedWaitCase> {};
 
 // A timed wait ends at the next multiple of the period, or at midnight, where

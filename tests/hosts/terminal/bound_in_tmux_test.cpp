@@ -44,11 +44,12 @@ void PrintTo(const Case& run, std::ostream* out) {
   *out << run.what;
 }
 
-class BoundInTmux : public ::testing::TestWithParam<Case> {
+class BoundInTmux : public TmuxTestWithParam<Case> {
  protected:
   void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not available";
+    TmuxTestWithParam<Case>::SetUp();
+    if (IsSkipped()) {
+      return;
     }
     if (GetParam().without_terminfo && !CanHideTerminfo()) {
       GTEST_SKIP() << "no mount namespace here to hide the terminfo database in";

@@ -44,14 +44,7 @@ TmuxViewerConfig Launched(TmuxViewerConfig config, const Launch& launch) {
   return config;
 }
 
-class CommandsInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class CommandsInTmux : public TmuxTest {};
 
 // Waits until the pane is the blue command screen holding the lines from
 // its top left, every other cell blank, all in bright white on blue.
@@ -165,6 +158,55 @@ TEST_F(CommandsInTmux, CtrlCEndsTheCommandNotTheViewer) {
   ASSERT_GT(viewer.Pid(), 0);
   EXPECT_EQ(kill(viewer.Pid(), 0), 0) << "the viewer is still running";
   ASSERT_NO_FATAL_FAILURE(KeyThenFirstPageThenExit(viewer, config));
+}
+
+// Whether a process is gone, or is a zombie that nobody has reaped yet.
+bool ProcessEnded(int pid) {
+  const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end_of_name = stat.rfind(')');
+  return end_of_name == std::string::npos ||
+         (end_of_name + 2 < stat.size() && stat[end_of_name + 2] == 'Z');
+}
+
+// SIGTERM or SIGHUP to the viewer while a command runs goes on to the
+// command's process group; the viewer waits for the command to end, gives
+// the terminal back and ends by the signal. No command is left behind, not
+// even one that takes its time over the signal.
+TEST_F(CommandsInTmux, EndingTheViewerEndsTheCommandFirst) {
+  const struct {
+    const char* name;
+    int signal_number;
+    const char* command;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, "echo $$ > child; echo running; exec sleep 600"},
+      {"SIGHUP", SIGHUP, "echo $$ > child; echo running; exec sleep 600"},
+      {"SIGUSR1", SIGUSR1, "echo $$ > child; echo running; exec sleep 600"},
+      {"a job in the command", SIGTERM, "echo $$ > child; echo running; sleep 600 | cat"},
+      // The command finishes its own work before it ends.
+      {"a command that takes its time", SIGTERM,
+       "trap 'sleep 1; : > finished; exit 3' TERM; echo $$ > child; echo running; "
+       "while :; do sleep 1; done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TmuxViewerConfig config = Launched(Document(c.command), kLaunches[0]);
+    ViewerInTmux viewer(config);
+    ASSERT_NO_FATAL_FAILURE(ShowTheCommandLine(viewer));
+    ASSERT_TRUE(ShowsBlueScreen(viewer, {"running"}));
+    const std::string child_text = ReadFileText(viewer.folder().File("child"));
+    ASSERT_FALSE(child_text.empty());
+    const int child = std::stoi(child_text);
+    ASSERT_EQ(kill(viewer.Pid(), c.signal_number), 0);
+    EXPECT_EQ(viewer.WaitForExit(), 128 + c.signal_number);
+    EXPECT_TRUE(ProcessEnded(child)) << "the command " << child << " is still there";
+    if (std::string(c.name) == "a command that takes its time") {
+      EXPECT_TRUE(std::filesystem::exists(viewer.folder().File("finished")));
+    }
+    EXPECT_EQ(viewer.SettingsAfter(), viewer.SettingsBefore());
+    EXPECT_EQ(viewer.session().Display("#{cursor_flag} #{mouse_any_flag} #{alternate_on}"),
+              "1 0 0");
+    kill(child, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -39,14 +39,7 @@ TmuxViewerConfig Document() {
   return config;
 }
 
-class PromptsInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class PromptsInTmux : public TmuxTest {};
 
 // The pane's row 1 begins with a text, once it shows it.
 ::testing::AssertionResult RowOneBegins(ViewerInTmux& viewer, const std::string& text) {

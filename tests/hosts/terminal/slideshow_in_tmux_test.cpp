@@ -9,12 +9,16 @@
 #include <string>
 #include <thread>
 
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "support/viewer_harness.h"
 #include "support/viewer_in_tmux.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 using std::chrono::milliseconds;
 using terminal::ColourDepth;
@@ -71,14 +75,7 @@ bool StaysOn(TmuxSession& session, int top, milliseconds duration) {
   return true;
 }
 
-class SlideShowInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class SlideShowInTmux : public TmuxTest {};
 
 TEST_F(SlideShowInTmux, ScrollsPausesResumesAndEnds) {
   const TmuxViewerConfig config = SlideShow();
@@ -140,10 +137,6 @@ struct RunawayDocument {
   std::string text;
 };
 
-void PrintTo(const RunawayDocument& document, std::ostream* os) {
-  *os << document.name;
-}
-
 const RunawayDocument kRunawayDocuments[] = {
     {"TopOnTheFirstPage", LinesWith(60, {{3, "Line 3~/T"}})},
     {"UpAtTheTop", LinesWith(60, {{0, "Line 0~/U"}})},
@@ -152,14 +145,7 @@ const RunawayDocument kRunawayDocuments[] = {
     {"TopWithRestrictedKeys", LinesWith(60, {{3, "Line 3~/P~/T"}})},
 };
 
-class RunawayInTmux : public ::testing::TestWithParam<RunawayDocument> {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
-  }
-};
+class RunawayInTmux : public TmuxTestWithParam<RunawayDocument> {};
 
 // The document's page and the status bar show, and then the viewer sleeps
 // in a key wait (a viewer that drew on and on would be running) until Esc.
@@ -182,7 +168,7 @@ TEST_P(RunawayInTmux, SleepsInAKeyWaitUntilEsc) {
 INSTANTIATE_TEST_SUITE_P(Documents,
                          RunawayInTmux,
                          ::testing::ValuesIn(kRunawayDocuments),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace foliant::testing

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora under fuzz/corpus/, from the readable
+inputs below; images are packed by the foliant program given.
+
+    python3 fuzz/make_seeds.py build/src/foliant
+
+The seeds are committed; run this again only to change them.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+
+LINES = "\n".join("line %d of the text" % i for i in range(60)) + "\n"
+ESCAPES = (
+    "~1F~/F{help of the document}\n"
+    "~#1~/H{  A title}\n"
+    "hidden [~/Osecret~/N] text, ~~ a tilde, ~4Ecolour~1F back\n"
+    "~/W wait for a key\n"
+    "~/1 jump to label one\n"
+    "~/D one down\n"
+    "~/U one up\n"
+    "~/P a menu ~/R all keys\n"
+    "~/X{echo hi} a command\n"
+    "~#2 label two\n"
+    "~/{label} find\n"
+    "~/S forwards ~/B backwards\n"
+    "~/Z top after the page ~/T top now\n"
+    "~/Q the end\n"
+)
+SHOW = "~/S the show\n" + "".join("slide line %d\n" % i for i in range(40)) + "the end~/Z\n"
+MENU = "~/P~/F{F1 one  F2 two  Esc quit}\n~#0menu\n" + "\n" * 30 + "~#1one\n" + "\n" * 30 + "~#2two\n"
+
+IMAGES = {
+    "lines": (LINES, []),
+    "escapes": (ESCAPES, ["--title", "Escapes", "--colour", "1E"]),
+    "show": (SHOW, []),
+    "menu": (MENU, ["--colour", "70"]),
+    "one_line": ("x", []),
+    "empty": ("", []),
+    "long_line": ("~" * 200 + "\n" + "a" * 300 + "\n", []),
+}
+
+# settings byte, key script, document text
+VIEWER = {
+    "paging": (0x00, "PgDn Down Up End Home PgUp Right Left Esc", LINES),
+    "find": (0x08, "F str:line Enter C C wait:3 N str:12 Enter N Bksp Esc C Esc", LINES),
+    "write": (0x01, "T str:out.txt Enter T str:LPT1 Enter T str:../x Enter wait:2 x T Esc Esc", LINES),
+    "auto": (0x10, "Ctrl+S Ins Ins wait:50 Space wait:10 Space Del wait:40 Alt+S wait:30 U wait:20 Esc", LINES),
+    "escapes": (0x28, "F1 F2 wait:3 x F10 S PgDn wait:2 y wait:5 Esc", ESCAPES),
+    "show": (0x11, "wait:200 Space wait:20 Space wait:100 Esc", SHOW),
+    "menu": (0x40, "PgDn F2 F1 F3 wait:2 Esc", MENU),
+    "mono": (0x02, "PgDn S PgDn S Esc", LINES),
+    "grey": (0x64, "End Up Up Esc", LINES),
+    "bad_mode": (0x06, "x", LINES),
+}
+
+KEY_SCRIPTS = {
+    "keys": "Esc Enter Tab Bksp Space Up Down Left Right PgUp PgDn Home End Ins Del F1 F10",
+    "ctrl_alt": "Ctrl+S Alt+S ctrl+a alt+z t T 5 ~",
+    "str_waits": "str:hello wait:3 wait:4 x wait:1",
+    "day": "wait:1573000 a wait:40 b",
+    "typed_ahead": "str:" + "x" * 100 + " y wait:2 z",
+}
+
+# the first byte chooses the terminal and the escape delay; then the stream
+KEY_BYTES = {
+    "cursor": b"\x00\x1b[A\x1b[B\x1bOC\x1b[1;5D",
+    "function": b"\x11\x1bOP\x1b[15~\x1b[21~\x1b[[A\x1b[11~",
+    "mouse": b"\x02\x1b[<64;10;5M\x1b[<65;1;1m\x1b[M`!!",
+    "utf8": b"\x03\xc3\xa9\xe2\x96\x88\xc2\xb6a\x7f\x08",
+    "escapes": b"\x04\x1b\x1b\x1b[\x1bO\x1bx\x1b",
+}
+
+
+# the first byte chooses the terminal and the layout, the second the first
+# screen; then steps (below C0h a change, then paints and forgetting)
+PAINTER = {
+    "scroll_xterm": bytes([0, 1, 0x00, 1, 22, 3, 0xD0, 0x00, 1, 22, 1, 0xD0]),
+    "page_linux": bytes([3, 2, 0x04, 9, 0xD0, 0x01, 24, 0, 20, 0x70]) + b"Enter string: fox" + b"\xd0",
+    "short_vt100": bytes([11, 3, 0x00, 1, 22, 3, 0x03, 5, 0x9E, 0xD0, 0xFA, 0xD0]),
+    "large_rxvt": bytes([16, 4, 0x02, 2, 3, 10, 20, 0x41, 0x4F, 0xD0, 0xFE, 0xD0]),
+    "controls_screen": bytes([20, 5, 0x01, 5, 0, 32]) + bytes(range(32)) + b"\xd0",
+}
+
+
+def write(folder, name, data):
+    path = os.path.join(CORPUS, folder)
+    os.makedirs(path, exist_ok=True)
+    with open(os.path.join(path, name), "wb") as out:
+        out.write(data)
+
+
+def pack(foliant, text, options):
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "text.txt")
+        image = os.path.join(folder, "image.bin")
+        with open(source, "w") as out:
+            out.write(text)
+        subprocess.run([foliant, "pack", source, "--image", "-o", image] + options,
+                       check=True)
+        with open(image, "rb") as bound:
+            return bound.read()
+
+
+def elf_with_slot(slot):
+    """A minimal 64-bit ELF file: its header, the document slot's section and
+    the section names, as the command line looks for them."""
+    names = b"\0.foliant.document\0.shstrtab\0"
+    slot_offset = 0x1000
+    names_offset = slot_offset + len(slot)
+    table = (names_offset + len(names) + 7) // 8 * 8
+    header = b"\x7fELF" + bytes([2, 1, 1, 0]) + bytes(8)
+    header += struct.pack("<HHIQQQIHHHHHH", 2, 62, 1, 0, 0, table, 0, 64, 0, 0, 64, 3, 2)
+    sections = bytes(64)
+    sections += struct.pack("<IIQQQQIIQQ", 1, 1, 2, 0x400000, slot_offset, len(slot), 0, 0, 4096, 0)
+    sections += struct.pack("<IIQQQQIIQQ", 19, 3, 0, 0, names_offset, len(names), 0, 0, 1, 0)
+    data = header + bytes(slot_offset - len(header)) + slot + names
+    return data + bytes(table - len(data)) + sections
+
+
+def slot_with(image_file):
+    slot_size = 0x10000
+    marker = b"Foliant document"
+    size = len(image_file)
+    header = marker + struct.pack("<II", size, ~size & 0xFFFFFFFF) + bytes(8)
+    return (header + image_file).ljust(slot_size, b"\0")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    foliant = sys.argv[1]
+    shutil.rmtree(CORPUS, ignore_errors=True)
+    for name, (text, options) in IMAGES.items():
+        write("image_fuzzer", name, pack(foliant, text, options))
+    small = pack(foliant, ESCAPES, [])
+    for folder in ("image_fuzzer", "elf_fuzzer"):
+        write(folder, "bound_executable", elf_with_slot(slot_with(small)))
+        write(folder, "empty_slot", elf_with_slot(slot_with(b"")))
+    for name, (settings, keys, text) in VIEWER.items():
+        write("viewer_fuzzer", name, bytes([settings]) + keys.encode() + b"\0" + text.encode())
+    for name, script in KEY_SCRIPTS.items():
+        write("key_script_fuzzer", name, script.encode())
+    for name, data in KEY_BYTES.items():
+        write("key_decoder_fuzzer", name, data)
+    for name, data in PAINTER.items():
+        write("painter_fuzzer", name, data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder (default: build), installs it
+# with apt, packs and shows a document with the installed program, and removes
+# the package again. Needs root, or sudo. A foliant package that is installed
+# already is left alone, and the test is skipped.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "test-package: skipped (it needs root or sudo to install the package)"
+    exit 0
+  fi
+  as_root=(sudo)
+fi
+
+(cd "$build" && cpack -G DEB -B package >/dev/null)
+debs=("$PWD/$build"/package/foliant_*.deb)
+deb=${debs[0]}
+
+# One package test at a time on this machine.
+exec 9>/tmp/foliant-package-test.lock
+flock 9
+if dpkg-query -W -f='${Status}' foliant 2>/dev/null | grep -q 'install ok installed'; then
+  echo "test-package: skipped (a foliant package is installed already)"
+  exit 0
+fi
+work=$(mktemp -d)
+cleanup() {
+  rm -rf "$work"
+  "${as_root[@]}" apt-get purge -y -q foliant >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+"${as_root[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "$deb" \
+  >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+test -x /usr/bin/foliant
+test -f /usr/share/man/man1/foliant.1
+printf 'Installed by apt\nand shown by its own program\n' >"$work/doc.txt"
+(cd "$work" && /usr/bin/foliant pack doc.txt -o doc --title Installed && env -i ./doc >shown.txt)
+grep -q 'Installed by apt' "$work/shown.txt"
+grep -q 'and shown by its own program' "$work/shown.txt"
+"${as_root[@]}" apt-get purge -y -q foliant >/dev/null
+test ! -e /usr/bin/foliant
+echo "test-package: $(basename "$deb") installs, packs and shows a document, and is removed"
