@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_description.h"
-#include "support/terminal_screen.h"
+#include "terminal_model/terminal_screen.h"
 
 namespace foliant::terminal {
 namespace {
