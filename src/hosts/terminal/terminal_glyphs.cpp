@@ -110,18 +110,20 @@ char GlyphOutput::AsciiForm(char32_t glyph) {
 
 char GlyphOutput::Drawn(char32_t glyph) const {
   if (enter_.empty()) {
-    return 0;
+    return '\0';
   }
   const char character = LineDrawingCharacter(glyph);
-  return character == kNotDrawn ? 0 : drawn_[static_cast<unsigned char>(character)];
+  return character == kNotDrawn ? '\0' : drawn_[static_cast<unsigned char>(character)];
 }
 
+// ASCII itself has no line-drawing form, so it goes out as it is.
 void GlyphOutput::Append(char32_t glyph, std::string& out) const {
   if (utf8_) {
     cp437::AppendUtf8(out, glyph);
-  } else if (glyph < kFirstNonAscii) {
-    out.push_back(AsciiForm(glyph));
-  } else if (const char drawn = Drawn(glyph); drawn != 0) {
+    return;
+  }
+  const char drawn = glyph < kFirstNonAscii ? '\0' : Drawn(glyph);
+  if (drawn != '\0') {
     out += enter_;
     out.push_back(drawn);
     out += exit_;
