@@ -78,6 +78,17 @@ KEY_BYTES = {
 }
 
 
+# the first byte chooses the terminal and the layout, the second the first
+# screen; then steps (below C0h a change, then paints and forgetting)
+PAINTER = {
+    "scroll_xterm": bytes([0, 1, 0x00, 1, 22, 3, 0xD0, 0x00, 1, 22, 1, 0xD0]),
+    "page_linux": bytes([3, 2, 0x04, 9, 0xD0, 0x01, 24, 0, 20, 0x70]) + b"Enter string: fox" + b"\xd0",
+    "short_vt100": bytes([11, 3, 0x00, 1, 22, 3, 0x03, 5, 0x9E, 0xD0, 0xFA, 0xD0]),
+    "large_rxvt": bytes([16, 4, 0x02, 2, 3, 10, 20, 0x41, 0x4F, 0xD0, 0xFE, 0xD0]),
+    "controls_screen": bytes([20, 5, 0x01, 5, 0, 32]) + bytes(range(32)) + b"\xd0",
+}
+
+
 def write(folder, name, data):
     path = os.path.join(CORPUS, folder)
     os.makedirs(path, exist_ok=True)
@@ -129,14 +140,17 @@ def main():
     for name, (text, options) in IMAGES.items():
         write("image_fuzzer", name, pack(foliant, text, options))
     small = pack(foliant, ESCAPES, [])
-    write("image_fuzzer", "bound_executable", elf_with_slot(slot_with(small)))
-    write("image_fuzzer", "empty_slot", elf_with_slot(slot_with(b"")))
+    for folder in ("image_fuzzer", "elf_fuzzer"):
+        write(folder, "bound_executable", elf_with_slot(slot_with(small)))
+        write(folder, "empty_slot", elf_with_slot(slot_with(b"")))
     for name, (settings, keys, text) in VIEWER.items():
         write("viewer_fuzzer", name, bytes([settings]) + keys.encode() + b"\0" + text.encode())
     for name, script in KEY_SCRIPTS.items():
         write("key_script_fuzzer", name, script.encode())
     for name, data in KEY_BYTES.items():
         write("key_decoder_fuzzer", name, data)
+    for name, data in PAINTER.items():
+        write("painter_fuzzer", name, data)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-fuzzers=(image_fuzzer key_script_fuzzer key_decoder_fuzzer viewer_fuzzer)
-declare -A max_len=([image_fuzzer]=70000 [viewer_fuzzer]=16384)
+fuzzers=(image_fuzzer elf_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer)
+declare -A max_len=([image_fuzzer]=70000 [elf_fuzzer]=70000 [viewer_fuzzer]=16384)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFOLIANT_FUZZ=ON \
   -DFOLIANT_TESTS=OFF >/dev/null
@@ -28,8 +28,11 @@ pids=()
 for fuzzer in "${fuzzers[@]}"; do
   mkdir -p "$work/$fuzzer"
   cp fuzz/corpus/"$fuzzer"/* "$work/$fuzzer"/
-  options=(-timeout=10 -rss_limit_mb=2048 -dict=fuzz/"$fuzzer".dict
-           -max_len="${max_len[$fuzzer]:-4096}" -artifact_prefix="$findings/$fuzzer-")
+  options=(-timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$fuzzer]:-4096}"
+           -artifact_prefix="$findings/$fuzzer-")
+  if [[ -f fuzz/$fuzzer.dict ]]; then
+    options+=(-dict=fuzz/"$fuzzer".dict)
+  fi
   if [[ -d fuzz/regressions/$fuzzer ]]; then
     if ! build-fuzz/fuzz/"$fuzzer" "${options[@]}" fuzz/regressions/"$fuzzer"/* \
       >"$work/$fuzzer.replay" 2>&1; then

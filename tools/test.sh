@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the format and clang-tidy, then builds Foliant twice with warnings as
 # errors, optimised and as a Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both; then runs each
-# fuzzer for a minute (tools/fuzz.sh).
+# UndefinedBehaviorSanitizer, and runs every test in both; then a short soak
+# (tools/soak.sh) and each fuzzer for a minute (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -10,14 +10,25 @@ jobs=$(nproc)
 bash tools/check-format.sh
 bash tools/check-tidy.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON
+# The web page's tests: puppeteer-core as the lock file pins it (it never
+# downloads a browser; the tests use Debian's Chromium).
+web_tests=tests/hosts/web
+if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-lock"; then
+  npm ci --prefix "$web_tests" --no-audit --no-fund
+  cp "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-lock"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON -DFOLIANT_WEB=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 bash tools/test-package.sh build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \
+  -DFOLIANT_WEB=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-# The fuzzers, a short run of each (tools/fuzz.sh SECONDS runs them longer).
+# A slide show of half a minute with its memory sampled (tools/soak.sh 10 is
+# the ten-minute soak), then the fuzzers, a minute each (tools/fuzz.sh SECONDS).
+bash tools/soak.sh 0.5
 bash tools/fuzz.sh 60

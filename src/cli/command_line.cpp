@@ -19,7 +19,8 @@ namespace foliant::cli {
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
-constexpr const CommandSpec* kCommands[] = {&kViewCommand, &kPackCommand, &kShotCommand};
+constexpr const CommandSpec* kCommands[] = {&kViewCommand,   &kPackCommand, &kCheckCommand,
+                                            &kUnpackCommand, &kShotCommand, &kHtmlCommand};
 
 // The help after the usage lines.
 constexpr const char* kHelpDetails = R"(
@@ -38,15 +39,28 @@ environment (an absolute path, or the command cannot start), or /bin/sh when
 there is none; -- goes before a COMMAND that begins with -. shot writes what
 the command prints onto its screen.
 
+pack takes text in UTF-8, converted to code page 437 ('?' where a character
+has no form there; --cp437 stores the bytes as they are), with LF or CR LF
+line ends; --tabs N expands tabs to stops every N columns. Before it writes,
+it tells on standard error, with line numbers, what the document will do:
+the commands it runs, tildes that act as escapes (~/Documents scrolls down:
+write ~~/ for a tilde and a slash), labels that F keys and ~/0-~/9 cannot
+find or find twice, tabs and bytes the viewer shows otherwise than an
+editor. --quiet hides this, --strict makes it errors. check gives the same
+report on standard output and writes nothing. unpack writes the stored text
+back (pack it again with --cp437), or with --utf8 in UTF-8 for editing.
+
 On a terminal of 24 rows the window and the status bar show, and the title
 bar's text goes to the terminal's window title. Where standard output is not
-a terminal, the document's text is written there as stored. ESCDELAY sets
+a terminal, the document is written there as the screen shows it, in UTF-8
+with LF line ends and without its command escapes (none runs). ESCDELAY sets
 how many milliseconds a lone Esc waits for the rest of a key (default 25);
 FOLIANT_MOUSE=1 lets the mouse wheel scroll (the mouse then no longer
 selects text). IMAGE may also be an executable made by pack. See man foliant.
 
-Exit status: 0 when the document ends, 1 when the terminal cannot be used,
-2 for a bad command line or image, or output that cannot be written.
+Exit status: 0 when the document ends, 1 when the terminal cannot be used
+(check: when it warns), 2 for a bad command line, file or image, or output
+that cannot be written.
 )";
 
 int PrintHelp() {

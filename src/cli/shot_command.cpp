@@ -70,10 +70,10 @@ int RunShot(const ParsedArguments& arguments) {
   const std::string screen =
       headless::DumpScreen(machine, format, {outcome.ended, outcome.exit_code});
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(screen.data()), screen.size());
-  std::string error;
   if (out_path.empty()) {
-    return WriteStandardOutput(bytes, error) ? 0 : Fail("standard output: " + error);
+    return WriteToStandardOutput(bytes);
   }
+  std::string error;
   if (!WriteOutputFile(out_path, bytes, FileMode::kPlain, std::span(&image_identity, 1), error)) {
     return Fail(out_path + ": " + error);
   }

@@ -43,10 +43,6 @@ constexpr std::array<char32_t, 256> kGlyphs{{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 }};
 
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kCarriageReturn = 0x0D;
-
 bool IsContinuation(uint8_t byte) {
   return (byte & 0xC0) == 0x80;
 }
@@ -99,6 +95,19 @@ void AppendUtf8(std::string& out, char32_t code_point) {
 
 void AppendCp437AsUtf8(std::string& out, uint8_t code) {
   AppendUtf8(out, Cp437Glyph(code));
+}
+
+std::string PrintableUtf8(std::span<const uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const uint8_t byte : bytes) {
+    if (byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f') {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      AppendCp437AsUtf8(text, byte);
+    }
+  }
+  return text;
 }
 
 // Overlong forms, surrogates and code points beyond 10FFFFh are not UTF-8.

@@ -10,6 +10,12 @@
 
 namespace foliant::cp437 {
 
+// The control codes that a text's readers act on (the machine's console has
+// its own, in platform/machine_types.h, since the machine links nothing).
+inline constexpr uint8_t kTab = 0x09;
+inline constexpr uint8_t kLineFeed = 0x0A;
+inline constexpr uint8_t kCarriageReturn = 0x0D;
+
 // The glyph a PC shows for a character code; code 0 shows as a space.
 char32_t Cp437Glyph(uint8_t code);
 
@@ -26,6 +32,11 @@ std::optional<uint8_t> Cp437TextCodeOf(char32_t code_point);
 // Appends a code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t code_point);
 void AppendCp437AsUtf8(std::string& out, uint8_t code);
+
+// A text for a printer that reads UTF-8: each byte as the glyph the screen
+// shows for it, except the controls a printer acts on in plain text (CR, LF,
+// tab and form feed), which stay controls.
+std::string PrintableUtf8(std::span<const uint8_t> bytes);
 
 struct Utf8Character {
   char32_t code_point;

@@ -38,7 +38,9 @@ constexpr std::array<uint8_t, 80> StoredStatusLine() {
 }
 
 // Real-mode code at the entry: set the stack, call the start-up, then end.
-// On DOS itself the start-up only says where the document can be read.
+// On DOS itself the start-up only says where the document can be read: it
+// and its line lie just after the stored flags (2EBh), where the layout
+// leaves room for the viewer's own code.
 constexpr uint16_t kDosStartUp = 0x2EC;
 constexpr uint16_t kDosNotice = 0x2F8;
 constexpr const char* kDosNoticeText =

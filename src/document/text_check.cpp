@@ -158,7 +158,7 @@ class Checker {
           }
           break;
         case TokenKind::kCommand:
-          CheckCommand(number, token.byte, tilde, position);
+          CheckCommand(number, token.byte, tilde, LooksLikePath(line, tilde), position);
           break;
         case TokenKind::kColour:
         case TokenKind::kLineEnd:
@@ -174,10 +174,28 @@ class Checker {
     }
   }
 
+  // "~/Documents" and "~/.bashrc" begin a word and go on as a path; an
+  // escape in a word ("x~/Ohidden~/N") does not.
+  bool LooksLikePath(int line, uint32_t tilde) const {
+    if (tilde > document_.LineStart(line) && IsWordByte(document_.TextByte(tilde - 1))) {
+      return false;
+    }
+    const uint32_t end = WordEnd(document_, tilde);
+    for (uint32_t at = tilde + 3; at < end; ++at) {
+      if (document_.TextByte(at) == kTilde) {
+        return false;
+      }
+    }
+    return IsPathByte(document_.TextByte(tilde + 3));
+  }
+
   // `tilde` is where the escape starts, `position` just after its letter.
-  void CheckCommand(int number, uint8_t letter, uint32_t tilde, uint32_t& position) {
+  void CheckCommand(int number,
+                    uint8_t letter,
+                    uint32_t tilde,
+                    bool path_like,
+                    uint32_t& position) {
     const EscapeLetter* row = FindEscapeLetter(letter);
-    const uint8_t after = document_.TextByte(position);
     const std::optional<TextRange> operand = ReadEscapeOperand(document_, letter, position);
     const std::string word = "'" + Quoted(document_, tilde, WordEnd(document_, tilde)) + "'";
     if (letter == kCarriageReturn || letter == kLineFeed) {
@@ -193,7 +211,7 @@ class Checker {
                               kLiteralTildeSlash));
       return;
     }
-    if (!operand && row->operand != EscapeOperand::kBraced && IsPathByte(after)) {
+    if (!operand && row->operand != EscapeOperand::kBraced && path_like) {
       findings_.push_back(Warning(number, word + " looks like a path, but the viewer reads ~/" +
                                               std::string(1, static_cast<char>(letter)) +
                                               ", which " + row->effect + "; " +
@@ -238,8 +256,8 @@ class Checker {
       if (defined.size() > 1) {
         findings_.push_back({Severity::kWarning, defined,
                              "label " + digit + " is defined " + std::to_string(defined.size()) +
-                                 " times (lines " + LineList(defined) + "): " + KeyName(label) +
-                                 " and ~/" + digit + " go to the next one after the top line"});
+                                 " times: " + KeyName(label) + " and ~/" + digit +
+                                 " go to the next one after the top line"});
       }
       if (!defined.empty()) {
         continue;

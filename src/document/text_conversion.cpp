@@ -10,7 +10,6 @@ namespace foliant::document {
 
 namespace {
 
-constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kDelete = 0x7F;
 constexpr char32_t kByteOrderMark = 0xFEFF;
 constexpr std::size_t kLongestUtf8Character = 4;
@@ -170,13 +169,12 @@ ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptio
       }
       at += character.length;
     }
+    const int beyond_ascii = converted + unknown_count;
+    std::string note = "converted from UTF-8 to code page 437 (" + std::to_string(beyond_ascii) +
+                       (beyond_ascii == 1 ? " character" : " characters") + " beyond ASCII";
     result.findings.insert(
         result.findings.begin(),
-        {Severity::kNote,
-         {},
-         "converted from UTF-8 to code page 437 (" + std::to_string(converted + unknown_count) +
-             " characters beyond ASCII" +
-             (byte_order_mark ? ", and the byte order mark dropped" : "") + ")"});
+        {Severity::kNote, {}, note + (byte_order_mark ? "; the byte order mark dropped)" : ")")});
     if (!unknown.empty()) {
       result.findings.push_back(
           Warning(unknown, std::to_string(unknown_count) +

@@ -12,10 +12,13 @@
 #include <optional>
 #include <span>
 
+#include "cp437/cp437.h"
+
 namespace foliant::document {
 
-inline constexpr uint8_t kCarriageReturn = 0x0D;
-inline constexpr uint8_t kLineFeed = 0x0A;
+using cp437::kCarriageReturn;
+using cp437::kLineFeed;
+using cp437::kTab;
 inline constexpr uint8_t kTilde = '~';
 inline constexpr uint8_t kCommandMark = '/';
 inline constexpr uint8_t kLabelMark = '#';
@@ -172,6 +175,34 @@ inline constexpr EscapeLetter kEscapeLetters[] = {
     {'8', EscapeCommand::kLabelJump, EscapeOperand::kNone, "jumps to label 8"},
     {'9', EscapeCommand::kLabelJump, EscapeOperand::kNone, "jumps to label 9"},
 };
+
+// The table is complete and unambiguous: no letter has two rows, every
+// command but the label jump has one letter, the label jump has the ten
+// digits, and no row does nothing.
+constexpr bool EscapeLettersAreComplete() {
+  int rows_per_command[static_cast<int>(EscapeCommand::kLabelJump) + 1] = {};
+  for (const EscapeLetter& row : kEscapeLetters) {
+    int same_letter = 0;
+    for (const EscapeLetter& other : kEscapeLetters) {
+      same_letter += other.letter == row.letter ? 1 : 0;
+    }
+    const bool digit = row.letter >= '0' && row.letter <= '9';
+    if (same_letter != 1 || digit != (row.command == EscapeCommand::kLabelJump)) {
+      return false;
+    }
+    ++rows_per_command[static_cast<int>(row.command)];
+  }
+  for (int command = 0; command <= static_cast<int>(EscapeCommand::kLabelJump); ++command) {
+    const int expected = command == static_cast<int>(EscapeCommand::kNothing)     ? 0
+                         : command == static_cast<int>(EscapeCommand::kLabelJump) ? 10
+                                                                                  : 1;
+    if (rows_per_command[command] != expected) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EscapeLettersAreComplete());
 
 // The row of a command letter; null for a letter that does nothing.
 constexpr const EscapeLetter* FindEscapeLetter(uint8_t letter) {

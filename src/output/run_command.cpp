@@ -3,25 +3,24 @@
 #include <algorithm>
 #include <string>
 
+#include "document/text_syntax.h"
+
 namespace foliant::output {
 
 namespace {
 
-using platform::ascii::kCarriageReturn;
 constexpr std::string_view kInterpreterVariable = "COMSPEC";
 
 // The braced text from `position` (just after the brace) up to a closing brace
 // or CR, which ends it. It is the whole command: no tail of limited length
 // stands between it and the interpreter here.
 std::string BracedCommand(const document::DocumentImage& document, uint32_t position) {
+  const document::TextRange range = document::ReadBracedText(document, position);
   std::string command;
-  for (;;) {
-    const uint8_t byte = document.TextByte(position++);
-    if (byte == '}' || byte == kCarriageReturn) {
-      return command;
-    }
-    command.push_back(static_cast<char>(byte));
+  for (uint32_t at = range.begin; at < range.end; ++at) {
+    command.push_back(static_cast<char>(document.TextByte(at)));
   }
+  return command;
 }
 
 }  // namespace

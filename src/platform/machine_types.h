@@ -73,7 +73,6 @@ inline constexpr uint8_t kLineFeed = 0x0A;
 inline constexpr uint8_t kCarriageReturn = 0x0D;  // also what the Enter key types
 inline constexpr uint8_t kEsc = 0x1B;
 inline constexpr uint8_t kSpace = 0x20;
-inline constexpr uint8_t kTilde = 0x7E;
 }  // namespace ascii
 
 // Video modes the 80-column text screen can be in.

@@ -10,7 +10,7 @@ namespace foliant::prompts {
 
 namespace {
 
-using platform::ascii::kCarriageReturn;
+using document::kCarriageReturn;
 
 constexpr int kSearchFieldColumn = 15;
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "document/document_image.h"
-#include "platform/machine_types.h"
+#include "document/text_syntax.h"
 
 namespace foliant::prompts {
 
@@ -14,7 +14,7 @@ namespace foliant::prompts {
 inline uint32_t BytesBeforeCr(const document::DocumentImage& document, int line) {
   const uint32_t start = document.LineStart(line);
   uint32_t position = start;
-  while (document.TextByte(position) != platform::ascii::kCarriageReturn) {
+  while (document.TextByte(position) != document::kCarriageReturn) {
     ++position;
   }
   return position - start;

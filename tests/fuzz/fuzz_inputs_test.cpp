@@ -15,8 +15,10 @@
 #include <vector>
 
 extern "C" int ImageFuzzerInput(const uint8_t* data, std::size_t size);
+extern "C" int ElfFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int KeyScriptFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int KeyDecoderFuzzerInput(const uint8_t* data, std::size_t size);
+extern "C" int PainterFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int ViewerFuzzerInput(const uint8_t* data, std::size_t size);
 
 namespace foliant::testing {
@@ -61,8 +63,10 @@ TEST_P(FuzzInputs, SeedsAndFindingsRunClean) {
 INSTANTIATE_TEST_SUITE_P(Fuzzers,
                          FuzzInputs,
                          ::testing::Values(Fuzzer{"image_fuzzer", ImageFuzzerInput},
+                                           Fuzzer{"elf_fuzzer", ElfFuzzerInput},
                                            Fuzzer{"key_script_fuzzer", KeyScriptFuzzerInput},
                                            Fuzzer{"key_decoder_fuzzer", KeyDecoderFuzzerInput},
+                                           Fuzzer{"painter_fuzzer", PainterFuzzerInput},
                                            Fuzzer{"viewer_fuzzer", ViewerFuzzerInput}),
                          [](const auto& p) { return std::string(p.param.name); });
 

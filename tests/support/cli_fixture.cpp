@@ -123,7 +123,8 @@ void CliTest::PackImage(const std::string& text,
                         const std::string& image,
                         const std::vector<std::string>& options) {
   Write("source.txt", text);
-  std::vector<std::string> arguments{"pack", "source.txt", "--image", "-o", image};
+  // Quiet: the tests that make images this way are not about the warnings.
+  std::vector<std::string> arguments{"pack", "source.txt", "--image", "--quiet", "-o", image};
   arguments.insert(arguments.end(), options.begin(), options.end());
   const Outcome packed = Run(arguments);
   ASSERT_EQ(packed.status, 0) << packed.err;

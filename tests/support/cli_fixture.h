@@ -48,7 +48,7 @@ class CliTest : public ::testing::Test {
   // Files in the test's folder other than the run's own.
   std::vector<std::string> Files() const;
 
-  // Packs a text into an image file in the folder.
+  // Packs a text into an image file in the folder, without the warnings.
   void PackImage(const std::string& text,
                  const std::string& image,
                  const std::vector<std::string>& options = {});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/terminal_screen.h"
+#include "terminal_model/terminal_screen.h"
 
 namespace foliant::testing {
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "cp437/cp437.h"
+#include "support/case_names.h"
 #include "support/test_support.h"
 #include "viewer/plain_text.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::PrintTo;
 
 struct PlainCase {
   const char* name;

@@ -80,46 +80,27 @@ INSTANTIATE_TEST_SUITE_P(CtrlAndAlt,
                            return name;
                          });
 
-struct CharacterCase {
-  char character;
-  uint8_t scan;
-};
-
-void PrintTo(const CharacterCase& c, std::ostream* out) {
-  *out << "'" << c.character << "'";
-}
-
-class PrintableKeyTest : public ::testing::TestWithParam<CharacterCase> {};
-
 // A single printable character is the US key that types it.
-TEST_P(PrintableKeyTest, CarriesItsCharacterAndUsScanCode) {
-  const CharacterCase& c = GetParam();
-  const KeyScript script = Parse(std::string(1, c.character));
-  ASSERT_EQ(script.groups.size(), 1u);
-  ASSERT_EQ(script.groups[0].keys.size(), 1u);
-  EXPECT_EQ(script.groups[0].keys[0], (platform::Key{static_cast<uint8_t>(c.character), c.scan}));
-}
-
 INSTANTIATE_TEST_SUITE_P(UsLayout,
-                         PrintableKeyTest,
-                         ::testing::Values(CharacterCase{'t', 0x14},
-                                           CharacterCase{'T', 0x14},
-                                           CharacterCase{'5', 0x06},
-                                           CharacterCase{'%', 0x06},
-                                           CharacterCase{'s', 0x1F},
-                                           CharacterCase{'S', 0x1F},
-                                           CharacterCase{'a', 0x1E},
-                                           CharacterCase{'z', 0x2C},
-                                           CharacterCase{'0', 0x0B},
-                                           CharacterCase{'~', 0x29},
-                                           CharacterCase{'/', 0x35},
-                                           CharacterCase{'?', 0x35},
-                                           CharacterCase{'{', 0x1A},
-                                           CharacterCase{'"', 0x28},
-                                           CharacterCase{'\\', 0x2B},
-                                           CharacterCase{'|', 0x2B},
-                                           CharacterCase{'=', 0x0D},
-                                           CharacterCase{'.', 0x34}),
+                         KeyItemTest,
+                         ::testing::Values(KeyCase{"t", 't', 0x14},
+                                           KeyCase{"T", 'T', 0x14},
+                                           KeyCase{"5", '5', 0x06},
+                                           KeyCase{"%", '%', 0x06},
+                                           KeyCase{"s", 's', 0x1F},
+                                           KeyCase{"S", 'S', 0x1F},
+                                           KeyCase{"a", 'a', 0x1E},
+                                           KeyCase{"z", 'z', 0x2C},
+                                           KeyCase{"0", '0', 0x0B},
+                                           KeyCase{"~", '~', 0x29},
+                                           KeyCase{"/", '/', 0x35},
+                                           KeyCase{"?", '?', 0x35},
+                                           KeyCase{"{", '{', 0x1A},
+                                           KeyCase{"\"", '"', 0x28},
+                                           KeyCase{"\\", '\\', 0x2B},
+                                           KeyCase{"|", '|', 0x2B},
+                                           KeyCase{"=", '=', 0x0D},
+                                           KeyCase{".", '.', 0x34}),
                          [](const auto& p) {
                            return "Code" + std::to_string(int(p.param.character));
                          });
@@ -209,126 +190,101 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TwoCharacters", "ab", "ab"}),
     CaseName());
 
-// A machine fed by a script, for the keyboard and clock rules.
-class HeadlessKeyboardTest : public ::testing::Test {
- protected:
-  void Start(std::string_view keys) {
-    host_ = std::make_unique<HeadlessHost>(Parse(keys), HeadlessOptions{});
-    machine_ = std::make_unique<platform::Machine>(*host_);
-  }
-  char Read() { return static_cast<char>(machine_->ReadKey().character); }
-  std::optional<char> Peek() {
-    const std::optional<platform::Key> key = machine_->PeekKey();
-    return key ? std::optional<char>(static_cast<char>(key->character)) : std::nullopt;
-  }
-  uint32_t Clock() { return machine_->ReadTickCount(); }
-
-  std::unique_ptr<HeadlessHost> host_;
-  std::unique_ptr<platform::Machine> machine_;
+// A machine fed by a script, and what the program then does and sees, step
+// by step, separated by spaces:
+//   R:a  a read returns 'a'               R:!  a read stops the run
+//   P:b  a key check sees 'b' waiting     P:-  a check finds no key   P:!  a check stops the run
+//   W:b  a wait for a key sees 'b'        T    a timed wait, every 8 ticks (mask FFF8h)
+//   F    the buffer is flushed            C:5  the tick count is 5
+struct KeyboardCase {
+  const char* name;
+  const char* script;
+  const char* steps;
 };
 
-TEST_F(HeadlessKeyboardTest, TypedAheadKeysAreWaitingTogether) {
-  Start("a b c");
-  EXPECT_EQ(Read(), 'a');
-  // The rest of the group is already in the buffer: a check sees it at once.
-  EXPECT_EQ(Peek(), 'b');
-  EXPECT_EQ(Read(), 'b');
-  EXPECT_EQ(Read(), 'c');
-  EXPECT_EQ(Clock(), 0u);
-}
-
-TEST_F(HeadlessKeyboardTest, AReadWaitsForHeldBackKeysAndMovesTheClock) {
-  Start("a wait:5 b wait:5 c");
-  EXPECT_EQ(Read(), 'a');
-  EXPECT_EQ(Peek(), std::nullopt);
-  EXPECT_EQ(Read(), 'b');
-  EXPECT_EQ(Clock(), 5u);
-  EXPECT_EQ(Peek(), std::nullopt);
-  EXPECT_EQ(Read(), 'c');
-  EXPECT_EQ(Clock(), 10u);
-}
-
-// The ticks of a wait count from the removal that emptied the buffer, not
-// from the arrival of the keys before it.
-TEST_F(HeadlessKeyboardTest, WaitCountsFromTheLastRemoval) {
-  Start("a b wait:3 c");
-  EXPECT_EQ(Read(), 'a');
-  machine_->WaitForTickChange(0xFFF8);
-  ASSERT_EQ(Clock(), 8u);
-  EXPECT_EQ(Read(), 'b');
-  EXPECT_EQ(Peek(), std::nullopt);
-  EXPECT_EQ(Read(), 'c');
-  EXPECT_EQ(Clock(), 11u);
-}
-
-TEST_F(HeadlessKeyboardTest, ACheckSeesAHeldBackKeyOnlyOnceItsTickHasCome) {
-  Start("a wait:10 b");
-  EXPECT_EQ(Read(), 'a');
-  EXPECT_EQ(Peek(), std::nullopt);
-  machine_->WaitForTickChange(0xFFF8);
-  EXPECT_EQ(Clock(), 8u);
-  EXPECT_EQ(Peek(), std::nullopt);
-  machine_->WaitForTickChange(0xFFF8);
-  EXPECT_EQ(Clock(), 16u);
-  EXPECT_EQ(Peek(), 'b');
-  EXPECT_EQ(Read(), 'b');
-  EXPECT_EQ(Clock(), 16u);
-}
-
-TEST_F(HeadlessKeyboardTest, WaitingForAWaitingKeyLeavesItInTheBuffer) {
-  Start("a wait:6 b");
-  EXPECT_EQ(Read(), 'a');
-  EXPECT_EQ(machine_->WaitForWaitingKey().character, 'b');
-  EXPECT_EQ(Clock(), 6u);
-  EXPECT_EQ(Peek(), 'b');
-  EXPECT_EQ(Read(), 'b');
-}
-
-TEST_F(HeadlessKeyboardTest, FlushRemovesTheTypedAheadKeysOnly) {
-  Start("a b c wait:2 d");
-  EXPECT_EQ(Read(), 'a');
-  machine_->FlushKeys();
-  EXPECT_EQ(Peek(), std::nullopt);
-  EXPECT_EQ(Read(), 'd');
-  EXPECT_EQ(Clock(), 2u);
-}
-
-TEST_F(HeadlessKeyboardTest, AKeyGroupLargerThanTheBufferArrivesWhole) {
-  const std::string keys = "str:" + std::string(100, 'x') + " y";
-  Start(keys);
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_EQ(Read(), 'x') << i;
+void RunStep(platform::Machine& machine, std::string_view step) {
+  const std::string_view what = step.size() > 2 ? step.substr(2) : "";
+  const auto character = [](const std::optional<platform::Key>& key) {
+    return key ? std::string(1, static_cast<char>(key->character)) : std::string("-");
+  };
+  switch (step[0]) {
+    case 'R':
+    case 'P': {
+      const auto look = [&machine, read = step[0] == 'R'] {
+        return read ? std::optional(machine.ReadKey()) : machine.PeekKey();
+      };
+      if (what == "!") {
+        EXPECT_THROW(look(), platform::HostStopped);
+      } else {
+        EXPECT_EQ(character(look()), what);
+      }
+      break;
+    }
+    case 'W':
+      EXPECT_EQ(character(machine.WaitForWaitingKey()), what);
+      break;
+    case 'T':
+      machine.WaitForTickChange(0xFFF8);
+      break;
+    case 'F':
+      machine.FlushKeys();
+      break;
+    case 'C':
+      EXPECT_EQ(std::to_string(machine.ReadTickCount()), what);
+      break;
+    default:
+      ADD_FAILURE() << "no such step: " << step;
   }
-  EXPECT_EQ(Read(), 'y');
-  EXPECT_EQ(Clock(), 0u);
 }
 
-TEST_F(HeadlessKeyboardTest, TheRunEndsAtAReadWhenNothingIsLeft) {
-  Start("a");
-  EXPECT_EQ(Read(), 'a');
-  EXPECT_THROW(machine_->ReadKey(), platform::HostStopped);
+class KeyboardRules : public ::testing::TestWithParam<KeyboardCase> {};
+
+TEST_P(KeyboardRules, StepsSeeTheKeysAndTicksOfTheScript) {
+  const KeyboardCase& c = GetParam();
+  HeadlessHost host(Parse(c.script), HeadlessOptions{});
+  platform::Machine machine(host);
+  std::string_view steps = c.steps;
+  for (int number = 1; !steps.empty(); ++number) {
+    const std::size_t end = std::min(steps.find(' '), steps.size());
+    const std::string_view step = steps.substr(0, end);
+    SCOPED_TRACE("step " + std::to_string(number) + ", " + std::string(step));
+    RunStep(machine, step);
+    steps.remove_prefix(std::min(end + 1, steps.size()));
+  }
 }
 
-TEST_F(HeadlessKeyboardTest, TheRunEndsAtACheckWhenNothingIsLeft) {
-  Start("");
-  EXPECT_THROW(machine_->PeekKey(), platform::HostStopped);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Scripts,
+    KeyboardRules,
+    ::testing::Values(
+        // The rest of a group is already in the buffer: a check sees it at once.
+        KeyboardCase{"TypedAheadKeysAreWaitingTogether", "a b c", "R:a P:b R:b R:c C:0"},
+        KeyboardCase{"AReadWaitsForHeldBackKeysAndMovesTheClock", "a wait:5 b wait:5 c",
+                     "R:a P:- R:b C:5 P:- R:c C:10"},
+        // The ticks of a wait count from the removal that emptied the buffer,
+        // not from the arrival of the keys before it.
+        KeyboardCase{"WaitCountsFromTheLastRemoval", "a b wait:3 c", "R:a T C:8 R:b P:- R:c C:11"},
+        KeyboardCase{"ACheckSeesAHeldBackKeyOnlyOnceItsTickHasCome", "a wait:10 b",
+                     "R:a P:- T C:8 P:- T C:16 P:b R:b C:16"},
+        KeyboardCase{"WaitingForAWaitingKeyLeavesItInTheBuffer", "a wait:6 b",
+                     "R:a W:b C:6 P:b R:b"},
+        KeyboardCase{"FlushRemovesTheTypedAheadKeysOnly", "a b c wait:2 d", "R:a F P:- R:d C:2"},
+        KeyboardCase{"TheRunEndsAtAReadWhenNothingIsLeft", "a", "R:a R:!"},
+        KeyboardCase{"TheRunEndsAtACheckWhenNothingIsLeft", "", "P:!"},
+        // Tick 8: the wait is not over; tick 16: it is.
+        KeyboardCase{"ATrailingWaitLetsItsTicksPassBeforeTheEnd", "a wait:12",
+                     "R:a P:- T P:- T P:!"},
+        KeyboardCase{"AReadAtATrailingWaitMovesTheClockThenEnds", "a wait:12", "R:a R:! C:12"}),
+    CaseName());
 
-TEST_F(HeadlessKeyboardTest, ATrailingWaitLetsItsTicksPassBeforeTheEnd) {
-  Start("a wait:12");
-  EXPECT_EQ(Read(), 'a');
-  EXPECT_EQ(Peek(), std::nullopt);
-  machine_->WaitForTickChange(0xFFF8);
-  EXPECT_EQ(Peek(), std::nullopt);  // tick 8: the wait is not over
-  machine_->WaitForTickChange(0xFFF8);
-  EXPECT_THROW(machine_->PeekKey(), platform::HostStopped);  // tick 16
-}
-
-TEST_F(HeadlessKeyboardTest, AReadAtATrailingWaitMovesTheClockThenEnds) {
-  Start("a wait:12");
-  EXPECT_EQ(Read(), 'a');
-  EXPECT_THROW(machine_->ReadKey(), platform::HostStopped);
-  EXPECT_EQ(Clock(), 12u);
+TEST(KeyboardRules, AKeyGroupLargerThanTheBufferArrivesWhole) {
+  HeadlessHost host(Parse("str:" + std::string(100, 'x') + " y"), HeadlessOptions{});
+  platform::Machine machine(host);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(machine.ReadKey().character, 'x') << i;
+  }
+  EXPECT_EQ(machine.ReadKey().character, 'y');
+  EXPECT_EQ(machine.ReadTickCount(), 0u);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "os/pc_clock.h"
-#include "support/terminal_screen.h"
 #include "support/tmux_session.h"
+#include "terminal_model/terminal_screen.h"
 
 namespace foliant::terminal {
 namespace {

@@ -10,7 +10,7 @@
 #include "cp437/cp437.h"
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_glyphs.h"
-#include "support/terminal_screen.h"
+#include "terminal_model/terminal_screen.h"
 
 namespace foliant::terminal {
 namespace {

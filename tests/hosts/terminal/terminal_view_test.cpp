@@ -38,6 +38,16 @@ TmuxViewerConfig Document(int rows, const std::string& term) {
 
 class TerminalView : public TmuxTest {};
 
+// Esc ends the program; what the headless machine shows after the same keys
+// is what the terminal keeps above the shell's prompt.
+HeadlessRun EndWithEsc(ViewerInTmux& viewer, const TmuxViewerConfig& document) {
+  viewer.Press("Escape", "Esc");
+  EXPECT_EQ(viewer.WaitForExit(), 0);
+  RunConfig run_config;
+  run_config.pack = document.pack;
+  return HeadlessRun(document.text, viewer.keys(), run_config);
+}
+
 // The keys of the main loop, one after another, each screen compared.
 void PressThroughTheMainKeys(ViewerInTmux& viewer,
                              terminal::ColourDepth depth,
@@ -64,13 +74,9 @@ TEST_F(TerminalView, TwentyFiveRows) {
   EXPECT_EQ(viewer.session().Display("#{cursor_y},#{cursor_x}"), "24,79");
   PressThroughTheMainKeys(viewer, terminal::ColourDepth::k256, 0, 25);
 
-  viewer.Press("Escape", "Esc");
-  ASSERT_EQ(viewer.WaitForExit(), 0);
   // The window and the title bar stay; row 24 is blanked in 17h, and the
   // prompt that follows it is in the terminal's own colours.
-  RunConfig run_config;
-  run_config.pack = Document(25, "").pack;
-  HeadlessRun final_screen(Document(25, "").text, viewer.keys(), run_config);
+  const HeadlessRun final_screen = EndWithEsc(viewer, Document(25, ""));
   ASSERT_TRUE(final_screen.outcome().ended);
   const TerminalScreen screen = viewer.session().Screen();
   EXPECT_EQ(
@@ -95,11 +101,7 @@ TEST_F(TerminalView, TwentyFourRows) {
       [&] { return viewer.session().Display("#{pane_title}") == "Terminal Test"; }));
   PressThroughTheMainKeys(viewer, terminal::ColourDepth::k256, 1, 24);
 
-  viewer.Press("Escape", "Esc");
-  ASSERT_EQ(viewer.WaitForExit(), 0);
-  RunConfig run_config;
-  run_config.pack = Document(24, "").pack;
-  HeadlessRun final_screen(Document(24, "").text, viewer.keys(), run_config);
+  const HeadlessRun final_screen = EndWithEsc(viewer, Document(24, ""));
   const TerminalScreen screen = viewer.session().Screen();
   EXPECT_EQ(
       CompareWithGrid(screen, final_screen.machine().Cells(), terminal::ColourDepth::k256, 1, 23),

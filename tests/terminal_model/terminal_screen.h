@@ -1,6 +1,6 @@
-// A small terminal for tests: it runs the bytes a program writes (cursor
-// moves, renditions, colours, UTF-8 text) or reads tmux's capture of a pane,
-// and compares what it shows with the machine's grid.
+// A small terminal for tests and fuzzers: it runs the bytes a program writes
+// (cursor moves, renditions, colours, UTF-8 text) or reads tmux's capture of
+// a pane, and compares what it shows with the machine's grid.
 #pragma once
 
 #include <span>

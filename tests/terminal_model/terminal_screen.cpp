@@ -1,4 +1,4 @@
-#include "support/terminal_screen.h"
+#include "terminal_model/terminal_screen.h"
 
 #include <algorithm>
 #include <cstdlib>
