@@ -89,7 +89,10 @@ class Tally {
 }  // namespace
 
 TerminalPainter::TerminalPainter(TerminalControls controls)
-    : controls_(std::move(controls)), renditions_(controls_), moves_(controls_) {
+    : controls_(std::move(controls)),
+      glyphs_(controls_.utf8, controls_.line_drawing),
+      renditions_(controls_),
+      moves_(controls_) {
   // The blanks of every background first, the default look's (no
   // background) at index 0; then each attribute's look once.
   for (int background = -1; background < 256; ++background) {
@@ -101,7 +104,7 @@ TerminalPainter::TerminalPainter(TerminalControls controls)
     plain_.push_back(1);
   }
   for (int code = 0; code < 256; ++code) {
-    glyphs_[static_cast<std::size_t>(code)] = cp437::Cp437Glyph(static_cast<uint8_t>(code));
+    code_glyphs_[static_cast<std::size_t>(code)] = cp437::Cp437Glyph(static_cast<uint8_t>(code));
   }
   for (int attribute = 0; attribute < 256; ++attribute) {
     const TerminalStyle style = StyleOf(static_cast<uint8_t>(attribute), controls_.depth);
@@ -162,7 +165,8 @@ void TerminalPainter::ForgetCursor() {
 }
 
 std::string TerminalPainter::RestoreBytes() const {
-  std::string bytes = controls_.reset_style;
+  // Output cut short inside the line-drawing set leaves it first.
+  std::string bytes = glyphs_.RestoreBytes() + controls_.reset_style;
   if (controls_.scroll_region) {
     bytes += controls_.scroll_region(0, std::max(terminal_rows_ - 1, 0));
   }
@@ -205,7 +209,7 @@ uint16_t TerminalPainter::Intern(const TerminalStyle& style) {
 // Hidden cells are blanks in the default look, which is what a cleared
 // terminal shows.
 TerminalPainter::Look TerminalPainter::LookOf(platform::Cell cell) const {
-  const char32_t glyph = glyphs_[cell.character];
+  const char32_t glyph = code_glyphs_[cell.character];
   if (hidden_attribute_[cell.attribute]) {
     return Look{};
   }
@@ -270,16 +274,16 @@ bool TerminalPainter::CanErase(int background) const {
           (controls_.erases_in_background && terminal_columns_ == platform::kColumns));
 }
 
-void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) {
+void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) const {
   if (glyph < 0x80) {
-    out.push_back(static_cast<char>(glyph));
+    out.push_back(static_cast<char>(glyph));  // ASCII is the same in every output
   } else {
-    cp437::AppendUtf8(out, glyph);
+    glyphs_.Append(glyph, out);
   }
 }
 
-std::size_t TerminalPainter::GlyphBytes(char32_t glyph) {
-  return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
+std::size_t TerminalPainter::GlyphBytes(char32_t glyph) const {
+  return glyph < 0x80 ? 1 : glyphs_.Bytes(glyph);
 }
 
 void TerminalPainter::SetStyle(State& state, const TerminalStyle& style, std::string& out) const {

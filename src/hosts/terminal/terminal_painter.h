@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_controls.h"
+#include "hosts/terminal/terminal_glyphs.h"
 #include "hosts/terminal/terminal_moves.h"
 #include "hosts/terminal/terminal_renditions.h"
 #include "hosts/terminal/terminal_scroll.h"
@@ -137,8 +138,8 @@ class TerminalPainter {
   bool CanErase(int background) const;
 
   // The glyph output: how a cell's character becomes bytes, in one place.
-  static void AppendGlyph(char32_t glyph, std::string& out);
-  static std::size_t GlyphBytes(char32_t glyph);
+  void AppendGlyph(char32_t glyph, std::string& out) const;
+  std::size_t GlyphBytes(char32_t glyph) const;
 
   void Clear(State& state, std::string& out) const;
   void SetStyle(State& state, const TerminalStyle& style, std::string& out) const;
@@ -182,8 +183,9 @@ class TerminalPainter {
   std::array<uint16_t, 256> attribute_look_{};
   std::array<uint16_t, 256> attribute_blank_{};
   std::array<bool, 256> hidden_attribute_{};
-  std::array<char32_t, 256> glyphs_{};            // each character code's glyph
+  std::array<char32_t, 256> code_glyphs_{};       // each character code's glyph
   std::array<uint16_t, 257> background_blank_{};  // by background + 1
+  GlyphOutput glyphs_;
   RenditionChanges renditions_;
   CursorMoves moves_;
   ScrollWays ways_ = ScrollWays::kNone;
