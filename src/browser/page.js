@@ -447,6 +447,12 @@
     }
   }, true);
 
+  // Alt pressed and let go on its own opens the menu bar of some browsers
+  // (Firefox); the page has Alt for the document's Alt keys.
+  window.addEventListener('keyup', (event) => {
+    if (viewer && event.key === 'Alt') event.preventDefault();
+  }, true);
+
   canvas.addEventListener('pointerdown', () => {
     canvas.focus();
     if (viewer && phase === 'ended') {
