@@ -14,4 +14,10 @@ apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends \
   tmux python3 dosbox \
   clang-format-16 clang-tidy-16 \
   clang clang-14 libclang-rt-14-dev \
-  cups cups-client cups-bsd printer-driver-cups-pdf
+  cups cups-client cups-bsd printer-driver-cups-pdf \
+  emscripten chromium fonts-dejavu-core
+# The web page's tests drive Chromium with puppeteer-core from npm
+# (tools/test.sh installs it with npm ci); Node.js comes with emscripten.
+if ! command -v npm > /dev/null; then
+  apt-get install -y --no-install-recommends npm
+fi

@@ -10,12 +10,21 @@ jobs=$(nproc)
 bash tools/check-format.sh
 bash tools/check-tidy.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON
+# The web page's tests: puppeteer-core as the lock file pins it (it never
+# downloads a browser; the tests use Debian's Chromium).
+web_tests=tests/hosts/web
+if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-lock"; then
+  npm ci --prefix "$web_tests" --no-audit --no-fund
+  cp "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-lock"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON -DFOLIANT_WEB=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 bash tools/test-package.sh build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \
+  -DFOLIANT_WEB=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 

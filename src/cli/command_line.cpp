@@ -19,8 +19,8 @@ namespace foliant::cli {
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
-constexpr const CommandSpec* kCommands[] = {&kViewCommand, &kPackCommand, &kCheckCommand,
-                                            &kUnpackCommand, &kShotCommand};
+constexpr const CommandSpec* kCommands[] = {&kViewCommand,   &kPackCommand, &kCheckCommand,
+                                            &kUnpackCommand, &kShotCommand, &kHtmlCommand};
 
 // The help after the usage lines.
 constexpr const char* kHelpDetails = R"(

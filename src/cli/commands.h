@@ -36,6 +36,7 @@ std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
 
 // The commands, each described by its command line (cli/arguments.h).
 extern const CommandSpec kCheckCommand;
+extern const CommandSpec kHtmlCommand;
 extern const CommandSpec kPackCommand;
 extern const CommandSpec kShotCommand;
 extern const CommandSpec kUnpackCommand;
@@ -53,6 +54,16 @@ int ShowOnTerminal(const document::DocumentImage& document,
 // The files a write-out never replaces: the image file, when there is one,
 // and the running program.
 std::vector<os::KeptFile> KeptFiles(const std::string& image_path);
+
+// Whether this build carries the web page's viewer.
+bool HasWebViewer();
+
+// Writes an image file's document as one self-contained web page; without
+// the web page's viewer, says so and fails.
+// `inputs` are the files it was made from, which it never replaces.
+int WriteWebPage(std::span<const uint8_t> image_file,
+                 const std::string& out_path,
+                 std::span<const FileIdentity> inputs);
 
 // The built-in guide as an image file's bytes.
 std::vector<uint8_t> GuideImageFile();

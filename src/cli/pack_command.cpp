@@ -27,6 +27,7 @@ using document::Severity;
 constexpr OptionSpec kPackOptions[] = {
     {"output", 'o', Takes::kValue, "OUT", Required::kYes},
     {"image", 0, Takes::kNothing, "", Required::kNo},
+    {"html", 0, Takes::kNothing, "", Required::kNo},
     {"title", 0, Takes::kValue, "TEXT", Required::kNo},
     {"colour", 0, Takes::kValue, "HH", Required::kNo},
     {"notice", 0, Takes::kValue, "FILE", Required::kNo},
@@ -221,6 +222,9 @@ std::string Warnings(std::size_t count) {
 
 int RunPack(const ParsedArguments& arguments) {
   const std::string out_path = *arguments.Value("output");
+  if (arguments.Has("image") && arguments.Has("html")) {
+    return Fail("pack: --image and --html write different files; give one of them");
+  }
   std::optional<Prepared> prepared = Prepare("pack", arguments);
   if (!prepared) {
     return kUsageError;
@@ -237,6 +241,9 @@ int RunPack(const ParsedArguments& arguments) {
   }
   if (!arguments.Has("quiet")) {
     Report(stderr, prepared->text_name, told, "warning");
+  }
+  if (arguments.Has("html")) {
+    return WriteWebPage(prepared->image_file, out_path, prepared->inputs);
   }
   std::vector<uint8_t> output = std::move(prepared->image_file);
   FileMode mode = FileMode::kPlain;

@@ -97,6 +97,19 @@ void AppendCp437AsUtf8(std::string& out, uint8_t code) {
   AppendUtf8(out, Cp437Glyph(code));
 }
 
+std::string PrintableUtf8(std::span<const uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const uint8_t byte : bytes) {
+    if (byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f') {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      AppendCp437AsUtf8(text, byte);
+    }
+  }
+  return text;
+}
+
 // Overlong forms, surrogates and code points beyond 10FFFFh are not UTF-8.
 std::optional<Utf8Character> DecodeUtf8(std::span<const uint8_t> text, std::size_t at) {
   if (at >= text.size()) {

@@ -33,6 +33,11 @@ std::optional<uint8_t> Cp437TextCodeOf(char32_t code_point);
 void AppendUtf8(std::string& out, char32_t code_point);
 void AppendCp437AsUtf8(std::string& out, uint8_t code);
 
+// A text for a printer that reads UTF-8: each byte as the glyph the screen
+// shows for it, except the controls a printer acts on in plain text (CR, LF,
+// tab and form feed), which stay controls.
+std::string PrintableUtf8(std::span<const uint8_t> bytes);
+
 struct Utf8Character {
   char32_t code_point;
   std::size_t length;  // bytes, 1 to 4

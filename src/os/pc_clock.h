@@ -1,26 +1,23 @@
-// The PC's time-of-day count: ticks of the timer at 1193182/65536 a second
-// since midnight, 1800B0h of them a day.
+// The PC's time-of-day count read from the system's local time of day (the
+// arithmetic of the count is the machine's, in platform/pc_time.h).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/machine_types.h"
+#include "platform/pc_time.h"
 
 namespace foliant::os {
 
-inline constexpr int64_t kMicrosecondsPerDay = 86'400'000'000;
+using platform::kMicrosecondsPerDay;
 using platform::kTicksPerDay;
+using platform::MicrosecondsAtTick;
+using platform::TicksAt;
 
-// The tick count at a time of day.
-uint32_t TicksAt(int64_t microseconds_since_midnight);
 // The local time of day now, in microseconds since midnight.
 int64_t MicrosecondsSinceLocalMidnight();
 // The tick count now.
 inline uint32_t TicksNow() {
   return TicksAt(MicrosecondsSinceLocalMidnight());
 }
-// The first time of day at which the count reaches a tick; midnight (the end
-// of the day) for a count the day never reaches.
-int64_t MicrosecondsAtTick(uint32_t tick);
 
 }  // namespace foliant::os

@@ -145,19 +145,9 @@ SpoolerSettings SpoolerSettings::FromEnvironment(const std::vector<std::string>&
 }
 
 // The spooler's text filters read UTF-8, so each byte goes as the glyph the
-// screen shows for it. The controls a printer acts on in plain text (CR, LF,
-// tab and form feed) stay controls.
+// screen shows for it.
 std::string PrintableText(std::span<const uint8_t> bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (const uint8_t byte : bytes) {
-    if (byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f') {
-      text.push_back(static_cast<char>(byte));
-    } else {
-      cp437::AppendCp437AsUtf8(text, byte);
-    }
-  }
-  return text;
+  return cp437::PrintableUtf8(bytes);
 }
 
 std::vector<std::string> SpoolerArguments(const SpoolerSettings& settings, int port) {

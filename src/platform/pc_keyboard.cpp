@@ -69,6 +69,26 @@ constexpr std::array<NamedKeyRow, 25> kNamedKeys{{
 static_assert(std::ranges::none_of(kNamedKeys,
                                    [](const NamedKeyRow& row) { return row.name.empty(); }));
 
+// Scan codes that the PC gives for F1-F10 with Shift, Ctrl and Alt.
+constexpr uint8_t kShiftF1 = 0x54;
+constexpr uint8_t kCtrlF1 = 0x5E;
+constexpr uint8_t kAltF1 = 0x68;
+
+// The grey keys that keep their meaning with Shift, and what Ctrl makes of
+// them (0: a key of the enhanced keyboard only, which the firmware's plain
+// read does not report).
+struct NavigationKey {
+  uint8_t scan;
+  uint8_t ctrl_scan;
+};
+// clang-format off
+constexpr std::array<NavigationKey, 10> kNavigationKeys{{
+    {scan::kUp, 0x00},     {scan::kDown, 0x00},   {scan::kLeft, 0x73},   {scan::kRight, 0x74},
+    {scan::kHome, 0x77},   {scan::kEnd, 0x75},    {scan::kPgUp, 0x84},   {scan::kPgDn, 0x76},
+    {scan::kInsert, 0x00}, {scan::kDelete, 0x00},
+}};
+// clang-format on
+
 std::optional<uint8_t> LetterScan(char letter) {
   if (!std::isalpha(static_cast<unsigned char>(letter))) {
     return std::nullopt;
@@ -120,6 +140,49 @@ std::optional<Key> NamedKey(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<Key> ModifiedKey(Key base, Modifiers modifiers) {
+  if (!modifiers.shift && !modifiers.ctrl && !modifiers.alt) {
+    return base;
+  }
+  if (base.character == 0 && base.scan >= scan::kF1 && base.scan <= scan::kF10) {
+    const uint8_t first = modifiers.alt ? kAltF1 : modifiers.ctrl ? kCtrlF1 : kShiftF1;
+    return Key{0x00, static_cast<uint8_t>(first + base.scan - scan::kF1)};
+  }
+  for (const NavigationKey& navigation : kNavigationKeys) {
+    if (base.character != 0 || navigation.scan != base.scan) {
+      continue;
+    }
+    if (modifiers.alt) {
+      return std::nullopt;
+    }
+    if (modifiers.ctrl) {
+      return navigation.ctrl_scan != 0 ? std::optional<Key>(Key{0x00, navigation.ctrl_scan})
+                                       : std::nullopt;
+    }
+    return base;
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> AltCharacterKey(char character) {
+  if (std::optional<Key> letter = AltKey(character)) {
+    return letter;
+  }
+  if (character >= '1' && character <= '9') {
+    return Key{0x00, static_cast<uint8_t>(0x78 + character - '1')};
+  }
+  switch (character) {
+    case '0':
+      return Key{0x00, 0x81};
+    case '-':
+      return Key{0x00, 0x82};
+    case '=':
+      return Key{0x00, 0x83};
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace foliant::platform

@@ -20,4 +20,20 @@ std::optional<Key> AltKey(char letter);
 // Ins Del F1 ... F10.
 std::optional<Key> NamedKey(std::string_view name);
 
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// A function key (F1-F10) or a grey key (the cursor keys, Home, End, PgUp,
+// PgDn, Insert, Delete) held with Shift, Ctrl or Alt, as the PC gives it. As
+// on the PC, Alt counts before Ctrl and Ctrl before Shift; a combination the
+// PC has no key for gives nothing, and so does a modifier on any other key.
+std::optional<Key> ModifiedKey(Key base, Modifiers modifiers);
+
+// Alt with a printable key: the letters and the digit row (1-9, 0, - and =),
+// as the PC gives them.
+std::optional<Key> AltCharacterKey(char character);
+
 }  // namespace foliant::platform

@@ -168,6 +168,31 @@ class JsonReader {
   std::size_t at_ = 0;
 };
 
+#ifdef FOLIANT_WEB_VIEWER
+std::string Base64Of(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t group = 0;
+  int bits = 0;
+  for (const char c : bytes) {
+    group = (group << 8) | static_cast<unsigned char>(c);
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(kDigits[(group >> bits) & 0x3F]);
+    }
+  }
+  if (bits > 0) {
+    out.push_back(kDigits[(group << (6 - bits)) & 0x3F]);
+  }
+  while (out.size() % 4 != 0) {
+    out.push_back('=');
+  }
+  return out;
+}
+#endif
+
 std::string Shot(const std::string& text,
                  std::string_view keys,
                  headless::DumpFormat format,
@@ -397,11 +422,12 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
   } commands[] = {
       {"view", {"--allow-commands"}},
       {"pack",
-       {"-o OUT", "--image", "--title TEXT", "--colour HH", "--notice FILE", "--cp437", "--tabs N",
-        "--quiet", "--strict"}},
+       {"-o OUT", "--image", "--html", "--title TEXT", "--colour HH", "--notice FILE", "--cp437",
+        "--tabs N", "--quiet", "--strict"}},
       {"check", {"[-o OUT]", "--title TEXT", "--cp437", "--tabs N", "--quiet", "--strict"}},
       {"unpack", {"-o TEXT", "--utf8"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
+      {"html", {"-o OUT.html"}},
   };
   for (const auto& c : commands) {
     const std::string err = Run({c.command}).err;
@@ -540,6 +566,36 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PackUnwritableOutput", {"pack", "text.txt", "-o", "nodir/out"}, {"nodir/out"}}),
     CaseName());
 
+// The html command and pack --html: what they refuse depends on whether this
+// build has the web page's viewer.
+const ErrorCase kHtmlErrorCases[] = {
+    ErrorCase{"PackImageAndHtml",
+              {"pack", "text.txt", "--image", "--html", "-o", "out"},
+              {"--image", "--html"}},
+    ErrorCase{"HtmlNoOutput", {"html", "good.img"}, {"-o"}},
+    ErrorCase{"HtmlNoImage", {"html", "-o", "page.html"}, {"IMAGE"}},
+#ifdef FOLIANT_WEB_VIEWER
+    ErrorCase{"HtmlMissingImage", {"html", "missing.img", "-o", "page.html"}, {"missing.img"}},
+    ErrorCase{"HtmlNotAnImage", {"html", "text.txt", "-o", "page.html"}, {"text.txt"}},
+    ErrorCase{"HtmlBadImage", {"html", "badtable.img", "-o", "page.html"}, {"badtable.img"}},
+    ErrorCase{"HtmlUnwritableOutput",
+              {"html", "good.img", "-o", "nodir/page.html"},
+              {"nodir/page.html"}},
+    ErrorCase{"HtmlOverItsImage", {"html", "good.img", "-o", "good.img"}, {"good.img"}},
+    ErrorCase{"PackHtmlTooLarge", {"pack", "big.txt", "--html", "-o", "out"}, {"big.txt"}},
+#else
+    ErrorCase{"HtmlWithoutWebViewer", {"html", "good.img", "-o", "page.html"}, {"web viewer"}},
+    ErrorCase{"PackHtmlWithoutWebViewer",
+              {"pack", "text.txt", "--html", "-o", "page.html"},
+              {"web viewer"}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Html,
+                         CliErrorTest,
+                         ::testing::ValuesIn(kHtmlErrorCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(CliTest, PackRefusesTooLargeStandardInputByName) {
   const Outcome outcome = Run({"pack", "-", "--image", "-o", "out"}, std::string(60000, 'x'));
   EXPECT_EQ(outcome.status, 2);
@@ -608,6 +664,39 @@ TEST_F(CliTest, WriteErrorsOnStandardOutputAreReported) {
     }
   }
 }
+
+#ifdef FOLIANT_WEB_VIEWER
+// A document's page holds the image file and the title, names nothing to
+// fetch, and is the same made from the text, from the image or from a bound
+// executable.
+TEST_F(CliTest, HtmlWritesOneSelfContainedPage) {
+  Write("doc.txt", "First line\n~4Ered\n");
+  ASSERT_EQ(Run({"pack", "doc.txt", "--image", "-o", "doc.img", "--title", "A <Title>"}).status, 0);
+  ASSERT_EQ(Run({"pack", "doc.txt", "-o", "doc.exe", "--title", "A <Title>"}).status, 0);
+  const Outcome from_text =
+      Run({"pack", "doc.txt", "--html", "-o", "text.html", "--title", "A <Title>"});
+  EXPECT_EQ(from_text.status, 0) << from_text.err;
+  EXPECT_EQ(from_text.err, "");
+  const Outcome from_image = Run({"html", "doc.img", "-o", "image.html"});
+  EXPECT_EQ(from_image.status, 0) << from_image.err;
+  const Outcome from_executable = Run({"html", "doc.exe", "-o", "exe.html"});
+  EXPECT_EQ(from_executable.status, 0) << from_executable.err;
+
+  const std::string page = Read("image.html");
+  EXPECT_EQ(Read("text.html"), page);
+  EXPECT_EQ(Read("exe.html"), page);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<title>A &lt;Title&gt;</title>"), std::string::npos);
+  const std::string image = Read("doc.img");
+  EXPECT_NE(page.find(">" + Base64Of(image) + "<"), std::string::npos);
+  EXPECT_EQ(page.find("@@"), std::string::npos);
+  EXPECT_EQ(page.find("http:"), std::string::npos);
+  EXPECT_EQ(page.find("https:"), std::string::npos);
+  EXPECT_EQ(page.find("src="), std::string::npos);
+  EXPECT_GT(CodePoints(page), 0);  // well-formed UTF-8
+  EXPECT_LT(page.size(), 400'000u);
+}
+#endif
 
 }  // namespace
 }  // namespace foliant::testing

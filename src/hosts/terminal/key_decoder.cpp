@@ -33,26 +33,6 @@ constexpr platform::Key kDeleteKey{0x00, platform::scan::kDelete};
 
 using platform::FunctionKey;
 
-// Scan codes that the PC gives for F1-F10 with Shift, Ctrl and Alt.
-constexpr uint8_t kShiftF1 = 0x54;
-constexpr uint8_t kCtrlF1 = 0x5E;
-constexpr uint8_t kAltF1 = 0x68;
-
-// The grey keys that keep their meaning with Shift, and what Ctrl makes of
-// them (0: a key of the enhanced keyboard only, which the firmware's plain
-// read does not report).
-struct NavigationKey {
-  uint8_t scan;
-  uint8_t ctrl_scan;
-};
-// clang-format off
-constexpr std::array<NavigationKey, 10> kNavigationKeys{{
-    {platform::scan::kUp, 0x00},   {platform::scan::kDown, 0x00},   {platform::scan::kLeft, 0x73},   {platform::scan::kRight, 0x74},
-    {platform::scan::kHome, 0x77}, {platform::scan::kEnd, 0x75},    {platform::scan::kPgUp, 0x84},   {platform::scan::kPgDn, 0x76},
-    {platform::scan::kInsert, 0x00}, {platform::scan::kDelete, 0x00},
-}};
-// clang-format on
-
 // A key told by the final byte of a sequence.
 struct FinalLetterKey {
   char final_byte;
@@ -119,41 +99,14 @@ std::optional<platform::Key> KeyOfLetter(std::span<const FinalLetterKey> table, 
   return std::nullopt;
 }
 
-bool IsFunctionKey(platform::Key key) {
-  return key.scan >= platform::scan::kF1 && key.scan <= platform::scan::kF10;
-}
-
 // A key with the modifier parameter of an xterm sequence (2 Shift, 3 Alt,
-// 5 Ctrl and their sums plus one). As on the PC, Alt counts before Ctrl and
-// Ctrl before Shift; a combination the PC has no key for gives nothing.
+// 5 Ctrl and their sums plus one); Meta alone is no PC key.
 std::optional<platform::Key> WithModifier(platform::Key base, int parameter) {
   const int bits = parameter > 1 ? parameter - 1 : 0;
-  const bool shift = (bits & 1) != 0;
-  const bool alt = (bits & 2) != 0;
-  const bool ctrl = (bits & 4) != 0;
-  if (bits == 0) {
-    return base;
+  if (bits != 0 && (bits & 7) == 0) {
+    return std::nullopt;
   }
-  if (IsFunctionKey(base)) {
-    const int number = base.scan - platform::scan::kF1;
-    const uint8_t first = alt ? kAltF1 : ctrl ? kCtrlF1 : kShiftF1;
-    return platform::Key{0x00, static_cast<uint8_t>(first + number)};
-  }
-  for (const NavigationKey& navigation : kNavigationKeys) {
-    if (base.character != 0 || navigation.scan != base.scan) {
-      continue;
-    }
-    if (alt) {
-      return std::nullopt;
-    }
-    if (ctrl) {
-      return navigation.ctrl_scan != 0
-                 ? std::optional<platform::Key>(platform::Key{0x00, navigation.ctrl_scan})
-                 : std::nullopt;
-    }
-    return shift ? std::optional<platform::Key>(base) : std::nullopt;
-  }
-  return std::nullopt;
+  return platform::ModifiedKey(base, {(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0});
 }
 
 // ESC [ n ~ (the editing keys and the function keys of VT220 and its heirs).
@@ -219,26 +172,6 @@ std::optional<platform::Key> WheelKey(int button) {
       return kUpKey;
     case 65:
       return kDownKey;
-    default:
-      return std::nullopt;
-  }
-}
-
-// Alt with a printable key: the letters and the digit row, as the PC gives them.
-std::optional<platform::Key> AltCharacterKey(uint8_t byte) {
-  if (std::optional<platform::Key> letter = platform::AltKey(static_cast<char>(byte))) {
-    return letter;
-  }
-  if (byte >= '1' && byte <= '9') {
-    return platform::Key{0x00, static_cast<uint8_t>(0x78 + byte - '1')};
-  }
-  switch (byte) {
-    case '0':
-      return platform::Key{0x00, 0x81};
-    case '-':
-      return platform::Key{0x00, 0x82};
-    case '=':
-      return platform::Key{0x00, 0x83};
     default:
       return std::nullopt;
   }
@@ -514,7 +447,8 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out
     return DecodeControlSequence(bytes, timed_out);
   }
   if (second >= 0x20 && second <= 0x7E) {
-    return {true, 2, AltCharacterKey(second)};  // Alt sends Esc before the key
+    return {true, 2,
+            platform::AltCharacterKey(static_cast<char>(second))};  // Alt sends Esc before the key
   }
   if (second >= 0x80) {
     return {true, 1, std::nullopt};  // Alt with a character beyond ASCII: the character alone

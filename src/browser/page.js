@@ -1,0 +1,558 @@
+// The page's script: it starts the viewer (compiled to WebAssembly, in the
+// page), draws its 80 x 25 screen on the canvas, turns key events into the
+// viewer's keys, and does what the viewer asks of the browser: wait, beep,
+// offer a file, print. Nothing here is fetched: the program and the document
+// are in the page.
+(function () {
+  'use strict';
+
+  const kColumns = 80;
+  const kRows = 25;
+  const kCells = kColumns * kRows;
+  // The glyphs are drawn on a grid of 9 x 16 points per cell, as the VGA's
+  // text mode draws them; the cell keeps that shape at every size.
+  const kGridWidth = 9;
+  const kGridHeight = 16;
+  const kBlinkMs = 267;  // half a period of the VGA's blink, about 1.9 a second
+  const kWheelStep = 50; // pixels of wheel movement per line
+  const kModifierShift = 1;
+  const kModifierCtrl = 2;
+  const kModifierAlt = 4;
+  const kModifierMeta = 8;
+
+  // A test sets window.foliantTest before the page's scripts run: the clock
+  // then moves only when the test says, and with deferStart the document
+  // starts when the test has typed the keys that are typed ahead.
+  const testing = typeof window.foliantTest === 'object' && window.foliantTest !== null;
+  const deferStart = testing && window.foliantTest.deferStart === true;
+  const canvas = document.getElementById('screen');
+  const cursorBox = document.getElementById('cursor');
+  const note = document.getElementById('note');
+  const printArea = document.getElementById('print');
+  const context = canvas.getContext('2d', { alpha: false });
+
+  let viewer = null;
+  const glyphs = new Uint32Array(256);
+  const palette = [];
+  const screen = new Uint8Array(kCells * 2).fill(0);
+  const drawn = new Int32Array(kCells).fill(-1);
+  let cursor = [0, 0];
+  let firstScreenMs = null;
+  let outcome = { ended: false, exitCode: null };
+  let phase = 'loading';  // then 'running', 'ended' or 'stopped'
+  // When each step of the start was done, in milliseconds of the page's time.
+  const timings = {};
+
+  // --- Waiting: the viewer's one wait, and what ends it --------------------
+
+  let resume = null;  // the viewer's wakeUp while it waits
+  let timer = 0;
+
+  function suspend(milliseconds, wakeUp) {
+    resume = wakeUp;
+    if (milliseconds >= 0) {
+      timer = setTimeout(wake, milliseconds);
+    }
+  }
+
+  function wake() {
+    if (timer) {
+      clearTimeout(timer);
+      timer = 0;
+    }
+    const wakeUp = resume;
+    resume = null;
+    if (wakeUp) {
+      wakeUp();
+    }
+  }
+
+  function microseconds() {
+    const now = new Date();
+    const seconds = (now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds();
+    return seconds * 1e6 + now.getMilliseconds() * 1000;
+  }
+
+  // --- Glyphs ----------------------------------------------------------------
+
+  // The box-drawing characters B3h-DAh by their arms (up, down, left, right;
+  // 0 none, 1 single, 2 double), drawn to the cell's edges so that rows and
+  // columns of them join.
+  const kBoxArms = ('1100 1110 1120 2210 0210 0120 2220 2200 0220 2020 2010 1020 0110 1001 ' +
+                    '1011 0111 1101 0011 1111 1102 2201 2002 0202 2022 0222 2202 0022 2222 ' +
+                    '1022 2011 0122 0211 2001 1002 0102 0201 2211 1122 1010 0101').split(' ');
+  const kSingleColumn = 4;
+  const kSingleRow = 8;
+  const kDoubleColumns = [2, 6];
+  const kDoubleRows = [6, 10];
+
+  // The points of a box-drawing glyph on the 9 x 16 grid: a double line is
+  // the outline of a band (so corners and crossings of double lines come out
+  // as the PC draws them), a single line runs to the middle and stops at a
+  // band it meets unless it goes on through the other side.
+  function boxPoints(arms) {
+    const [up, down, left, right] = arms.split('').map(Number);
+    const band = new Uint8Array(kGridWidth * kGridHeight);
+    const inBand = (x, y) => band[y * kGridWidth + x] === 1;
+    const fill = (x0, x1, y0, y1) => {
+      for (let y = y0; y <= y1; ++y) {
+        for (let x = x0; x <= x1; ++x) {
+          band[y * kGridWidth + x] = 1;
+        }
+      }
+    };
+    const verticalDouble = up === 2 || down === 2;
+    const horizontalDouble = left === 2 || right === 2;
+    const [top, bottom] = kDoubleRows;
+    const [leftColumn, rightColumn] = kDoubleColumns;
+    if (up === 2) fill(leftColumn, rightColumn, 0, horizontalDouble ? bottom : kSingleRow);
+    if (down === 2) fill(leftColumn, rightColumn, horizontalDouble ? top : kSingleRow, kGridHeight - 1);
+    if (left === 2) fill(0, verticalDouble ? rightColumn : kSingleColumn, top, bottom);
+    if (right === 2) fill(verticalDouble ? leftColumn : kSingleColumn, kGridWidth - 1, top, bottom);
+    // A point of a band is drawn where the band ends beside it; beyond the
+    // cell's edge the band goes on, into the next cell.
+    const points = new Uint8Array(kGridWidth * kGridHeight);
+    for (let y = 0; y < kGridHeight; ++y) {
+      for (let x = 0; x < kGridWidth; ++x) {
+        if (!inBand(x, y)) continue;
+        let edge = false;
+        for (let dy = -1; dy <= 1 && !edge; ++dy) {
+          for (let dx = -1; dx <= 1 && !edge; ++dx) {
+            const nx = x + dx;
+            const ny = y + dy;
+            const outside = nx < 0 || ny < 0 || nx >= kGridWidth || ny >= kGridHeight;
+            edge = !outside && !inBand(nx, ny);
+          }
+        }
+        if (edge) points[y * kGridWidth + x] = 1;
+      }
+    }
+    const inside = (x, y) => inBand(x, y) && points[y * kGridWidth + x] === 0;
+    const line = (horizontal, from, to, through) => {
+      for (let at = from; at <= to; ++at) {
+        const x = horizontal ? at : kSingleColumn;
+        const y = horizontal ? kSingleRow : at;
+        if (through || !inside(x, y)) points[y * kGridWidth + x] = 1;
+      }
+    };
+    if (up === 1) line(false, 0, kSingleRow, down === 1);
+    if (down === 1) line(false, kSingleRow, kGridHeight - 1, up === 1);
+    if (left === 1) line(true, 0, kSingleColumn, right === 1);
+    if (right === 1) line(true, kSingleColumn, kGridWidth - 1, left === 1);
+    return points;
+  }
+
+  // Shades B0h-B2h and blocks DBh-DFh, point by point on the grid.
+  function blockPoint(code, x, y) {
+    switch (code) {
+      case 0xB0: return x % 2 === 0 && y % 2 === 0;
+      case 0xB1: return (x + y) % 2 === 0;
+      case 0xB2: return !(x % 2 === 0 && y % 2 === 0);
+      case 0xDB: return true;
+      case 0xDC: return y >= kGridHeight / 2;
+      case 0xDD: return x < 4;
+      case 0xDE: return x >= 4;
+      case 0xDF: return y < kGridHeight / 2;
+      default: return false;
+    }
+  }
+
+  function drawGrid(target, x0, y0, width, height, isSet) {
+    const xs = [];
+    const ys = [];
+    for (let x = 0; x <= kGridWidth; ++x) xs.push(x0 + Math.floor(x * width / kGridWidth));
+    for (let y = 0; y <= kGridHeight; ++y) ys.push(y0 + Math.floor(y * height / kGridHeight));
+    for (let y = 0; y < kGridHeight; ++y) {
+      for (let x = 0; x < kGridWidth; ++x) {
+        if (isSet(x, y)) target.fillRect(xs[x], ys[y], xs[x + 1] - xs[x], ys[y + 1] - ys[y]);
+      }
+    }
+  }
+
+  // Symbols that some systems draw as coloured pictures unless asked for text.
+  function glyphText(codePoint) {
+    const text = String.fromCodePoint(codePoint);
+    const symbol = codePoint === 0x203C || (codePoint >= 0x2190 && codePoint <= 0x27BF);
+    return symbol ? text + '\uFE0E' : text;
+  }
+
+  let cellWidth = 9;
+  let cellHeight = 16;
+  let font = '';
+  let squeeze = 1;
+  let sheets = [];
+
+  // The font as large as the cell takes it: its advance the cell's width,
+  // within the cell's height.
+  function chooseFont() {
+    const family = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
+    const probe = document.createElement('canvas').getContext('2d');
+    probe.font = '100px ' + family;
+    const advance = probe.measureText('M').width / 100;
+    const fontSize = Math.max(6, Math.floor(Math.min(cellWidth / advance, cellHeight * 0.95)));
+    font = fontSize + 'px ' + family;
+    probe.font = font;
+    squeeze = Math.min(1, cellWidth / probe.measureText('M').width);
+    sheets = [];
+  }
+
+  // One glyph in one colour at its place on that colour's sheet.
+  function drawGlyph(target, code) {
+    const x0 = (code % 16) * cellWidth;
+    const y0 = Math.floor(code / 16) * cellHeight;
+    if (code >= 0xB3 && code <= 0xDA) {
+      const points = boxPoints(kBoxArms[code - 0xB3]);
+      drawGrid(target, x0, y0, cellWidth, cellHeight, (x, y) => points[y * kGridWidth + x] === 1);
+    } else if ((code >= 0xB0 && code <= 0xB2) || (code >= 0xDB && code <= 0xDF)) {
+      drawGrid(target, x0, y0, cellWidth, cellHeight, (x, y) => blockPoint(code, x, y));
+    } else if (!isBlank(code)) {
+      target.save();
+      target.beginPath();
+      target.rect(x0, y0, cellWidth, cellHeight);
+      target.clip();
+      target.translate(x0 + cellWidth / 2, y0 + Math.round(cellHeight * 0.77));
+      target.scale(squeeze, 1);
+      target.fillText(glyphText(glyphs[code]), 0, 0);
+      target.restore();
+    }
+  }
+
+  // The sheet of glyphs in a colour, each drawn when first shown in it.
+  function glyphSheet(colour, code) {
+    if (!sheets[colour]) {
+      const canvasOfSheet = document.createElement('canvas');
+      canvasOfSheet.width = cellWidth * 16;
+      canvasOfSheet.height = cellHeight * 16;
+      const target = canvasOfSheet.getContext('2d');
+      target.fillStyle = palette[colour];
+      target.font = font;
+      target.textAlign = 'center';
+      target.textBaseline = 'alphabetic';
+      sheets[colour] = { canvas: canvasOfSheet, target, ready: new Uint8Array(256) };
+    }
+    const sheet = sheets[colour];
+    if (!sheet.ready[code]) {
+      drawGlyph(sheet.target, code);
+      sheet.ready[code] = 1;
+    }
+    return sheet.canvas;
+  }
+
+  // --- The screen ------------------------------------------------------------
+
+  let blinkOn = true;
+  let blinkTimer = 0;
+  let blinking = 0;   // cells with attribute bit 7 on the screen
+  let shown = false;  // whether the viewer has shown a screen yet
+
+  function isBlank(code) {
+    return glyphs[code] === 0x20 || glyphs[code] === 0xA0;
+  }
+
+  function paint() {
+    blinking = 0;
+    for (let cell = 0; cell < kCells; ++cell) {
+      const character = screen[cell * 2];
+      const attribute = screen[cell * 2 + 1];
+      const hidden = (attribute & 0x80) !== 0 && !blinkOn;
+      if ((attribute & 0x80) !== 0) ++blinking;
+      const state = character | (attribute << 8) | (hidden ? 1 << 16 : 0);
+      if (drawn[cell] === state) continue;
+      drawn[cell] = state;
+      const x = (cell % kColumns) * cellWidth;
+      const y = Math.floor(cell / kColumns) * cellHeight;
+      context.fillStyle = palette[(attribute >> 4) & 0x07];
+      context.fillRect(x, y, cellWidth, cellHeight);
+      if (!hidden && !isBlank(character)) {
+        context.drawImage(glyphSheet(attribute & 0x0F, character), (character % 16) * cellWidth,
+                          Math.floor(character / 16) * cellHeight, cellWidth, cellHeight,
+                          x, y, cellWidth, cellHeight);
+      }
+    }
+    // Attribute bit 7 blinks the foreground, and the cursor blinks, on one
+    // timer (a style sheet's animation would restyle the page every frame).
+    if (!blinkTimer) {
+      blinkTimer = setInterval(() => {
+        blinkOn = !blinkOn;
+        cursorBox.style.visibility = blinkOn ? 'visible' : 'hidden';
+        if (blinking > 0) paint();
+      }, kBlinkMs);
+    }
+    placeCursor();
+  }
+
+  // The cursor: the bottom two lines of its cell in the cell's foreground
+  // colour.
+  function placeCursor() {
+    const ratio = window.devicePixelRatio || 1;
+    const [row, column] = cursor;
+    const top = row * cellHeight + Math.floor(cellHeight * 14 / kGridHeight);
+    cursorBox.style.left = (column * cellWidth) / ratio + 'px';
+    cursorBox.style.top = top / ratio + 'px';
+    cursorBox.style.width = cellWidth / ratio + 'px';
+    cursorBox.style.height = ((row + 1) * cellHeight - top) / ratio + 'px';
+    cursorBox.style.background = palette[screen[(row * kColumns + column) * 2 + 1] & 0x0F];
+    cursorBox.style.display = 'block';
+  }
+
+  // The largest whole cell of the VGA's shape that fits the window 80 x 25 times.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = window.innerWidth * ratio;
+    const height = window.innerHeight * ratio;
+    cellHeight = Math.max(8, Math.floor(Math.min(height / kRows,
+                                                 (width / kColumns) * kGridHeight / kGridWidth)));
+    cellWidth = Math.max(4, Math.round(cellHeight * kGridWidth / kGridHeight));
+    canvas.width = cellWidth * kColumns;
+    canvas.height = cellHeight * kRows;
+    canvas.style.width = canvas.width / ratio + 'px';
+    canvas.style.height = canvas.height / ratio + 'px';
+    chooseFont();
+    drawn.fill(-1);
+    if (shown) paint();
+  }
+
+  function show(cells, row, column) {
+    screen.set(cells);
+    cursor = [row, column];
+    shown = true;
+    paint();
+    if (firstScreenMs === null) firstScreenMs = performance.now();
+  }
+
+  // --- What the viewer asks of the browser ------------------------------------
+
+  let audio = null;
+
+  function beep() {
+    try {
+      audio = audio || new AudioContext();
+      const tone = audio.createOscillator();
+      const gain = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 880;
+      gain.gain.value = 0.04;
+      tone.connect(gain).connect(audio.destination);
+      tone.start();
+      tone.stop(audio.currentTime + 0.12);
+    } catch (error) {
+      // A page without sound has no beep.
+    }
+  }
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // The print dialog, for a page that holds only the text.
+  function print(text) {
+    printArea.textContent = text.replace(/\r\n?/g, '\n');
+    setTimeout(() => window.print(), 0);
+  }
+
+  function ended(byItself, exitCode) {
+    outcome = { ended: byItself, exitCode: byItself ? exitCode : null };
+    phase = byItself ? 'ended' : 'stopped';
+    note.hidden = !byItself;
+  }
+
+  function restarted() {
+    if (phase === 'ended') {
+      phase = 'running';
+      outcome = { ended: false, exitCode: null };
+      note.hidden = true;
+    }
+  }
+
+  // --- Keys, clicks and the wheel ----------------------------------------------
+
+  function modifiersOf(event) {
+    return (event.shiftKey ? kModifierShift : 0) | (event.ctrlKey ? kModifierCtrl : 0) |
+           (event.altKey ? kModifierAlt : 0) | (event.metaKey ? kModifierMeta : 0);
+  }
+
+  // KeyboardEvent's key is one character, or the name of a key that types none.
+  function pressKey(key, code, modifiers) {
+    const characters = [...key];
+    const character = characters.length === 1 ? characters[0].codePointAt(0) : 0;
+    const name = character === 0 ? key : '';
+    const taken = viewer.ccall('foliant_key', 'number', ['number', 'string', 'string', 'number'],
+                               [character, name, code, modifiers]);
+    if (taken) {
+      restarted();
+      wake();
+    }
+    return taken !== 0;
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (!viewer || event.isComposing || phase === 'stopped') return;
+    if (pressKey(event.key, event.code, modifiersOf(event))) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  }, true);
+
+  canvas.addEventListener('pointerdown', () => {
+    canvas.focus();
+    if (viewer && phase === 'ended') {
+      viewer._foliant_click();
+      restarted();
+      wake();
+    }
+  });
+
+  let wheel = 0;
+  canvas.addEventListener('wheel', (event) => {
+    if (!viewer) return;
+    event.preventDefault();
+    const scale = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1;
+    wheel += event.deltaY * scale;
+    while (Math.abs(wheel) >= kWheelStep) {
+      const down = wheel > 0;
+      wheel -= down ? kWheelStep : -kWheelStep;
+      const name = down ? 'ArrowDown' : 'ArrowUp';
+      pressKey(name, name, 0);
+    }
+  }, { passive: false });
+
+  let layoutPending = false;
+  window.addEventListener('resize', () => {
+    if (layoutPending) return;
+    layoutPending = true;
+    requestAnimationFrame(() => { layoutPending = false; layout(); });
+  });
+
+  // --- What a test reads and drives ----------------------------------------------
+
+  function hex(bytes, offset) {
+    let text = '';
+    for (let column = 0; column < kColumns; ++column) {
+      text += bytes[offset + column * 2].toString(16).toUpperCase().padStart(2, '0');
+    }
+    return text;
+  }
+
+  // The screen as `foliant shot --format json` gives it.
+  function screenState() {
+    const chars = [];
+    const attrs = [];
+    for (let row = 0; row < kRows; ++row) {
+      chars.push(hex(screen, row * kColumns * 2));
+      attrs.push(hex(screen, row * kColumns * 2 + 1));
+    }
+    return { chars, attrs, cursor: cursor.slice(), ended: outcome.ended,
+             exit_code: outcome.exitCode };
+  }
+
+  function hostState() {
+    const words = new Uint32Array(viewer.HEAPU8.buffer, viewer._foliant_test_state(), 5);
+    return { ticks: words[0], bufferEmpty: words[1] === 1, typed: words[2],
+             emptiedAt: words[3], stopped: words[4] === 1, phase,
+             waiting: resume !== null && timer === 0 };
+  }
+
+  // Resolves once the viewer waits for a key or for the clock (with nothing
+  // left to do until one comes), or has ended.
+  async function settled() {
+    for (;;) {
+      if (phase === 'ended' || phase === 'stopped' || (resume !== null && timer === 0)) {
+        return hostState();
+      }
+      await new Promise((done) => setTimeout(done, 0));
+    }
+  }
+
+  const test = {
+    start: run,
+    advance(ticks) { viewer._foliant_test_advance(ticks); wake(); },
+    // The keys typed after holdKeys stay back until releaseKeys; then they
+    // arrive once the buffer is empty and `wait` ticks have passed since it
+    // emptied, as a key script's group does.
+    holdKeys(wait) { viewer._foliant_test_hold_keys(wait); },
+    releaseKeys() { viewer._foliant_test_release_keys(); wake(); },
+    // The run ends at the first look for a key that finds none, once `wait`
+    // ticks have passed since the buffer emptied.
+    stop(wait) { viewer._foliant_test_stop(wait); wake(); },
+    state: hostState,
+    settled,
+  };
+
+  let markReady;
+  window.foliant = {
+    screen: screenState,
+    firstScreenMs: () => firstScreenMs,
+    timings,
+    ready: new Promise((done) => { markReady = done; }),
+    test,
+  };
+
+  // --- Start -------------------------------------------------------------------
+
+  function bytesOf(id) {
+    const text = atob(document.getElementById(id).textContent.trim());
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+
+  async function gunzip(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  function fail(message) {
+    document.body.textContent = '';
+    const text = document.createElement('pre');
+    text.style.color = '#fff';
+    text.textContent = message;
+    document.body.appendChild(text);
+  }
+
+  async function start() {
+    timings.start = performance.now();
+    const wasmBinary = await gunzip(bytesOf('foliant-wasm'));
+    const page = { microseconds, suspend, show, beep, download, print, ended };
+    timings.unpacked = performance.now();
+    viewer = await FoliantViewer({ wasmBinary, page, print: () => {}, printErr: () => {} });
+    for (let code = 0; code < 256; ++code) glyphs[code] = viewer._foliant_glyph(code);
+    for (let colour = 0; colour < 16; ++colour) {
+      palette.push('#' + viewer._foliant_colour(colour).toString(16).padStart(6, '0'));
+    }
+    if (testing) viewer._foliant_test_manual_clock();
+    const image = bytesOf('foliant-image');
+    const pointer = viewer._malloc(image.length);
+    viewer.HEAPU8.set(image, pointer);
+    const error = viewer._foliant_load(pointer, image.length);
+    viewer._free(pointer);
+    if (error) {
+      fail('This page holds no document: ' + viewer.UTF8ToString(error));
+      return;
+    }
+    timings.instantiated = performance.now();
+    layout();
+    timings.laidOut = performance.now();
+    canvas.focus();
+    if (deferStart) {
+      markReady();
+    } else {
+      run();
+    }
+  }
+
+  function run() {
+    if (phase !== 'loading') return;
+    phase = 'running';
+    viewer._foliant_run();
+    markReady();
+  }
+
+  start().catch((error) => fail('The viewer could not start: ' + error));
+})();

@@ -1,0 +1,30 @@
+#include "platform/pc_time.h"
+
+#include <algorithm>
+
+namespace foliant::platform {
+
+namespace {
+
+constexpr int64_t kTimerHertz = 1193182;
+constexpr int64_t kTimerDivisor = 65536;
+constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
+
+}  // namespace
+
+uint32_t TicksAt(int64_t microseconds_since_midnight) {
+  const int64_t time = std::clamp<int64_t>(microseconds_since_midnight, 0, kMicrosecondsPerDay - 1);
+  const int64_t ticks = time * kTimerHertz / (kTimerDivisor * kMicrosecondsPerSecond);
+  return static_cast<uint32_t>(std::min<int64_t>(ticks, kTicksPerDay - 1));
+}
+
+int64_t MicrosecondsAtTick(uint32_t tick) {
+  if (tick >= kTicksPerDay) {
+    return kMicrosecondsPerDay;
+  }
+  const int64_t scaled = static_cast<int64_t>(tick) * kTimerDivisor * kMicrosecondsPerSecond;
+  // Rounded up: the first whole microsecond at which the count has reached the tick.
+  return (scaled + kTimerHertz - 1) / kTimerHertz;
+}
+
+}  // namespace foliant::platform
