@@ -1,10 +1,6 @@
 #include "cli/bound_executable.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "cli/files.h"
@@ -15,8 +11,6 @@
 namespace foliant::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Slot {
   std::array<uint8_t, document::kSlotHeaderSize> header;

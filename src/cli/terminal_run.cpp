@@ -43,6 +43,7 @@ int ShowOnTerminal(const document::DocumentImage& document,
       terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
   options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
   options.environment = os::ProcessEnvironment();
+  options.utf8 = os::LocaleUsesUtf8();
   options.kept_files = KeptFiles(image_path);
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever

@@ -1,5 +1,7 @@
 #include "os/process_environment.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 extern char** environ;
@@ -17,6 +19,19 @@ std::vector<std::string> ProcessEnvironment() {
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
+}
+
+bool LocaleUsesUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string value = EnvironmentValue(name);
+    if (value.empty()) {
+      continue;
+    }
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
+  }
+  return false;
 }
 
 const char* RunningExecutablePath() {

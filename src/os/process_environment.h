@@ -12,6 +12,12 @@ std::vector<std::string> ProcessEnvironment();
 // A variable's value, or "" when it is not set.
 std::string EnvironmentValue(const char* name);
 
+// Whether the locale's characters are UTF-8: the first of LC_ALL, LC_CTYPE
+// and LANG that is set and not empty names a UTF-8 locale (...UTF-8, ...utf8, in
+// any case), as tmux and other terminal programs judge it. None set is the
+// C locale, which is not UTF-8.
+bool LocaleUsesUtf8();
+
 // A path that opens the running executable itself.
 const char* RunningExecutablePath();
 

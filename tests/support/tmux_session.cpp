@@ -94,6 +94,10 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", "test", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void TmuxSession::PipeOutput(const std::string& path) {
+  Tmux({"pipe-pane", "-t", "test", "-o", "cat >> " + ShellQuote(path)});
+}
+
 TerminalScreen TmuxSession::Screen() {
   return TerminalScreen::FromCapture(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "test"}), rows_,
                                      columns_);

@@ -43,6 +43,8 @@ class TmuxSession {
   // Sends keys by their tmux names (PgDn, Down, Escape, S, ...).
   void SendKeys(const std::vector<std::string>& keys);
   void Resize(int columns, int rows);
+  // Appends every byte the pane's program writes from now on to a file.
+  void PipeOutput(const std::string& path);
 
   // The pane's screen with its renditions.
   TerminalScreen Screen();

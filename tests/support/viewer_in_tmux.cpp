@@ -66,7 +66,7 @@ bool ViewerInTmux::Start() {
                              "printf '\\033]2;" +
                              kShellTitle + "\\007'\n" + (config_.job_control ? "set -m\n" : "") +
                              "sh -c 'echo $$ > pid; exec \"$@\"' foliant " + config_.launcher +
-                             " env " + (config_.empty_environment ? "-i " : "") +
+                             " env " + (config_.empty_environment ? "-i " : "LC_ALL=C.UTF-8 ") +
                              "TERM=" + ShellQuote(config_.term) + " " + config_.environment + " " +
                              program + " " + config_.redirections + " 2> stderr\n" + "code=$?\n" +
                              SuspendedJobLoop() +

@@ -31,10 +31,12 @@ struct TmuxViewerConfig {
   std::string term = "tmux-256color";
   std::string text;
   document::PackOptions pack;
-  std::string arguments;           // after the image; shell words
-  std::string redirections;        // such as "< /dev/null"
-  std::string environment;         // such as "ESCDELAY=10"
-  bool empty_environment = false;  // env -i: TERM and `environment` alone
+  std::string arguments;     // after the image; shell words
+  std::string redirections;  // such as "< /dev/null"
+  std::string environment;   // such as "ESCDELAY=10"
+  // env -i: TERM and `environment` alone. Otherwise the locale is UTF-8
+  // (LC_ALL=C.UTF-8) unless `environment` says otherwise.
+  bool empty_environment = false;
   // Shell words that run the command after them, around env and the program.
   std::string launcher;
   // The image file the headless machine shows instead of the packed text.

@@ -84,6 +84,8 @@ std::string TerminalScreen::Text() const {
 
 TerminalScreen TerminalScreen::FromCapture(std::string_view capture, int rows, int columns) {
   TerminalScreen screen(rows, columns);
+  // tmux marks the cells of the line-drawing set with SO in a capture.
+  screen.g1_line_drawing_ = true;
   int row = 0;
   std::size_t start = 0;
   while (start <= capture.size() && row < rows) {
@@ -124,6 +126,7 @@ void TerminalScreen::Feed(std::string_view bytes) {
           sequence_.clear();
         } else if (byte == '(' || byte == ')') {
           state_ = State::kCharset;
+          designating_g1_ = byte == ')';
         } else if (byte == 'D') {  // IND - Index
           LineFeed();
         } else if (byte == 'E') {  // NEL - Next Line
@@ -164,6 +167,7 @@ void TerminalScreen::Feed(std::string_view bytes) {
         break;
       case State::kCharset:
         state_ = State::kGround;
+        (designating_g1_ ? g1_line_drawing_ : g0_line_drawing_) = byte == '0';
         break;
     }
   }
@@ -201,14 +205,26 @@ void TerminalScreen::Ground(uint8_t byte) {
     case 0x07:
       ++bells_;
       return;
-    case 0x0E:
-    case 0x0F:
-      return;  // character set shifts
+    case 0x0E:  // SO: the G1 set
+    case 0x0F:  // SI: the G0 set
+      shifted_ = byte == 0x0E;
+      return;
     default:
       break;
   }
   if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
     ++stray_controls_;
+    return;
+  }
+  // VT100's line-drawing set (DEC special graphics) for 60h-7Eh.
+  static constexpr char32_t kLineDrawing[] = {
+      U'\u25C6', U'\u2592', U'\u2409', U'\u240C', U'\u240D', U'\u240A', U'\u00B0', U'\u00B1',
+      U'\u2424', U'\u240B', U'\u2518', U'\u2510', U'\u250C', U'\u2514', U'\u253C', U'\u23BA',
+      U'\u23BB', U'\u2500', U'\u23BC', U'\u23BD', U'\u251C', U'\u2524', U'\u2534', U'\u252C',
+      U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7'};
+  if ((shifted_ ? g1_line_drawing_ : g0_line_drawing_) && byte >= 0x60 && byte < 0x7F) {
+    ++line_drawing_written_;
+    Put(kLineDrawing[byte - 0x60]);
     return;
   }
   Put(byte);

@@ -52,6 +52,9 @@ class TerminalScreen {
   int bells() const { return bells_; }
   // Control bytes written as text: none may ever reach a terminal.
   int stray_controls() const { return stray_controls_; }
+  // Characters written from VT100's line-drawing set (ESC ( 0, or SO with
+  // ESC ) 0).
+  int line_drawing_written() const { return line_drawing_written_; }
   // Bytes of written text (glyphs), for counting what a repaint sends.
   int glyphs_written() const { return glyphs_written_; }
   // The scroll region's first and last rows (the whole screen unless set),
@@ -101,6 +104,13 @@ class TerminalScreen {
   Saved saved_;
   int bells_ = 0;
   int stray_controls_ = 0;
+  // The character sets: G0 and G1 as VT100's line-drawing set or ASCII, and
+  // whether SO has shifted to G1.
+  bool g0_line_drawing_ = false;
+  bool g1_line_drawing_ = false;
+  bool shifted_ = false;
+  bool designating_g1_ = false;
+  int line_drawing_written_ = 0;
   int glyphs_written_ = 0;
 };
 

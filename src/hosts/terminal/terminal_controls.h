@@ -6,12 +6,17 @@
 #include <functional>
 #include <string>
 
+#include "hosts/terminal/terminal_glyphs.h"
 #include "hosts/terminal/terminal_style.h"
 
 namespace foliant::terminal {
 
 struct TerminalControls {
   ColourDepth depth = ColourDepth::kMonochrome;
+  // How characters go out: UTF-8, or ASCII only with the line-drawing set
+  // (hosts/terminal/terminal_glyphs.h). The host sets `utf8` from the locale.
+  bool utf8 = true;
+  LineDrawing line_drawing;
   std::function<std::string(int row, int column)> move_cursor;
   std::function<std::string(int colour)> foreground_colour;
   std::function<std::string(int colour)> background_colour;

@@ -139,6 +139,7 @@ TerminalControls ReadControls(const TerminalCapabilities& capabilities) {
   controls.scroll_line_reverse = string("ri");
   controls.scroll_lines_forward = OneParameter(string("indn"));
   controls.scroll_lines_reverse = OneParameter(string("rin"));
+  controls.line_drawing = {string("acsc"), string("smacs"), string("rmacs")};
   return controls;
 }
 
@@ -226,6 +227,7 @@ std::optional<TerminalDescription> DescribeCapabilities(const std::string& name,
   TerminalDescription description;
   description.name = name;
   description.controls = ReadControls(capabilities);
+  description.enable_line_drawing = WithoutPadding(capabilities.String("enacs"));
   description.xterm_like = capabilities.Flag("XT") || NamedLikeXterm(name);
   description.beep = WithoutPadding(capabilities.String("bel"));
   ReadKeys(capabilities, description);

@@ -28,6 +28,8 @@ struct TerminalDescription {
   // The terminal follows xterm in what this host asks beyond terminfo: the
   // title stack, mouse wheel reports, Alt sent as an Esc prefix.
   bool xterm_like = false;
+  // What makes the line-drawing set usable (enacs), sent before it is used.
+  std::string enable_line_drawing;
   // Said once to the user when the description is a stand-in for the type.
   std::string notice;
 };

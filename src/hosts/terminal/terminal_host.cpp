@@ -64,8 +64,9 @@ std::vector<std::string> TooSmallNoticeLines(int rows, int columns) {
   return lines;
 }
 
-// The title bar's text as the window title: its glyphs, blanks trimmed.
-std::string TitleText(std::span<const platform::Cell, platform::kCellCount> cells) {
+// The title bar's text as the window title: its glyphs, blanks trimmed; in
+// close ASCII forms where the terminal gets no UTF-8.
+std::string TitleText(std::span<const platform::Cell, platform::kCellCount> cells, bool utf8) {
   int first = 0;
   int last = platform::kColumns - 1;
   const auto blank = [&cells](int column) {
@@ -82,7 +83,12 @@ std::string TitleText(std::span<const platform::Cell, platform::kCellCount> cell
   for (int column = first; column <= last; ++column) {
     const char32_t glyph = cp437::Cp437Glyph(cells[static_cast<std::size_t>(column)].character);
     // The glyph table holds no control character; a title must never carry one.
-    cp437::AppendUtf8(title, glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) ? U' ' : glyph);
+    const char32_t shown = glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) ? U' ' : glyph;
+    if (utf8) {
+      cp437::AppendUtf8(title, shown);
+    } else {
+      title.push_back(GlyphOutput::AsciiForm(shown));
+    }
   }
   return title;
 }
@@ -111,6 +117,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(TerminalHostOptions options, st
   if (!description) {
     return nullptr;
   }
+  description->controls.utf8 = options.utf8;
   std::unique_ptr<TerminalHost> host(new TerminalHost(std::move(options), std::move(*description)));
   if (!host->Start(error)) {
     return nullptr;  // the destructor gives back whatever was taken
@@ -182,11 +189,15 @@ void TerminalHost::EnterRawMode(int when) {
 }
 
 std::string TerminalHost::EnterSequence() const {
-  if (!description_.xterm_like) {
-    return {};
+  // Without UTF-8 the painter may draw lines with the line-drawing set.
+  std::string bytes = description_.controls.utf8 ? "" : description_.enable_line_drawing;
+  if (description_.xterm_like) {
+    bytes += kEnterXtermModes;
+    if (options_.mouse_wheel) {
+      bytes += kEnterWheelModes;
+    }
   }
-  return options_.mouse_wheel ? std::string(kEnterXtermModes) + kEnterWheelModes
-                              : std::string(kEnterXtermModes);
+  return bytes;
 }
 
 std::string TerminalHost::LeaveXtermModes() const {
@@ -352,7 +363,7 @@ void TerminalHost::UpdateTitle() {
   if (layout_ != Layout::kShort || description_.title_start.empty()) {
     return;
   }
-  std::string title = TitleText(cells_);
+  std::string title = TitleText(cells_, description_.controls.utf8);
   if (title == title_ && title_pushed_) {
     return;
   }

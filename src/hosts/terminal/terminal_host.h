@@ -53,6 +53,9 @@ struct TerminalHostOptions {
   // Ask an xterm-like terminal for mouse wheel reports (FOLIANT_MOUSE=1). Off
   // by default, as in pagers, so that the mouse selects text.
   bool mouse_wheel = false;
+  // Whether the locale's characters are UTF-8 (os::LocaleUsesUtf8); without
+  // it only ASCII goes to the terminal (hosts/terminal/terminal_glyphs.h).
+  bool utf8 = true;
   std::vector<std::string> environment;
   ChildRunner run_child;  // os::RunChildOnTerminal when empty
   // Files that the T key never writes over (the document being shown, the

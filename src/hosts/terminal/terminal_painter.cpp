@@ -71,7 +71,10 @@ class Tally {
 }  // namespace
 
 TerminalPainter::TerminalPainter(TerminalControls controls)
-    : controls_(std::move(controls)), renditions_(controls_), moves_(controls_) {
+    : controls_(std::move(controls)),
+      glyphs_(controls_.utf8, controls_.line_drawing),
+      renditions_(controls_),
+      moves_(controls_) {
   if (controls_.scroll_region && !controls_.scroll_region(0, 1).empty()) {
     const bool up = !controls_.scroll_line_forward.empty() ||
                     (controls_.scroll_lines_forward && !controls_.scroll_lines_forward(1).empty());
@@ -117,7 +120,8 @@ void TerminalPainter::ForgetCursor() {
 }
 
 std::string TerminalPainter::RestoreBytes() const {
-  std::string bytes = controls_.reset_style;
+  // Output cut short inside the line-drawing set leaves it first.
+  std::string bytes = glyphs_.RestoreBytes() + controls_.reset_style;
   if (controls_.scroll_region) {
     bytes += controls_.scroll_region(0, std::max(terminal_rows_ - 1, 0));
   }
@@ -195,12 +199,12 @@ bool TerminalPainter::CanErase(int background) const {
           (controls_.erases_in_background && terminal_columns_ == platform::kColumns));
 }
 
-void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) {
-  cp437::AppendUtf8(out, glyph);
+void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) const {
+  glyphs_.Append(glyph, out);
 }
 
-std::size_t TerminalPainter::GlyphBytes(char32_t glyph) {
-  return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
+std::size_t TerminalPainter::GlyphBytes(char32_t glyph) const {
+  return glyphs_.Bytes(glyph);
 }
 
 void TerminalPainter::SetStyle(State& state, const TerminalStyle& style, std::string& out) const {

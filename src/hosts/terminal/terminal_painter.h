@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_controls.h"
+#include "hosts/terminal/terminal_glyphs.h"
 #include "hosts/terminal/terminal_moves.h"
 #include "hosts/terminal/terminal_renditions.h"
 #include "hosts/terminal/terminal_scroll.h"
@@ -128,8 +129,8 @@ class TerminalPainter {
   bool CanErase(int background) const;
 
   // The glyph output: how a cell's character becomes bytes, in one place.
-  static void AppendGlyph(char32_t glyph, std::string& out);
-  static std::size_t GlyphBytes(char32_t glyph);
+  void AppendGlyph(char32_t glyph, std::string& out) const;
+  std::size_t GlyphBytes(char32_t glyph) const;
 
   void Clear(State& state, std::string& out) const;
   void SetStyle(State& state, const TerminalStyle& style, std::string& out) const;
@@ -159,6 +160,7 @@ class TerminalPainter {
   std::string ScrollLines(bool up, int lines, bool by_line) const;
 
   TerminalControls controls_;
+  GlyphOutput glyphs_;
   RenditionChanges renditions_;
   CursorMoves moves_;
   ScrollWays ways_ = ScrollWays::kNone;

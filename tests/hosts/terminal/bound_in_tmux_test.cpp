@@ -35,7 +35,7 @@ struct Case {
   const char* what;
   const char* term;
   ColourDepth depth;
-  const char* environment;
+  std::string environment;
   bool without_terminfo;
   const char* notice;  // what standard error says at the end, or ""
 };
@@ -69,10 +69,16 @@ TEST_P(BoundInTmux, ShowsItsDocument) {
   config.launcher = run.without_terminfo ? kWithoutTerminfo : "";
   ViewerInTmux viewer(config);
   ASSERT_TRUE(viewer.Start());
-  ASSERT_TRUE(viewer.ShowsHeadlessScreen(run.depth, 0, 25))
+  // Without a locale the status bar's arrows go out in ASCII (rows 0-23
+  // are ASCII in any locale).
+  const int rows = run.environment.empty() ? 24 : 25;
+  ASSERT_TRUE(viewer.ShowsHeadlessScreen(run.depth, 0, rows))
       << ReadFileText(viewer.folder().File("stderr"));
   viewer.Press("PgDn", "PgDn");
-  ASSERT_TRUE(viewer.ShowsHeadlessScreen(run.depth, 0, 25));
+  ASSERT_TRUE(viewer.ShowsHeadlessScreen(run.depth, 0, rows));
+  if (rows == 24) {
+    EXPECT_TRUE(viewer.ShowsText("Keys=^,v,>,<,PgUp,PgDn,Home,End,Row=0024,Col=001"));
+  }
   viewer.Press("Escape", "Esc");
   EXPECT_EQ(viewer.WaitForExit(), 0);
   const std::string err = ReadFileText(viewer.folder().File("stderr"));
@@ -85,21 +91,24 @@ TEST_P(BoundInTmux, ShowsItsDocument) {
 }
 
 constexpr const char* kStandIn = "using the built-in xterm-256color description";
+// The reader's locale, where the case is not about the locale.
+const std::string kUtf8 = "LANG=C.UTF-8";
 
 INSTANTIATE_TEST_SUITE_P(
     Machines,
     BoundInTmux,
     ::testing::Values(Case{"EmptyEnvironment", "tmux-256color", ColourDepth::k256, "", false, ""},
                       Case{"NoTerminfoVariables", "xterm-256color", ColourDepth::k256,
-                           "TERMINFO=/nonexistent TERMINFO_DIRS=", false, ""},
+                           "TERMINFO=/nonexistent TERMINFO_DIRS= " + kUtf8, false, ""},
                       Case{"MissingLocale", "tmux-256color", ColourDepth::k256,
                            "LANG=xx_YY.UTF-8 LC_ALL=xx_YY.UTF-8", false, ""},
-                      Case{"UnknownXtermType", "xterm-foliant-unknown", ColourDepth::k256, "",
+                      Case{"UnknownXtermType", "xterm-foliant-unknown", ColourDepth::k256, kUtf8,
                            false, kStandIn},
-                      Case{"NoDatabaseTmux", "tmux-256color", ColourDepth::k256, "", true, ""},
-                      Case{"NoDatabaseScreen", "screen", ColourDepth::kAnsi8, "", true, ""},
-                      Case{"NoDatabaseKitty", "xterm-kitty", ColourDepth::k256, "", true, kStandIn},
-                      Case{"NoDatabaseFoot", "foot", ColourDepth::k256, "", true, kStandIn}),
+                      Case{"NoDatabaseTmux", "tmux-256color", ColourDepth::k256, kUtf8, true, ""},
+                      Case{"NoDatabaseScreen", "screen", ColourDepth::kAnsi8, kUtf8, true, ""},
+                      Case{"NoDatabaseKitty", "xterm-kitty", ColourDepth::k256, kUtf8, true,
+                           kStandIn},
+                      Case{"NoDatabaseFoot", "foot", ColourDepth::k256, kUtf8, true, kStandIn}),
     [](const auto& p) { return std::string(p.param.what); });
 
 }  // namespace

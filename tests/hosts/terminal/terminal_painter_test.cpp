@@ -7,7 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "cp437/cp437.h"
 #include "hosts/terminal/terminal_description.h"
+#include "hosts/terminal/terminal_glyphs.h"
 #include "terminal_model/terminal_screen.h"
 
 namespace foliant::terminal {
@@ -55,6 +57,78 @@ TEST(TerminalPainter, ShowsTheGridWithEveryDescription) {
         << term;
     EXPECT_EQ(screen.cursor(), (platform::CursorPosition{23, 0})) << term;
   }
+}
+
+// Without a UTF-8 locale only ASCII goes out, so that no byte can be taken
+// for a C1 control (9Bh is CSI) by a terminal of 8-bit characters: the line
+// and box characters through the line-drawing set where the description has
+// one, a close ASCII form for the rest.
+TEST(TerminalPainter, WithoutUtf8OnlyAsciiGoesOut) {
+  struct Case {
+    const char* term;
+    bool line_drawing;  // whether the description's line-drawing set is kept
+  };
+  for (const Case& c :
+       {Case{"xterm-256color", true}, Case{"tmux-256color", true}, Case{"vt100", true},
+        Case{"linux", true}, Case{"screen", true}, Case{"xterm-256color", false}}) {
+    SCOPED_TRACE(std::string(c.term) + (c.line_drawing ? "" : " without a line-drawing set"));
+    TerminalDescription description = Describe(c.term);
+    description.controls.utf8 = false;
+    if (!c.line_drawing) {
+      description.controls.line_drawing = {};
+    }
+    TerminalPainter painter(description.controls);
+    painter.SetLayout(platform::kRows, platform::kColumns, Viewport{0, platform::kRows});
+    // Every code, each at its own number, in light grey on black.
+    Grid grid;
+    for (int i = 0; i < platform::kCellCount; ++i) {
+      grid[static_cast<std::size_t>(i)] = platform::Cell{static_cast<uint8_t>(i % 256), 0x07};
+    }
+    std::string out = description.enable_line_drawing;
+    painter.Paint(grid, platform::CursorPosition{23, 0}, out);
+    out += painter.RestoreBytes();
+    EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                            [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }),
+              0);
+    TerminalScreen screen(platform::kRows, platform::kColumns);
+    screen.Feed(out);
+    EXPECT_EQ(screen.stray_controls(), 0);
+    // Cell i holds code i % 256.
+    const auto shown = [&screen](int code) { return screen.At(0, code % 80).glyph; };
+    const auto shown_code = [&screen](int code) { return screen.At(code / 80, code % 80).glyph; };
+    EXPECT_EQ(shown('A'), U'A');
+    EXPECT_EQ(shown_code(0x82), U'e');                               // é
+    EXPECT_EQ(shown_code(0x18), U'^');                               // ↑
+    EXPECT_EQ(shown_code(0x03), U'*');                               // ♥
+    EXPECT_EQ(shown_code(0xE1), U'B');                               // ß
+    EXPECT_EQ(shown_code(0xC4), c.line_drawing ? U'\u2500' : U'-');  // ─
+    EXPECT_EQ(shown_code(0xCD), c.line_drawing ? U'\u2500' : U'-');  // ═
+    EXPECT_EQ(shown_code(0xC9), c.line_drawing ? U'\u250C' : U'+');  // ╔
+    EXPECT_EQ(shown_code(0xBA), c.line_drawing ? U'\u2502' : U'|');  // ║
+    EXPECT_EQ(shown_code(0xDB), U'#');                               // █
+    EXPECT_EQ(c.line_drawing, screen.line_drawing_written() > 0);
+    // Whatever comes next is in the ordinary set.
+    screen.Feed(description.controls.move_cursor(23, 0) + "q");
+    EXPECT_EQ(screen.At(23, 0).glyph, U'q');
+  }
+}
+
+// Each glyph's bytes are as many as the cost the painter weighs them at.
+TEST(GlyphOutput, BytesAreWhatAppendWrites) {
+  const TerminalDescription xterm = Describe("xterm-256color");
+  const GlyphOutput outputs[] = {GlyphOutput(), GlyphOutput(false, xterm.controls.line_drawing),
+                                 GlyphOutput(false, LineDrawing{})};
+  for (const GlyphOutput& output : outputs) {
+    for (int code = 0; code <= 0xFF; ++code) {
+      const char32_t glyph = cp437::Cp437Glyph(static_cast<uint8_t>(code));
+      std::string out;
+      output.Append(glyph, out);
+      EXPECT_EQ(out.size(), output.Bytes(glyph)) << code;
+      EXPECT_FALSE(out.empty()) << code;
+    }
+  }
+  EXPECT_EQ(GlyphOutput::AsciiForm(U'\u4E00'), '?');  // no form
+  EXPECT_EQ(GlyphOutput::AsciiForm(U'\u2302'), '^');  // ⌂
 }
 
 TEST(TerminalPainter, ColourDepthOfEachDescription) {

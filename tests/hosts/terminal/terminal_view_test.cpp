@@ -116,6 +116,46 @@ TEST_F(TerminalView, TwentyFourRows) {
   EXPECT_EQ(viewer.SettingsAfter(), viewer.SettingsBefore());
 }
 
+// Without a UTF-8 locale (LC_ALL=C) not one byte of 80h or more reaches the
+// terminal, which may take such bytes for C1 controls: lines and boxes come
+// from the terminal's line-drawing set, other characters in a close ASCII
+// form, the status bar's arrows too.
+TEST_F(TerminalView, WithoutAUtf8LocaleOnlyAsciiReachesTheTerminal) {
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    TmuxViewerConfig config;
+    config.term = term;
+    config.environment = "LC_ALL=C";
+    config.pack.title = "Caf\x82 \x10 Title";
+    config.text = "Box \xC9\xCD\xCD\xCD\xBB caf\x82 up \x18 heart \x03 block \xDB\n";
+    for (int code = 0x80; code <= 0xFF; ++code) {
+      config.text.push_back(static_cast<char>(code));
+    }
+    config.text += "\nLine 2\n";
+    ViewerInTmux viewer(config);
+    ASSERT_TRUE(viewer.Start());
+    ASSERT_TRUE(viewer.ShowsText("Line 2"));
+    // A resize paints everything again, with the output recorded.
+    const std::string recorded = viewer.folder().File("output");
+    viewer.session().PipeOutput(recorded);
+    viewer.session().Resize(81, 25);
+    std::string bytes;
+    ASSERT_TRUE(TmuxSession::WaitFor([&] {
+      bytes = ReadFileText(recorded);
+      return bytes.find("Line 2") != std::string::npos &&
+             bytes.find("Row=0001") != std::string::npos;
+    }));
+    EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(),
+                            [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }),
+              0);
+    EXPECT_TRUE(viewer.ShowsText("Box \u250C\u2500\u2500\u2500\u2510 cafe up ^ heart * block #"));
+    EXPECT_TRUE(viewer.ShowsText("Keys=^,v,>,<,PgUp"));
+    EXPECT_TRUE(viewer.ShowsText("Cafe > Title"));
+    viewer.session().SendKeys({"Escape"});
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+  }
+}
+
 TEST_F(TerminalView, EightColours) {
   ViewerInTmux viewer(Document(25, "screen"));
   ASSERT_TRUE(viewer.Start());
