@@ -30,7 +30,9 @@ path, Esc quit.
 
 Key scripts (shot --keys): items separated by spaces: Esc Enter Tab Bksp
 Space Up Down Left Right PgUp PgDn Home End Ins Del F1..F10, Ctrl+X, Alt+X,
-a single printable character, str:TEXT, wait:N (N clock ticks).
+a single printable character, str:TEXT, wait:N (N clock ticks; the waits
+of a script add up to a day, 1573040 ticks, at most). The clock goes back to
+0 after tick 1800AFh, as the PC's does at midnight.
 
 Run escapes (~/X{COMMAND}) run only in bound executables, or with
 --allow-commands: PROGRAM -c COMMAND, where PROGRAM is the COMSPEC of the
