@@ -447,6 +447,12 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   if (changed_rows >= 2 && !just_cleared) {
     if (const std::optional<RowScroll> scroll = FindScroll(state_)) {
       steps.push_back(StepFor(state_, *scroll));
+      // The same shift of the window alone keeps its rows the scroll region.
+      const int lines = std::abs(scroll->lines);
+      if (window_.known() && !(ScrollRegion{scroll->top, scroll->bottom} == window_) &&
+          lines <= window_.bottom - window_.top) {
+        steps.push_back(StepFor(state_, RowScroll{window_.top, window_.bottom, scroll->lines}));
+      }
     }
   }
   // A new page: the window blanked at once, then only its text.
@@ -939,7 +945,14 @@ std::optional<RowScroll> TerminalPainter::FindScroll(const State&) const {
   if (ways_ == ScrollWays::kNone || viewport_.rows > terminal_rows_) {
     return std::nullopt;
   }
-  return FindRowScroll(shown_keys_, wanted_keys_, changed_cells_, kColumns, ways_);
+  // Where the terminal erases in the current background, a row a scroll
+  // brings in needs its text alone; elsewhere every cell.
+  std::span<const int> refill;
+  if (controls_.erases_in_background && terminal_columns_ == platform::kColumns) {
+    refill_cells_.assign(text_cells_.begin(), text_cells_.end());
+    refill = refill_cells_;
+  }
+  return FindRowScroll(shown_keys_, wanted_keys_, changed_cells_, kColumns, ways_, refill);
 }
 
 // Moves the band's rows on the terminal and in what the painter knows of it;

@@ -209,6 +209,7 @@ class TerminalPainter {
   std::vector<std::size_t> changed_bytes_;  // per row, their glyph bytes
   std::vector<int> style_counts_;           // per look, the text cells that have it
   std::vector<std::size_t> text_cells_;     // per row, its text cells
+  mutable std::vector<int> refill_cells_;
   TerminalStyle text_style_;
   platform::CursorPosition cursor_{};
   State trial_;
