@@ -445,13 +445,14 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   }
   std::vector<ScrollStep> steps;
   if (changed_rows >= 2 && !just_cleared) {
-    if (const std::optional<RowScroll> scroll = FindScroll(state_)) {
+    const std::optional<RowScroll> scroll = FindScroll(state_);
+    if (scroll && MostlyMoved(*scroll)) {
       steps.push_back(StepFor(state_, *scroll));
       // The same shift of the window alone keeps its rows the scroll region.
-      const int lines = std::abs(scroll->lines);
+      const RowScroll window{window_.top, window_.bottom, scroll->lines};
       if (window_.known() && !(ScrollRegion{scroll->top, scroll->bottom} == window_) &&
-          lines <= window_.bottom - window_.top) {
-        steps.push_back(StepFor(state_, RowScroll{window_.top, window_.bottom, scroll->lines}));
+          std::abs(scroll->lines) <= window_.bottom - window_.top && MostlyMoved(window)) {
+        steps.push_back(StepFor(state_, window));
       }
     }
   }
@@ -503,6 +504,21 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   }
   std::swap(state_, best_);
   out += best_out;
+}
+
+// Whether a quarter of a band's rows at least are rows that moved there (a
+// page whose blank rows happen to meet is the blank window's business).
+bool TerminalPainter::MostlyMoved(const RowScroll& scroll) const {
+  int moved = 0;
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    const int source = row + scroll.lines;
+    const auto at = static_cast<std::size_t>(row);
+    moved += source >= scroll.top && source <= scroll.bottom && changed_cells_[at] > 0 &&
+                     wanted_keys_[at] == shown_keys_[static_cast<std::size_t>(source)]
+                 ? 1
+                 : 0;
+  }
+  return moved * 4 >= scroll.bottom - scroll.top + 1;
 }
 
 // A scroll by a line at the band's edge for each line, or all at once

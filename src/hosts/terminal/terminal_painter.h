@@ -157,6 +157,7 @@ class TerminalPainter {
                          const std::optional<ScrollStep>& step,
                          std::vector<std::size_t>& rest) const;
   ScrollStep StepFor(const State& state, const RowScroll& scroll) const;
+  bool MostlyMoved(const RowScroll& scroll) const;
   std::size_t QuickLeast(const std::optional<ScrollStep>& step, std::size_t& order) const;
   bool Scroll(State& state, const ScrollStep& step, std::string& out) const;
   void PaintRow(State& state, int row, std::string& out) const;
