@@ -11,8 +11,8 @@ set_target_properties(foliant_page_viewer PROPERTIES SUFFIX ".js")
 set(bindings ${PROJECT_SOURCE_DIR}/src/browser/browser_bindings.js)
 set_property(TARGET foliant_page_viewer APPEND PROPERTY LINK_DEPENDS ${bindings})
 set(exports
-  _malloc _free _foliant_load _foliant_run _foliant_key _foliant_click _foliant_glyph
-  _foliant_colour _foliant_test_manual_clock _foliant_test_advance _foliant_test_hold_keys
+  _malloc _free _foliant_load _foliant_run _foliant_key _foliant_click
+  _foliant_test_manual_clock _foliant_test_advance _foliant_test_hold_keys
   _foliant_test_release_keys _foliant_test_stop _foliant_test_state)
 list(JOIN exports "," exports)
 target_link_options(foliant_page_viewer PRIVATE

@@ -32,8 +32,9 @@
   const context = canvas.getContext('2d', { alpha: false });
 
   let viewer = null;
-  const glyphs = new Uint32Array(256);
-  const palette = [];
+  // The glyph of each code page 437 character and the VGA palette, which the
+  // page carries as JSON.
+  const { glyphs, palette } = JSON.parse(document.getElementById('foliant-screen').textContent);
   const screen = new Uint8Array(kCells * 2).fill(0);
   const drawn = new Int32Array(kCells).fill(-1);
   let cursor = [0, 0];
@@ -180,23 +181,30 @@
   let cellHeight = 16;
   let font = '';
   let squeeze = 1;
+  let baseline = 12;  // from the cell's top
+  let glyphMask = null;
   let sheets = [];
 
-  // The font as large as the cell takes it: its advance the cell's width,
-  // within the cell's height.
+  // The font as large as the cell takes it: its advance no wider than the
+  // cell, and the capitals' accents and the descenders within its height
+  // (the PC's glyphs reach from the cell's top to its bottom too).
   function chooseFont() {
     const family = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
     const probe = document.createElement('canvas').getContext('2d');
     probe.font = '100px ' + family;
     const advance = probe.measureText('M').width / 100;
-    const fontSize = Math.max(6, Math.floor(Math.min(cellWidth / advance, cellHeight * 0.95)));
+    const reach = probe.measureText('\u00C5\u00C9\u00DCgjy|');
+    const ascent = (reach.actualBoundingBoxAscent || 95) / 100;
+    const descent = (reach.actualBoundingBoxDescent || 25) / 100;
+    const fontSize = Math.max(6, Math.floor(Math.min(cellWidth / advance,
+                                                     cellHeight / (ascent + descent))));
     font = fontSize + 'px ' + family;
     probe.font = font;
     squeeze = Math.min(1, cellWidth / probe.measureText('M').width);
-    sheets = [];
+    baseline = Math.round((cellHeight - fontSize * (ascent + descent)) / 2 + fontSize * ascent);
   }
 
-  // One glyph in one colour at its place on that colour's sheet.
+  // One glyph, in white, at its place on the mask of all of them.
   function drawGlyph(target, code) {
     const x0 = (code % 16) * cellWidth;
     const y0 = Math.floor(code / 16) * cellHeight;
@@ -210,32 +218,43 @@
       target.beginPath();
       target.rect(x0, y0, cellWidth, cellHeight);
       target.clip();
-      target.translate(x0 + cellWidth / 2, y0 + Math.round(cellHeight * 0.77));
+      target.translate(x0 + cellWidth / 2, y0 + baseline);
       target.scale(squeeze, 1);
       target.fillText(glyphText(glyphs[code]), 0, 0);
       target.restore();
     }
   }
 
-  // The sheet of glyphs in a colour, each drawn when first shown in it.
-  function glyphSheet(colour, code) {
+  // Every glyph in white, drawn once for the cell's size (while the viewer
+  // is compiled, at the start).
+  function drawGlyphs() {
+    glyphMask = document.createElement('canvas');
+    glyphMask.width = cellWidth * 16;
+    glyphMask.height = cellHeight * 16;
+    const target = glyphMask.getContext('2d');
+    target.fillStyle = '#fff';
+    target.font = font;
+    target.textAlign = 'center';
+    target.textBaseline = 'alphabetic';
+    for (let code = 0; code < 256; ++code) drawGlyph(target, code);
+    sheets = [];
+  }
+
+  // The glyphs in one of the 16 colours, made from the white ones when the
+  // colour is first shown.
+  function glyphSheet(colour) {
     if (!sheets[colour]) {
-      const canvasOfSheet = document.createElement('canvas');
-      canvasOfSheet.width = cellWidth * 16;
-      canvasOfSheet.height = cellHeight * 16;
-      const target = canvasOfSheet.getContext('2d');
+      const sheet = document.createElement('canvas');
+      sheet.width = glyphMask.width;
+      sheet.height = glyphMask.height;
+      const target = sheet.getContext('2d');
+      target.drawImage(glyphMask, 0, 0);
+      target.globalCompositeOperation = 'source-in';
       target.fillStyle = palette[colour];
-      target.font = font;
-      target.textAlign = 'center';
-      target.textBaseline = 'alphabetic';
-      sheets[colour] = { canvas: canvasOfSheet, target, ready: new Uint8Array(256) };
+      target.fillRect(0, 0, sheet.width, sheet.height);
+      sheets[colour] = sheet;
     }
-    const sheet = sheets[colour];
-    if (!sheet.ready[code]) {
-      drawGlyph(sheet.target, code);
-      sheet.ready[code] = 1;
-    }
-    return sheet.canvas;
+    return sheets[colour];
   }
 
   // --- The screen ------------------------------------------------------------
@@ -249,24 +268,51 @@
     return glyphs[code] === 0x20 || glyphs[code] === 0xA0;
   }
 
+  // What a cell shows: its character and attribute, and whether its
+  // foreground is blinked away just now.
+  function cellState(cell) {
+    const attribute = screen[cell * 2 + 1];
+    const hidden = (attribute & 0x80) !== 0 && !blinkOn;
+    return screen[cell * 2] | (attribute << 8) | (hidden ? 1 << 16 : 0);
+  }
+
+  // Draws the cells that changed since they were last drawn: each run of
+  // them in one background colour is one rectangle, then their glyphs.
   function paint() {
     blinking = 0;
     for (let cell = 0; cell < kCells; ++cell) {
-      const character = screen[cell * 2];
-      const attribute = screen[cell * 2 + 1];
-      const hidden = (attribute & 0x80) !== 0 && !blinkOn;
-      if ((attribute & 0x80) !== 0) ++blinking;
-      const state = character | (attribute << 8) | (hidden ? 1 << 16 : 0);
-      if (drawn[cell] === state) continue;
-      drawn[cell] = state;
-      const x = (cell % kColumns) * cellWidth;
-      const y = Math.floor(cell / kColumns) * cellHeight;
-      context.fillStyle = palette[(attribute >> 4) & 0x07];
-      context.fillRect(x, y, cellWidth, cellHeight);
-      if (!hidden && !isBlank(character)) {
-        context.drawImage(glyphSheet(attribute & 0x0F, character), (character % 16) * cellWidth,
-                          Math.floor(character / 16) * cellHeight, cellWidth, cellHeight,
-                          x, y, cellWidth, cellHeight);
+      if ((screen[cell * 2 + 1] & 0x80) !== 0) ++blinking;
+    }
+    for (let row = 0; row < kRows; ++row) {
+      let column = 0;
+      while (column < kColumns) {
+        const first = row * kColumns + column;
+        if (drawn[first] === cellState(first)) {
+          ++column;
+          continue;
+        }
+        const background = (screen[first * 2 + 1] >> 4) & 0x07;
+        let end = column;
+        while (end < kColumns) {
+          const cell = row * kColumns + end;
+          const state = cellState(cell);
+          if (drawn[cell] === state || ((screen[cell * 2 + 1] >> 4) & 0x07) !== background) break;
+          drawn[cell] = state;
+          ++end;
+        }
+        context.fillStyle = palette[background];
+        context.fillRect(column * cellWidth, row * cellHeight, (end - column) * cellWidth,
+                         cellHeight);
+        for (; column < end; ++column) {
+          const cell = row * kColumns + column;
+          const character = screen[cell * 2];
+          const attribute = screen[cell * 2 + 1];
+          if (((drawn[cell] >> 16) & 1) === 0 && !isBlank(character)) {
+            context.drawImage(glyphSheet(attribute & 0x0F), (character % 16) * cellWidth,
+                              Math.floor(character / 16) * cellHeight, cellWidth, cellHeight,
+                              column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+          }
+        }
       }
     }
     // Attribute bit 7 blinks the foreground, and the cursor blinks, on one
@@ -308,6 +354,7 @@
     canvas.style.width = canvas.width / ratio + 'px';
     canvas.style.height = canvas.height / ratio + 'px';
     chooseFont();
+    drawGlyphs();
     drawn.fill(-1);
     if (shown) paint();
   }
@@ -398,6 +445,12 @@
       event.preventDefault();
       event.stopPropagation();
     }
+  }, true);
+
+  // Alt pressed and let go on its own opens the menu bar of some browsers
+  // (Firefox); the page has Alt for the document's Alt keys.
+  window.addEventListener('keyup', (event) => {
+    if (viewer && event.key === 'Alt') event.preventDefault();
   }, true);
 
   canvas.addEventListener('pointerdown', () => {
@@ -516,16 +569,19 @@
     document.body.appendChild(text);
   }
 
+  // The viewer is unpacked and compiled by the browser off the page's
+  // thread; the page draws its glyphs meanwhile.
   async function start() {
     timings.start = performance.now();
-    const wasmBinary = await gunzip(bytesOf('foliant-wasm'));
     const page = { microseconds, suspend, show, beep, download, print, ended };
-    timings.unpacked = performance.now();
-    viewer = await FoliantViewer({ wasmBinary, page, print: () => {}, printErr: () => {} });
-    for (let code = 0; code < 256; ++code) glyphs[code] = viewer._foliant_glyph(code);
-    for (let colour = 0; colour < 16; ++colour) {
-      palette.push('#' + viewer._foliant_colour(colour).toString(16).padStart(6, '0'));
-    }
+    const starting = gunzip(bytesOf('foliant-wasm')).then((wasmBinary) => {
+      timings.unpacked = performance.now();
+      return FoliantViewer({ wasmBinary, page, print: () => {}, printErr: () => {} });
+    });
+    layout();
+    timings.laidOut = performance.now();
+    viewer = await starting;
+    timings.instantiated = performance.now();
     if (testing) viewer._foliant_test_manual_clock();
     const image = bytesOf('foliant-image');
     const pointer = viewer._malloc(image.length);
@@ -536,9 +592,6 @@
       fail('This page holds no document: ' + viewer.UTF8ToString(error));
       return;
     }
-    timings.instantiated = performance.now();
-    layout();
-    timings.laidOut = performance.now();
     canvas.focus();
     if (deferStart) {
       markReady();

@@ -11,11 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "cp437/cp437.h"
 #include "document/document_image.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
-#include "platform/pc_colours.h"
 #include "viewer/run.h"
 
 // What the page's script does for the program (browser_bindings.js).
@@ -152,17 +150,6 @@ EMSCRIPTEN_KEEPALIVE void foliant_click() {
   if (page.phase == Phase::kEnded) {
     page.restart = true;
   }
-}
-
-// The Unicode glyph of a code page 437 character, and the RGB of a PC colour,
-// for the page's drawing.
-EMSCRIPTEN_KEEPALIVE uint32_t foliant_glyph(int code) {
-  return foliant::cp437::Cp437Glyph(static_cast<uint8_t>(code));
-}
-
-EMSCRIPTEN_KEEPALIVE uint32_t foliant_colour(int pc_colour) {
-  const foliant::platform::Rgb rgb = foliant::platform::PcColourRgb(pc_colour);
-  return (uint32_t{rgb.red} << 16) | (uint32_t{rgb.green} << 8) | rgb.blue;
 }
 
 // What a test drives: the clock, the typed keys and the end of the run.

@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
-#include <iostream>
 #include <string_view>
 #include <utility>
 

@@ -27,6 +27,9 @@ namespace {
 struct WaitedChild {
   volatile sig_atomic_t pid = 0;
   volatile sig_atomic_t leads_group = 0;
+  // An ending signal (SIGTERM, SIGHUP) passed on to a captured child, which
+  // the process ends by once the child has ended; or 0.
+  volatile sig_atomic_t pending_end = 0;
 };
 WaitedChild g_waited;
 
@@ -198,6 +201,17 @@ void PassTerminalSignal(int signal_number, siginfo_t* info, void*) {
   }
 }
 
+// Passes SIGTERM or SIGHUP on to a captured child, which would not get the
+// terminal's hang-up in a session of its own, and notes it for the end.
+void PassEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  if (g_waited.pending_end == 0) {
+    g_waited.pending_end = signal_number;
+  }
+  PassSignalToChild(signal_number);
+  errno = saved_errno;
+}
+
 // What SIGINT and SIGQUIT do to the viewer while it waits for a child.
 enum class Interrupts : uint8_t {
   kIgnore,        // as a shell does: the terminal sends them to the child itself
@@ -220,6 +234,18 @@ class WaitingSignals {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &interrupt_);
     sigaction(SIGQUIT, &action, &quit_);
+    if (interrupts == Interrupts::kPassTerminal) {
+      // SIGTERM and SIGHUP go on to the child, unless they were ignored.
+      struct sigaction ending {};
+      ending.sa_handler = PassEndingSignal;
+      ending.sa_flags = SA_RESTART;
+      sigemptyset(&ending.sa_mask);
+      for (std::size_t slot = 0; slot < kEndingSignals.size(); ++slot) {
+        sigaction(kEndingSignals[slot], nullptr, &ending_[slot]);
+        replaced_[slot] = ending_[slot].sa_handler != SIG_IGN &&
+                          sigaction(kEndingSignals[slot], &ending, nullptr) == 0;
+      }
+    }
     sigset_t child;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
@@ -230,12 +256,21 @@ class WaitingSignals {
   ~WaitingSignals() {
     sigaction(SIGINT, &interrupt_, nullptr);
     sigaction(SIGQUIT, &quit_, nullptr);
+    for (std::size_t slot = 0; slot < kEndingSignals.size(); ++slot) {
+      if (replaced_[slot]) {
+        sigaction(kEndingSignals[slot], &ending_[slot], nullptr);
+      }
+    }
     sigprocmask(SIG_SETMASK, &mask_, nullptr);
   }
 
  private:
+  static constexpr std::array<int, 2> kEndingSignals{SIGTERM, SIGHUP};
+
   struct sigaction interrupt_ {};
   struct sigaction quit_ {};
+  std::array<struct sigaction, kEndingSignals.size()> ending_{};
+  std::array<bool, kEndingSignals.size()> replaced_{};
   sigset_t mask_{};
 };
 
@@ -466,15 +501,17 @@ platform::ExecOutcome RunChildOnTerminal(const std::string& program,
   return pid ? platform::ExecOutcome::kRan : platform::ExecOutcome::kNotStarted;
 }
 
-platform::ExecOutcome RunChildCapturing(const std::string& program,
-                                        const std::vector<std::string>& arguments,
-                                        platform::ConsoleSink& console) {
+namespace {
+
+// The captured run itself, with the signals already seen to.
+platform::ExecOutcome RunCapturedChild(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       platform::ConsoleSink& console) {
   const ArgumentVector command(program, arguments);
   std::optional<Pipe> output = MakePipe();
   if (!output) {
     return platform::ExecOutcome::kNotStarted;
   }
-  const WaitingSignals signals(Interrupts::kPassTerminal);
   const std::optional<pid_t> pid =
       Start(command, ChildSetup{.own_session = true, .output = output->write_end.get()});
   output->write_end.Close();
@@ -494,6 +531,27 @@ platform::ExecOutcome RunChildCapturing(const std::string& program,
   child.Wait(false);
   EndLeftovers(*pid);
   return platform::ExecOutcome::kRan;
+}
+
+}  // namespace
+
+// A SIGTERM or SIGHUP that came while the child ran has gone on to it; now
+// that it has ended, the process ends by the signal (or hands it to whatever
+// handled it before).
+platform::ExecOutcome RunChildCapturing(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        platform::ConsoleSink& console) {
+  g_waited.pending_end = 0;
+  platform::ExecOutcome outcome = platform::ExecOutcome::kNotStarted;
+  {
+    const WaitingSignals signals(Interrupts::kPassTerminal);
+    outcome = RunCapturedChild(program, arguments, console);
+  }
+  if (const int ending = g_waited.pending_end; ending != 0) {
+    g_waited.pending_end = 0;
+    raise(ending);
+  }
+  return outcome;
 }
 
 bool PassSignalToChild(int signal_number) {

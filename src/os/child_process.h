@@ -36,7 +36,9 @@ platform::ExecOutcome RunChildOnTerminal(const std::string& program,
 // writes to standard output and standard error to the console sink. The
 // child leads a session of its own, without the terminal (as a headless run
 // has none to give it); Ctrl+C and Ctrl+\ typed on the terminal are passed
-// on to it, other SIGINT and SIGQUIT are ignored while it runs.
+// on to it, other SIGINT and SIGQUIT are ignored while it runs. SIGTERM and
+// SIGHUP (unless ignored) are passed on to it too, and once it has ended the
+// process ends by that signal.
 //
 // The output is read until its last writer has closed it, or, once the
 // program itself has ended, until it has been quiet for kOutputGraceMs: a

@@ -364,5 +364,47 @@ TEST(RunChildCapturing, ChildHasNoTerminalButCtrlCReachesIt) {
   std::filesystem::remove_all(folder);
 }
 
+// SIGTERM or SIGHUP while a captured command runs goes on to the command,
+// which has no terminal to hang up on; once it has ended, the process ends by
+// the signal, and no command is left behind.
+TEST(RunChildCapturing, AnEndingSignalEndsTheCommandFirst) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    char folder[] = "/tmp/foliant-child-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string child_file = std::string(folder) + "/child";
+    const pid_t runner = fork();
+    if (runner == 0) {
+      Collected console;
+      RunChildCapturing("/bin/sh",
+                        {"-c", "echo $$ > " + child_file + ".tmp; mv " + child_file + ".tmp " +
+                                   child_file + "; exec sleep 100"},
+                        console);
+      _exit(0);
+    }
+    ASSERT_GT(runner, 0);
+    for (int tries = 0; tries < 6000 && !std::filesystem::exists(child_file); ++tries) {
+      poll(nullptr, 0, 10);
+    }
+    std::ifstream in(child_file);
+    pid_t command = 0;
+    ASSERT_TRUE(in >> command);
+    ASSERT_EQ(kill(runner, signal_number), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(runner, &status, 0), runner);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    bool ended = false;
+    for (int tries = 0; tries < 500 && !ended; ++tries) {
+      ended = ProcessEnded(command);
+      if (!ended) {
+        poll(nullptr, 0, 10);
+      }
+    }
+    EXPECT_TRUE(ended) << "the command " << command << " is still there";
+    kill(command, SIGKILL);
+    std::filesystem::remove_all(folder);
+  }
+}
+
 }  // namespace
 }  // namespace foliant::os

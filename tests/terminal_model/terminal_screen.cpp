@@ -202,6 +202,10 @@ void TerminalScreen::Ground(uint8_t byte) {
       column_ = std::max(column_ - 1, 0);
       wrap_pending_ = false;
       return;
+    case 0x09:  // HT: to the next of the tab stops every 8 columns, or the last column
+      column_ = std::min((column_ / 8 + 1) * 8, columns_ - 1);
+      wrap_pending_ = false;
+      return;
     case 0x07:
       ++bells_;
       return;

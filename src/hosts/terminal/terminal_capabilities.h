@@ -22,12 +22,12 @@ inline constexpr auto kStringCapabilities = std::to_array<const char*>({
     "kf8", "kf9", "kf10",
     // What the painter moves, erases and changes renditions with.
     "rmul", "op", "el", "cr", "cuu1", "cud1", "cub1", "cuf1", "cuu", "cud",
-    "cub", "cuf", "hpa", "vpa", "home", "sc", "rc",
+    "cub", "cuf", "hpa", "vpa", "home", "sc", "rc", "ht",
     // The line-drawing set, for a terminal without UTF-8.
     "acsc", "smacs", "rmacs", "enacs"});
 // clang-format on
 inline constexpr auto kFlagCapabilities = std::to_array<const char*>({"am", "xenl", "XT", "bce"});
-inline constexpr auto kNumberCapabilities = std::to_array<const char*>({"colors"});
+inline constexpr auto kNumberCapabilities = std::to_array<const char*>({"colors", "it"});
 
 struct TerminalCapabilities {
   // The strings a description has, as terminfo stores them (padding included).

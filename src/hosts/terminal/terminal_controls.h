@@ -59,6 +59,10 @@ struct TerminalControls {
   std::function<std::string(int column)> move_to_column;
   std::function<std::string(int row)> move_to_row;
   std::string home;
+  // A tab, with the columns between the tab stops the terminal starts with
+  // (0 when it has none).
+  std::string horizontal_tab;
+  int tab_width = 0;
   // Saves the cursor's place and the rendition; restores both.
   std::string save_place;
   std::string restore_place;

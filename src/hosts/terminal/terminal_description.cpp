@@ -132,6 +132,8 @@ TerminalControls ReadControls(const TerminalCapabilities& capabilities) {
   controls.move_to_column = OneParameter(string("hpa"));
   controls.move_to_row = OneParameter(string("vpa"));
   controls.home = string("home");
+  controls.horizontal_tab = string("ht");
+  controls.tab_width = std::max(capabilities.Number("it"), 0);
   controls.save_place = string("sc");
   controls.restore_place = string("rc");
   controls.scroll_region = Expander(string("csr"));

@@ -1,5 +1,6 @@
 #include "hosts/terminal/terminal_moves.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace foliant::terminal {
@@ -15,6 +16,14 @@ void AppendNumber(int value, std::string& out) {
   out.append(digits, result.ptr);
 }
 
+std::size_t Digits(int value) {
+  std::size_t digits = 1;
+  for (; value >= 10; value /= 10) {
+    ++digits;
+  }
+  return digits;
+}
+
 std::string AnsiForm(int value, char final_byte) {
   std::string form = "\x1b[";
   AppendNumber(value, form);
@@ -22,26 +31,11 @@ std::string AnsiForm(int value, char final_byte) {
   return form;
 }
 
-// Keeps the shorter of what is there and a candidate.
-void Keep(std::string& best, bool& found, const std::string& candidate) {
-  if (!found || candidate.size() < best.size()) {
-    best = candidate;
-    found = true;
-  }
-}
-
-bool Repeat(const std::string& step, int count, std::string& out) {
-  if (step.empty() || step.size() * static_cast<std::size_t>(count) > kLongestRepeat) {
-    return false;
-  }
-  out.clear();
-  for (int i = 0; i < count; ++i) {
-    out += step;
-  }
-  return true;
-}
-
 }  // namespace
+
+std::size_t CursorMoves::Counted::Length(int value) const {
+  return ansi_final != 0 ? 3 + Digits(value + offset) : expand(value).size();
+}
 
 void CursorMoves::Counted::Append(int value, std::string& out) const {
   if (ansi_final != 0) {
@@ -71,6 +65,37 @@ CursorMoves::Counted CursorMoves::CountedOf(std::function<std::string(int)> expa
   return counted;
 }
 
+CursorMoves::Part CursorMoves::Repeated(const std::string& step, int count) {
+  Part part;
+  const std::size_t cost = step.size() * static_cast<std::size_t>(count);
+  if (!step.empty() && cost <= kLongestRepeat) {
+    part.step = &step;
+    part.count = count;
+    part.cost = cost;
+  }
+  return part;
+}
+
+CursorMoves::Part CursorMoves::CountedPart(const Counted& counted, int value) {
+  Part part;
+  if (!counted.empty()) {
+    part.counted = &counted;
+    part.count = value;
+    part.cost = counted.Length(value);
+  }
+  return part;
+}
+
+void CursorMoves::Part::Append(std::string& out) const {
+  if (step != nullptr) {
+    for (int i = 0; i < count; ++i) {
+      out += *step;
+    }
+  } else if (counted != nullptr) {
+    counted->Append(count, out);
+  }
+}
+
 CursorMoves::CursorMoves(const TerminalControls& controls)
     : move_cursor_(controls.move_cursor),
       cursor_home_(controls.home),
@@ -81,6 +106,8 @@ CursorMoves::CursorMoves(const TerminalControls& controls)
       right_(controls.right_one),
       index_(controls.scroll_line_forward),
       reverse_index_(controls.scroll_line_reverse),
+      tab_(controls.horizontal_tab),
+      tab_width_(controls.tab_width),
       up_by_(CountedOf(controls.up_by, 'A', 0)),
       down_by_(CountedOf(controls.down_by, 'B', 0)),
       left_by_(CountedOf(controls.left_by, 'D', 0)),
@@ -118,72 +145,25 @@ void CursorMoves::AppendAbsolute(int row, int column, std::string& out) const {
   out += move_cursor_(row, column);
 }
 
-void CursorMoves::Append(const CursorState& from,
-                         int row,
-                         int column,
-                         const ScrollRegion& region,
-                         std::string& out) const {
-  if (from.known() && !from.wrap_pending && from.row == row && from.column == column) {
-    return;
+std::size_t CursorMoves::AbsoluteCost(int row, int column) const {
+  if (ansi_move_) {
+    return 3 + (row > 0 || column > 0 ? Digits(row + 1) : 0) +
+           (column > 0 ? 1 + Digits(column + 1) : 0);
   }
-  best_.clear();
-  AppendAbsolute(row, column, best_);
-  if (from.known()) {
-    candidate_.clear();
-    AppendRelative(from, row, column, region, candidate_);
-    if (!candidate_.empty() && candidate_.size() < best_.size()) {
-      out += candidate_;
-      return;
-    }
+  if (row == 0 && column == 0 && !cursor_home_.empty()) {
+    return cursor_home_.size();
   }
-  out += best_;
+  return move_cursor_(row, column).size();
 }
 
-std::size_t CursorMoves::Cost(const CursorState& from,
-                              int row,
-                              int column,
-                              const ScrollRegion& region) const {
-  cost_.clear();
-  Append(from, row, column, region, cost_);
-  return cost_.size();
-}
-
-// Leaves `out` empty when the terminal has no relative way there.
-void CursorMoves::AppendRelative(const CursorState& from,
-                                 int row,
-                                 int column,
-                                 const ScrollRegion& region,
-                                 std::string& out) const {
-  int from_column = from.column;
-  if (from.wrap_pending) {
-    if (carriage_return_.empty()) {
-      return;
+// The shortest vertical part; false when there is none.
+bool CursorMoves::Vertical(int from, int to, const ScrollRegion& region, Part& part) const {
+  part = Part{};
+  const auto keep = [&part](const Part& candidate) {
+    if (candidate.valid() && (!part.valid() || candidate.cost < part.cost)) {
+      part = candidate;
     }
-    out += carriage_return_;
-    from_column = 0;
-  }
-  const std::size_t start = out.size();
-  if (row != from.row) {
-    AppendVertical(from.row, row, region, out);
-    if (out.size() == start) {
-      out.clear();
-      return;
-    }
-  }
-  const std::size_t before_horizontal = out.size();
-  AppendHorizontal(from_column, column, out);
-  if (from_column != column && out.size() == before_horizontal) {
-    out.clear();
-  }
-}
-
-void CursorMoves::AppendVertical(int from,
-                                 int to,
-                                 const ScrollRegion& region,
-                                 std::string& out) const {
-  std::string best;
-  bool found = false;
-  std::string candidate;
+  };
   const bool down = to > from;
   const bool inside_margins =
       region.known() && (down ? !(from <= region.bottom && to > region.bottom)
@@ -192,63 +172,155 @@ void CursorMoves::AppendVertical(int from,
     const int count = down ? to - from : from - to;
     // An index or reverse index is a step too, away from the margin it
     // would scroll at.
-    for (const std::string* step : {down ? &down_ : &up_, down ? &index_ : &reverse_index_}) {
-      if (Repeat(*step, count, candidate)) {
-        Keep(best, found, candidate);
-      }
-    }
-    const Counted& by = down ? down_by_ : up_by_;
-    if (!by.empty()) {
-      candidate.clear();
-      by.Append(count, candidate);
-      Keep(best, found, candidate);
-    }
+    keep(Repeated(down ? down_ : up_, count));
+    keep(Repeated(down ? index_ : reverse_index_, count));
+    keep(CountedPart(down ? down_by_ : up_by_, count));
   }
-  if (!to_row_.empty()) {
-    candidate.clear();
-    to_row_.Append(to, candidate);
-    Keep(best, found, candidate);
-  }
-  out += best;
+  keep(CountedPart(to_row_, to));
+  return part.valid();
 }
 
-void CursorMoves::AppendHorizontal(int from, int to, std::string& out) const {
-  if (from == to) {
-    return;
-  }
-  std::string best;
-  bool found = false;
-  std::string candidate;
-  if (to == 0 && !carriage_return_.empty()) {
-    Keep(best, found, carriage_return_);
-  }
+// The shortest horizontal part, in one or two pieces; false when there is
+// none.
+bool CursorMoves::Horizontal(int from, int to, Part& first, Part& second) const {
+  first = Part{};
+  second = Part{};
+  std::size_t best = SIZE_MAX;
+  const auto keep = [&](const Part& one, const Part& two) {
+    if (!one.valid()) {
+      return;
+    }
+    const std::size_t cost = one.cost + two.cost;
+    if (cost < best) {
+      best = cost;
+      first = one;
+      second = two;
+    }
+  };
+  const Part none;
   const bool left = to < from;
   const int count = left ? from - to : to - from;
-  if (Repeat(left ? left_ : right_, count, candidate)) {
-    Keep(best, found, candidate);
+  const Part carriage_return = Repeated(carriage_return_, 1);
+  if (to == 0) {
+    keep(carriage_return, none);
   }
-  const Counted& by = left ? left_by_ : right_by_;
-  if (!by.empty()) {
-    candidate.clear();
-    by.Append(count, candidate);
-    Keep(best, found, candidate);
-  }
-  if (!to_column_.empty()) {
-    candidate.clear();
-    to_column_.Append(to, candidate);
-    Keep(best, found, candidate);
-  }
-  if (to > 0 && !carriage_return_.empty()) {
-    if (Repeat(right_, to, candidate)) {
-      Keep(best, found, carriage_return_ + candidate);
+  keep(Repeated(left ? left_ : right_, count), none);
+  keep(CountedPart(left ? left_by_ : right_by_, count), none);
+  keep(CountedPart(to_column_, to), none);
+  // Tabs to the last stop before the column, then the rest: the tab stops
+  // are where the terminal starts with them, and a tab past the last stop
+  // goes to the last column.
+  if (!left && tab_width_ > 0 && !tab_.empty()) {
+    int stop = from;
+    int tabs = 0;
+    for (;;) {
+      const int next = std::min((stop / tab_width_ + 1) * tab_width_, columns_ - 1);
+      if (next > to || next == stop) {
+        break;
+      }
+      stop = next;
+      ++tabs;
     }
-    if (!right_by_.empty()) {
-      candidate = carriage_return_;
-      right_by_.Append(to, candidate);
-      Keep(best, found, candidate);
+    const Part tabbed = Repeated(tab_, tabs);
+    if (tabs > 0 && tabbed.valid()) {
+      if (stop == to) {
+        keep(tabbed, none);
+      } else {
+        for (const Part& rest : {Repeated(right_, to - stop), CountedPart(right_by_, to - stop)}) {
+          if (rest.valid()) {
+            keep(tabbed, rest);
+          }
+        }
+      }
     }
   }
-  out += best;
+  if (to > 0 && carriage_return.valid()) {
+    const Part repeated = Repeated(right_, to);
+    if (repeated.valid()) {
+      keep(carriage_return, repeated);
+    }
+    const Part counted = CountedPart(right_by_, to);
+    if (counted.valid()) {
+      keep(carriage_return, counted);
+    }
+  }
+  return best != SIZE_MAX;
+}
+
+CursorMoves::Plan CursorMoves::Choose(const CursorState& from,
+                                      int row,
+                                      int column,
+                                      const ScrollRegion& region) const {
+  Plan plan;
+  plan.cost = AbsoluteCost(row, column);
+  if (!from.known()) {
+    return plan;
+  }
+  std::array<Part, 3> parts{};
+  std::size_t cost = 0;
+  std::size_t next = 0;
+  int from_column = from.column;
+  if (from.wrap_pending) {
+    parts[next] = Repeated(carriage_return_, 1);
+    if (!parts[next].valid()) {
+      return plan;
+    }
+    cost += parts[next++].cost;
+    from_column = 0;
+  }
+  if (row != from.row) {
+    if (!Vertical(from.row, row, region, parts[next])) {
+      return plan;
+    }
+    cost += parts[next++].cost;
+  }
+  if (column != from_column) {
+    Part first;
+    Part second;
+    if (!Horizontal(from_column, column, first, second) || next + (second.valid() ? 2 : 1) > 3) {
+      return plan;
+    }
+    parts[next++] = first;
+    cost += first.cost;
+    if (second.valid()) {
+      parts[next++] = second;
+      cost += second.cost;
+    }
+  }
+  if (next > 0 && cost < plan.cost) {
+    plan.absolute = false;
+    plan.parts = parts;
+    plan.cost = cost;
+  }
+  return plan;
+}
+
+void CursorMoves::Append(const CursorState& from,
+                         int row,
+                         int column,
+                         const ScrollRegion& region,
+                         std::string& out) const {
+  if (from.known() && !from.wrap_pending && from.row == row && from.column == column) {
+    return;
+  }
+  const Plan plan = Choose(from, row, column, region);
+  if (plan.absolute) {
+    AppendAbsolute(row, column, out);
+    return;
+  }
+  for (const Part& part : plan.parts) {
+    part.Append(out);
+  }
+}
+
+std::size_t CursorMoves::Cost(const CursorState& from,
+                              int row,
+                              int column,
+                              const ScrollRegion& region) const {
+  if (from.known() && !from.wrap_pending && from.row == row && from.column == column) {
+    return 0;
+  }
+  return Choose(from, row, column, region).cost;
 }
 
 }  // namespace foliant::terminal

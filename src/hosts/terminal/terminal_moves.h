@@ -1,7 +1,7 @@
 // The shortest way to move a terminal's cursor: an absolute move, or a
 // vertical part (line feeds, CSI n B or A, reverse index, a row address) and a
-// horizontal part (carriage return, backspaces, CSI n C or D, a column
-// address), whichever sends fewer bytes.
+// horizontal part (carriage return, backspaces, tabs, CSI n C or D, a
+// column address), whichever sends fewer bytes.
 //
 // Relative vertical moves never cross a margin of the scroll region (the
 // terminal would stop there, or scroll), so they are used only when the
@@ -10,6 +10,7 @@
 // moves start from there.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -53,6 +54,9 @@ class CursorMoves {
   // The absolute move alone.
   void AppendAbsolute(int row, int column, std::string& out) const;
 
+  // The terminal's width, where a tab past the last stop stops.
+  void SetColumns(int columns) { columns_ = columns; }
+
  private:
   // A parameterised control, expanded by the description or, where it is
   // the ECMA-48 form CSI number letter, formatted here.
@@ -61,17 +65,33 @@ class CursorMoves {
     char ansi_final = 0;  // the letter of the ECMA-48 form, 0 when it is not
     int offset = 0;       // 1 for an address (rows and columns count from 1)
     bool empty() const { return !expand; }
+    std::size_t Length(int value) const;
     void Append(int value, std::string& out) const;
   };
   static Counted CountedOf(std::function<std::string(int)> expand, char final_byte, int offset);
 
-  void AppendVertical(int from, int to, const ScrollRegion& region, std::string& out) const;
-  void AppendHorizontal(int from, int to, std::string& out) const;
-  void AppendRelative(const CursorState& from,
-                      int row,
-                      int column,
-                      const ScrollRegion& region,
-                      std::string& out) const;
+  // One part of a move: a step repeated or a counted control; its cost is
+  // worked out without building it.
+  struct Part {
+    const std::string* step = nullptr;
+    const Counted* counted = nullptr;
+    int count = 0;
+    std::size_t cost = 0;
+    bool valid() const { return step != nullptr || counted != nullptr; }
+    void Append(std::string& out) const;
+  };
+  static Part Repeated(const std::string& step, int count);
+  static Part CountedPart(const Counted& counted, int value);
+  // The move chosen: absolute, or up to three parts one after another.
+  struct Plan {
+    bool absolute = true;
+    std::array<Part, 3> parts{};
+    std::size_t cost = 0;
+  };
+  Plan Choose(const CursorState& from, int row, int column, const ScrollRegion& region) const;
+  std::size_t AbsoluteCost(int row, int column) const;
+  bool Vertical(int from, int to, const ScrollRegion& region, Part& part) const;
+  bool Horizontal(int from, int to, Part& first, Part& second) const;
 
   std::function<std::string(int, int)> move_cursor_;
   bool ansi_move_ = false;  // the absolute move is CSI row ; column H
@@ -83,15 +103,15 @@ class CursorMoves {
   std::string right_;
   std::string index_;
   std::string reverse_index_;
+  std::string tab_;
+  int tab_width_ = 0;
+  int columns_ = 80;
   Counted up_by_;
   Counted down_by_;
   Counted left_by_;
   Counted right_by_;
   Counted to_column_;
   Counted to_row_;
-  mutable std::string candidate_;
-  mutable std::string best_;
-  mutable std::string cost_;
 };
 
 }  // namespace foliant::terminal

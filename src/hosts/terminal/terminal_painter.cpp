@@ -22,15 +22,10 @@ template <typename Look>
 uint64_t RowKey(const Look* row) {
   constexpr uint64_t kPrime = 1099511628211u;
   uint64_t key = 14695981039346656037u;
-  const auto mix = [&key](uint64_t value) { key = (key ^ value) * kPrime; };
   for (int column = 0; column < kColumns; ++column) {
-    const Look& look = row[column];
-    mix(look.glyph);
-    mix(static_cast<uint64_t>(look.style.foreground + 1) << 16 |
-        static_cast<uint64_t>(look.style.background + 1));
-    mix(static_cast<uint64_t>(look.style.bold) | static_cast<uint64_t>(look.style.blink) << 1 |
-        static_cast<uint64_t>(look.style.reverse) << 2 |
-        static_cast<uint64_t>(look.style.underline) << 3);
+    key = (key ^ (static_cast<uint64_t>(row[column].glyph) |
+                  static_cast<uint64_t>(row[column].style) << 32)) *
+          kPrime;
   }
   return key;
 }
@@ -38,6 +33,29 @@ uint64_t RowKey(const Look* row) {
 std::size_t At(int row, int column) {
   return static_cast<std::size_t>(row * kColumns + column);
 }
+
+// The least bytes that writing some cells of a row takes: their glyphs; a
+// move to the first one (a byte at least, unless it is the first column,
+// which the deferred wrap may reach for nothing); and between two of them the
+// cells written again or a move over them, two bytes at least (a restore of
+// the saved place) when there are two or more.
+class WorkTally {
+ public:
+  void Write(int column, std::size_t glyph_bytes) {
+    if (last_ < 0) {
+      bytes_ += column > 0 ? 1 : 0;
+    } else {
+      bytes_ += static_cast<std::size_t>(std::min(column - last_ - 1, 2));
+    }
+    bytes_ += glyph_bytes;
+    last_ = column;
+  }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::size_t bytes_ = 0;
+  int last_ = -1;
+};
 
 // The most frequent of a few values, counted as they come.
 template <typename Value>
@@ -75,6 +93,31 @@ TerminalPainter::TerminalPainter(TerminalControls controls)
       glyphs_(controls_.utf8, controls_.line_drawing),
       renditions_(controls_),
       moves_(controls_) {
+  // The blanks of every background first, the default look's (no
+  // background) at index 0; then each attribute's look once.
+  for (int background = -1; background < 256; ++background) {
+    TerminalStyle blank;
+    blank.background = background;
+    background_blank_[static_cast<std::size_t>(background + 1)] =
+        static_cast<uint16_t>(styles_.size());
+    styles_.push_back(blank);
+    plain_.push_back(1);
+  }
+  for (int code = 0; code < 256; ++code) {
+    code_glyphs_[static_cast<std::size_t>(code)] = cp437::Cp437Glyph(static_cast<uint8_t>(code));
+  }
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const TerminalStyle style = StyleOf(static_cast<uint8_t>(attribute), controls_.depth);
+    const auto at = static_cast<std::size_t>(attribute);
+    if (style.hidden) {
+      hidden_attribute_[at] = true;  // a blank in the default look
+      continue;
+    }
+    attribute_look_[at] = Intern(style);
+    attribute_blank_[at] = style.reverse || style.underline
+                               ? attribute_look_[at]
+                               : background_blank_[static_cast<std::size_t>(style.background + 1)];
+  }
   if (controls_.scroll_region && !controls_.scroll_region(0, 1).empty()) {
     const bool up = !controls_.scroll_line_forward.empty() ||
                     (controls_.scroll_lines_forward && !controls_.scroll_lines_forward(1).empty());
@@ -92,6 +135,7 @@ TerminalPainter::TerminalPainter(TerminalControls controls)
 void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewport viewport) {
   terminal_rows_ = terminal_rows;
   terminal_columns_ = terminal_columns;
+  moves_.SetColumns(terminal_columns);
   viewport_ = viewport;
   const int top = std::max(viewport.window_first - viewport.first_row, 0);
   const int bottom = std::min(viewport.window_last - viewport.first_row, viewport.rows - 1);
@@ -103,6 +147,7 @@ void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewpor
 void TerminalPainter::SetTerminalSize(int terminal_rows, int terminal_columns) {
   terminal_rows_ = terminal_rows;
   terminal_columns_ = terminal_columns;
+  moves_.SetColumns(terminal_columns);
   Invalidate();
 }
 
@@ -138,53 +183,83 @@ void TerminalPainter::GiveBack(std::string& out) {
   }
 }
 
+// An attribute's look: one of the blanks, or one already met, or a new one.
+uint16_t TerminalPainter::Intern(const TerminalStyle& style) {
+  TerminalStyle blank;
+  blank.background = style.background;
+  if (style == blank) {
+    return background_blank_[static_cast<std::size_t>(style.background + 1)];
+  }
+  const uint32_t key =
+      static_cast<uint32_t>(style.foreground + 1) |
+      static_cast<uint32_t>(style.background + 1) << 9 | static_cast<uint32_t>(style.bold) << 18 |
+      static_cast<uint32_t>(style.blink) << 19 | static_cast<uint32_t>(style.reverse) << 20 |
+      static_cast<uint32_t>(style.underline) << 21;
+  for (std::size_t i = 0; i < attribute_keys_.size(); ++i) {
+    if (attribute_keys_[i] == key) {
+      return static_cast<uint16_t>(background_blank_.size() + i);
+    }
+  }
+  attribute_keys_.push_back(key);
+  styles_.push_back(style);
+  plain_.push_back(style.reverse || style.underline ? 0 : 1);
+  return static_cast<uint16_t>(styles_.size() - 1);
+}
+
 // Hidden cells are blanks in the default look, which is what a cleared
 // terminal shows.
 TerminalPainter::Look TerminalPainter::LookOf(platform::Cell cell) const {
-  const TerminalStyle style = StyleOf(cell.attribute, controls_.depth);
-  if (style.hidden) {
+  const char32_t glyph = code_glyphs_[cell.character];
+  if (hidden_attribute_[cell.attribute]) {
     return Look{};
   }
-  Look look{cp437::Cp437Glyph(cell.character), style};
-  if (IsBlank(look)) {
-    look.style = TerminalStyle{};
-    look.style.background = style.background;
-  }
-  return look;
+  return Look{glyph,
+              glyph == U' ' ? attribute_blank_[cell.attribute] : attribute_look_[cell.attribute]};
 }
 
-bool TerminalPainter::IsBlank(const Look& look) {
-  return look.glyph == U' ' && !look.style.reverse && !look.style.underline;
+TerminalPainter::Look TerminalPainter::BlankOf(int background) const {
+  return Look{U' ',
+              background_blank_[static_cast<std::size_t>(std::clamp(background, -1, 255) + 1)]};
 }
 
 // Whether text written in `style` shows the look.
 bool TerminalPainter::Writes(const TerminalStyle& style, const Look& look) const {
+  const TerminalStyle& wanted = StyleOfLook(look);
   if (IsBlank(look)) {
-    return style.background == look.style.background && !style.reverse && !style.underline;
+    return style.background == wanted.background && !style.reverse && !style.underline;
   }
-  return style == look.style;
+  return style == wanted;
 }
 
 // The rendition to write a look in: the current one when it does; for a
-// blank, the look of the text that follows it when that has the background,
-// else the look most text has, else the least change.
+// blank, the look of the next text on its row (from `column` on) when that
+// has the background, else the look most text has, else the least change.
 TerminalStyle TerminalPainter::StyleFor(const TerminalStyle& current,
                                         const Look& look,
-                                        const Look* next) const {
+                                        int row,
+                                        int column) const {
   if (Writes(current, look)) {
     return current;
   }
   if (!IsBlank(look)) {
-    return look.style;
+    return StyleOfLook(look);
   }
-  if (next != nullptr && Writes(next->style, look)) {
-    return next->style;
+  if (row >= 0) {
+    const Look* wanted = wanted_.data() + At(row, 0);
+    for (; column < kColumns; ++column) {
+      if (!IsBlank(wanted[column])) {
+        if (Writes(StyleOfLook(wanted[column]), look)) {
+          return StyleOfLook(wanted[column]);
+        }
+        break;
+      }
+    }
   }
   if (Writes(text_style_, look)) {
     return text_style_;
   }
   TerminalStyle style = current;
-  style.background = look.style.background;
+  style.background = StyleOfLook(look).background;
   style.reverse = false;
   style.underline = false;
   return style;
@@ -200,11 +275,15 @@ bool TerminalPainter::CanErase(int background) const {
 }
 
 void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) const {
-  glyphs_.Append(glyph, out);
+  if (glyph < 0x80) {
+    out.push_back(static_cast<char>(glyph));  // ASCII is the same in every output
+  } else {
+    glyphs_.Append(glyph, out);
+  }
 }
 
 std::size_t TerminalPainter::GlyphBytes(char32_t glyph) const {
-  return glyphs_.Bytes(glyph);
+  return glyph < 0x80 ? 1 : glyphs_.Bytes(glyph);
 }
 
 void TerminalPainter::SetStyle(State& state, const TerminalStyle& style, std::string& out) const {
@@ -221,12 +300,11 @@ std::size_t TerminalPainter::StyleCost(const State& state, const TerminalStyle& 
   if (state.style_known && state.style == style) {
     return 0;
   }
-  scratch_.clear();
   if (state.style_known) {
-    renditions_.Append(state.style, style, scratch_);
-  } else {
-    renditions_.AppendFromUnknown(style, scratch_);
+    return renditions_.Cost(state.style, style);
   }
+  scratch_.clear();
+  renditions_.AppendFromUnknown(style, scratch_);
   return scratch_.size();
 }
 
@@ -262,16 +340,14 @@ void TerminalPainter::Clear(State& state, std::string& out) const {
     Tally<int> backgrounds;
     for (const Look& look : wanted_) {
       if (IsBlank(look)) {
-        backgrounds.Add(look.style.background);
+        backgrounds.Add(StyleOfLook(look).background);
       }
     }
     background = backgrounds.Most(-1);
   }
-  Look blank;
-  blank.style.background = background;
+  const Look blank = BlankOf(background);
   state.style_known = false;
-  SetStyle(state, background < 0 ? TerminalStyle{} : StyleFor(TerminalStyle{}, blank, nullptr),
-           out);
+  SetStyle(state, background < 0 ? TerminalStyle{} : StyleFor(TerminalStyle{}, blank, -1, 0), out);
   if (window_.known()) {
     SetRegion(state, window_.top, window_.bottom, out);
   } else {
@@ -287,19 +363,26 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
                             std::string& out) {
   ++paint_;
   cursor_ = cursor;
+  const auto rows = static_cast<std::size_t>(viewport_.rows);
   wanted_.resize(state_.shown.size());
-  Tally<TerminalStyle> styles;
+  // How many text cells each look has, for the look most text has.
+  style_counts_.assign(styles_.size(), 0);
   for (int row = 0; row < viewport_.rows; ++row) {
     const int grid_row = viewport_.first_row + row;
+    Look* wanted = wanted_.data() + At(row, 0);
     for (int column = 0; column < kColumns; ++column) {
       const Look look = LookOf(cells[At(grid_row, column)]);
-      wanted_[At(row, column)] = look;
+      wanted[column] = look;
       if (!IsBlank(look)) {
-        styles.Add(look.style);
+        ++style_counts_[look.style];
       }
     }
   }
-  text_style_ = styles.Most(TerminalStyle{});
+  const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
+  text_style_ =
+      *most > 0 ? styles_[static_cast<std::size_t>(most - style_counts_.begin())] : TerminalStyle{};
+  // Just cleared, nothing is worth scrolling or blanking.
+  const bool just_cleared = !cleared_;
   if (!cleared_) {
     Clear(state_, out);
     cleared_ = true;
@@ -311,12 +394,43 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
       SetRegion(state_, 0, terminal_rows_ - 1, out);
     }
   }
+  // What shows wrong, row by row, before any scroll.
+  changed_cells_.assign(rows, 0);
+  changed_texts_.assign(rows, 0);
+  changed_bytes_.assign(rows, 0);
   int changed_rows = 0;
   int changed_window_rows = 0;
   for (int row = 0; row < viewport_.rows; ++row) {
-    if (NextChange(state_, row, 0) < kColumns) {
+    const auto at = static_cast<std::size_t>(row);
+    const Look* shown = state_.shown.data() + At(row, 0);
+    const Look* wanted = wanted_.data() + At(row, 0);
+    int changed = 0;
+    std::size_t changed_texts = 0;
+    WorkTally work;
+    for (int column = 0; column < kColumns; ++column) {
+      if (!(shown[column] == wanted[column])) {
+        ++changed;
+        if (!IsBlank(wanted[column])) {
+          ++changed_texts;
+          work.Write(column, GlyphBytes(wanted[column].glyph));
+        }
+      }
+    }
+    changed_cells_[at] = changed;
+    changed_texts_[at] = changed_texts;
+    changed_bytes_[at] = work.bytes();
+    if (changed > 0 && NextChange(state_, row, 0) < kColumns) {
       ++changed_rows;
       changed_window_rows += window_.known() && row >= window_.top && row <= window_.bottom ? 1 : 0;
+    }
+  }
+  // The rows' keys, for finding rows that moved.
+  wanted_keys_.resize(rows);
+  shown_keys_.resize(rows);
+  if (changed_rows >= 2) {
+    for (int row = 0; row < viewport_.rows; ++row) {
+      wanted_keys_[static_cast<std::size_t>(row)] = RowKey(wanted_.data() + At(row, 0));
+      shown_keys_[static_cast<std::size_t>(row)] = RowKey(state_.shown.data() + At(row, 0));
     }
   }
   if (changed_rows == 0) {
@@ -324,44 +438,156 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     return;
   }
   std::vector<ScrollStep> steps;
-  if (changed_rows >= 2) {
+  if (changed_rows >= 2 && !just_cleared) {
     if (const std::optional<RowScroll> scroll = FindScroll(state_)) {
-      steps.push_back(ScrollStep{*scroll, true});
-      steps.push_back(ScrollStep{*scroll, false});
+      steps.push_back(StepFor(state_, *scroll));
     }
   }
   // A new page: the window blanked at once, then only its text.
-  if (window_.known() && ways_ != ScrollWays::kDown && ways_ != ScrollWays::kNone &&
-      changed_window_rows * 2 > window_.bottom - window_.top + 1) {
-    const RowScroll blank{window_.top, window_.bottom, window_.bottom - window_.top + 1};
-    steps.push_back(ScrollStep{blank, false});
-    steps.push_back(ScrollStep{blank, true});
+  if (!just_cleared && window_.known() && ways_ != ScrollWays::kDown &&
+      ways_ != ScrollWays::kNone && changed_window_rows * 2 > window_.bottom - window_.top + 1) {
+    steps.push_back(
+        StepFor(state_, RowScroll{window_.top, window_.bottom, window_.bottom - window_.top + 1}));
   }
-  State best = state_;
-  std::string best_out;
-  PaintFrame(best, std::nullopt, best_out);
+  // The likeliest way first, by the least it can send and a guess at its
+  // moves and erases; each is painted only as long as it can still beat the
+  // shortest paint so far.
+  struct Way {
+    std::size_t guess;
+    std::optional<ScrollStep> step;
+    std::vector<std::size_t> rest;  // the least bytes of the rows from each on
+  };
+  std::vector<Way> ways;
+  ways.push_back(Way{0, std::nullopt, {}});
   for (const ScrollStep& step : steps) {
+    ways.push_back(Way{0, step, {}});
+  }
+  for (Way& way : ways) {
+    way.guess = LeastBytes(state_, way.step, way.rest);
+  }
+  std::stable_sort(ways.begin(), ways.end(),
+                   [](const Way& a, const Way& b) { return a.guess < b.guess; });
+  State best;
+  std::string best_out;
+  bool painted = false;
+  for (const Way& way : ways) {
+    const std::size_t budget = painted ? best_out.size() : SIZE_MAX;
+    if (way.rest[0] >= budget) {
+      continue;
+    }
     trial_ = state_;
     trial_out_.clear();
-    if (PaintFrame(trial_, step, trial_out_) && trial_out_.size() < best_out.size()) {
+    if (PaintFrame(trial_, way.step, way.rest, budget, trial_out_) && trial_out_.size() < budget) {
       std::swap(best, trial_);
       std::swap(best_out, trial_out_);
+      painted = true;
     }
   }
   state_ = std::move(best);
   out += best_out;
 }
 
-// The whole paint, after the scroll when there is one; false, with nothing
-// sent, when the terminal cannot scroll that way.
+// A scroll by a line at the band's edge for each line, or all at once
+// wherever the cursor is: whichever, with the moves to where the first
+// emptied row's text starts, is shorter.
+TerminalPainter::ScrollStep TerminalPainter::StepFor(const State& state,
+                                                     const RowScroll& scroll) const {
+  const bool up = scroll.lines > 0;
+  const int lines = std::abs(scroll.lines);
+  const int first_emptied = up ? scroll.bottom + 1 - lines : scroll.top;
+  int column = 0;
+  while (column + 1 < kColumns && IsBlank(wanted_[At(first_emptied, column)])) {
+    ++column;
+  }
+  const std::string at_once = ScrollLines(up, lines, false);
+  const std::string by_line = ScrollLines(up, lines, true);
+  if (at_once.empty() || by_line.empty()) {
+    return ScrollStep{scroll, !by_line.empty()};
+  }
+  // Before either the region is set, which leaves the cursor unknown.
+  const ScrollRegion band{scroll.top, scroll.bottom};
+  const CursorState cursor = state.region == band ? state.cursor : CursorState{};
+  const int edge = up ? scroll.bottom : scroll.top;
+  const std::size_t cost_by_line =
+      moves_.Cost(cursor, edge, column, band) + by_line.size() +
+      moves_.Cost(CursorState{edge, column, false}, first_emptied, column, band);
+  const std::size_t cost_at_once =
+      at_once.size() + moves_.Cost(cursor, first_emptied, column, band);
+  return ScrollStep{scroll, cost_by_line < cost_at_once};
+}
+
+// The least bytes a paint can send after a scroll (or none): the scroll's
+// own, and a byte for each cell that then shows wrong and is no blank (blanks
+// may go in one erase).
+std::size_t TerminalPainter::LeastBytes(const State& state,
+                                        const std::optional<ScrollStep>& step,
+                                        std::vector<std::size_t>& rest) const {
+  RowScroll scroll{0, -1, 0};
+  std::size_t scroll_bytes = 0;
+  if (step) {
+    scroll = step->scroll;
+    scroll_bytes = ScrollLines(scroll.lines > 0, std::abs(scroll.lines), step->by_line).size();
+  }
+  rest.assign(static_cast<std::size_t>(viewport_.rows) + 1, 0);
+  std::size_t guess = scroll_bytes;
+  for (int row = viewport_.rows - 1; row >= 0; --row) {
+    const auto at = static_cast<std::size_t>(row);
+    const bool in_band = row >= scroll.top && row <= scroll.bottom;
+    const int source = in_band ? row + scroll.lines : row;
+    std::size_t least = 0;
+    std::size_t blanks = 0;  // blanks to write or erase
+    if (!in_band) {
+      least = changed_bytes_[at];
+      blanks = static_cast<std::size_t>(changed_cells_[at]) - changed_texts_[at];
+    } else if (source < scroll.top || source > scroll.bottom) {
+      WorkTally text;  // a row the scroll empties: all its text
+      const Look* wanted = wanted_.data() + At(row, 0);
+      for (int column = 0; column < kColumns; ++column) {
+        if (!IsBlank(wanted[column])) {
+          text.Write(column, GlyphBytes(wanted[column].glyph));
+        }
+      }
+      least = text.bytes();
+    } else if (wanted_keys_[at] != shown_keys_[static_cast<std::size_t>(source)]) {
+      const Look* shown = state.shown.data() + At(source, 0);
+      const Look* wanted = wanted_.data() + At(row, 0);
+      WorkTally work;
+      for (int column = 0; column < kColumns; ++column) {
+        if (!(shown[column] == wanted[column])) {
+          if (IsBlank(wanted[column])) {
+            ++blanks;
+          } else {
+            work.Write(column, GlyphBytes(wanted[column].glyph));
+          }
+        }
+      }
+      least = work.bytes();
+    }
+    rest[at] = rest[at + 1] + least;
+    // A row with work takes a move to it, and its blanks a byte each or an
+    // erase.
+    guess += least + (least + blanks > 0 ? 2 : 0) + std::min<std::size_t>(blanks, 3);
+  }
+  rest[0] += scroll_bytes;
+  return guess;
+}
+
+// The whole paint, after the scroll when there is one; false when the
+// terminal cannot scroll that way, or when the paint can no longer come in
+// under `budget` bytes (`rest` holds the least the rows from each on send).
 bool TerminalPainter::PaintFrame(State& state,
                                  const std::optional<ScrollStep>& step,
+                                 const std::vector<std::size_t>& rest,
+                                 std::size_t budget,
                                  std::string& out) const {
   if (step && !Scroll(state, *step, out)) {
     return false;
   }
   for (int row = 0; row < viewport_.rows; ++row) {
     PaintRow(state, row, out);
+    if (out.size() + rest[static_cast<std::size_t>(row) + 1] >= budget) {
+      return false;
+    }
   }
   PlaceCursor(state, cursor_, out);
   return true;
@@ -400,67 +626,45 @@ void TerminalPainter::PaintRow(State& state, int row, std::string& out) const {
       --tail;
     }
   }
-  const int tail_background = wanted[kColumns - 1].style.background;
+  const int tail_background = StyleOfLook(wanted[kColumns - 1]).background;
+  // Each option with the least it can send: a byte for every cell it must
+  // write, and the erase.
   struct Option {
     int erase_at;
+    std::size_t least;
   };
   std::array<Option, 3> options{};
   std::size_t count = 0;
-  options[count++] = Option{-1};
+  const Look* shown = state.shown.data() + At(row, 0);
+  const auto least_from = [&](int from, int to, const Look* against) {
+    std::size_t least = 0;
+    for (int column = from; column < to; ++column) {
+      if (!(against == nullptr ? shown[column] == wanted[column] : *against == wanted[column])) {
+        least += GlyphBytes(wanted[column].glyph);
+      }
+    }
+    return least;
+  };
+  options[count++] = Option{-1, least_from(first, kColumns, nullptr)};
   if (tail < kColumns && CanErase(tail_background)) {
     const int erase_at = NextChange(state, row, std::max(tail, first));
     if (erase_at < kColumns) {
-      options[count++] = Option{erase_at};
+      options[count++] =
+          Option{erase_at, least_from(first, erase_at, nullptr) + controls_.erase_line.size()};
     }
     if (first < tail) {
-      options[count++] = Option{first};
+      const Look blank = BlankOf(tail_background);
+      options[count++] =
+          Option{first, least_from(first, kColumns, &blank) + controls_.erase_line.size()};
     }
   }
-  if (count == 1) {
-    PaintRowFrom(state, row, -1, -1, out);
-    return;
-  }
-  // Where the paint goes next, for weighing where each option leaves the cursor.
-  int next_row = row + 1;
-  int next_column = 0;
-  while (next_row < viewport_.rows && (next_column = NextChange(state, next_row, 0)) >= kColumns) {
-    ++next_row;
-  }
-  if (next_row >= viewport_.rows) {
-    next_row = cursor_.row - viewport_.first_row;
-    next_column = cursor_.column;
-  }
-  const std::size_t row_start = At(row, 0);
-  std::array<Look, kColumns> shown_before;
-  std::copy_n(state.shown.begin() + static_cast<std::ptrdiff_t>(row_start), kColumns,
-              shown_before.begin());
-  const CursorState cursor = state.cursor;
-  const bool style_known = state.style_known;
-  const TerminalStyle style = state.style;
-  const SavedCursor saved = state.saved;
-  const auto restore = [&] {
-    std::copy(shown_before.begin(), shown_before.end(),
-              state.shown.begin() + static_cast<std::ptrdiff_t>(row_start));
-    state.cursor = cursor;
-    state.style_known = style_known;
-    state.style = style;
-    state.saved = saved;
-  };
-  std::size_t best_cost = 0;
+  // The option that must send least is painted; its cells are most of what
+  // it sends.
   std::size_t best = 0;
-  std::string trial;
-  for (std::size_t i = 0; i < count; ++i) {
-    trial.clear();
-    PaintRowFrom(state, row, options[i].erase_at, tail_background, trial);
-    std::size_t cost = trial.size();
-    if (next_row >= 0 && next_row < viewport_.rows) {
-      cost += moves_.Cost(state.cursor, next_row, next_column, state.region);
-    }
-    if (i == 0 || cost < best_cost) {
-      best_cost = cost;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (options[i].least < options[best].least) {
       best = i;
     }
-    restore();
   }
   PaintRowFrom(state, row, options[best].erase_at, tail_background, out);
 }
@@ -474,19 +678,9 @@ void TerminalPainter::PaintRowFrom(State& state,
                                    int erase_background,
                                    std::string& out) const {
   const Look* wanted = wanted_.data() + At(row, 0);
-  const auto next_text = [wanted](int column) -> const Look* {
-    for (; column < kColumns; ++column) {
-      if (!IsBlank(wanted[column])) {
-        return wanted + column;
-      }
-    }
-    return nullptr;
-  };
   const auto erase = [&](int column) {
-    Look blank;
-    blank.style.background = erase_background;
+    const Look blank = BlankOf(erase_background);
     Reach(state, row, column, blank, false, out);
-    SetStyle(state, StyleFor(state.style, blank, next_text(column)), out);
     out += controls_.erase_line;
     std::fill(state.shown.begin() + static_cast<std::ptrdiff_t>(At(row, column)),
               state.shown.begin() + static_cast<std::ptrdiff_t>(At(row, kColumns - 1)) + 1, blank);
@@ -499,7 +693,7 @@ void TerminalPainter::PaintRowFrom(State& state,
   int column = NextChange(state, row, 0);
   while (column < end) {
     Reach(state, row, column, wanted[column], true, out);
-    Put(state, row, column, wanted[column], next_text(column + 1), out);
+    Put(state, row, column, wanted[column], out);
     ++column;
     for (;;) {
       const int next = NextChange(state, row, column);
@@ -514,17 +708,24 @@ void TerminalPainter::PaintRowFrom(State& state,
           column = next;
           break;
         }
-        const std::size_t rewrite = RewriteCost(state, row, column, next);
-        const std::size_t skip =
-            moves_.Cost(state.cursor, row, next, state.region) +
-            StyleCost(state, StyleFor(state.style, wanted[next], next_text(next + 1)));
-        if (rewrite > skip) {
-          column = next;
-          break;
+        // Two ASCII cells the current rendition writes are never more than a
+        // move to the right, which takes three bytes at least.
+        const bool short_and_plain =
+            next - column <= 2 && wanted[column].glyph < 0x80 && wanted[next - 1].glyph < 0x80 &&
+            Writes(state.style, wanted[column]) && Writes(state.style, wanted[next - 1]);
+        if (!short_and_plain) {
+          const std::size_t rewrite = RewriteCost(state, row, column, next);
+          const std::size_t skip =
+              moves_.Cost(state.cursor, row, next, state.region) +
+              StyleCost(state, StyleFor(state.style, wanted[next], row, next + 1));
+          if (rewrite > skip) {
+            column = next;
+            break;
+          }
         }
       }
       for (; column <= next; ++column) {
-        Put(state, row, column, wanted[column], next_text(column + 1), out);
+        Put(state, row, column, wanted[column], out);
       }
     }
   }
@@ -540,7 +741,7 @@ std::size_t TerminalPainter::RewriteCost(const State& state, int row, int from, 
   bool known = state.style_known;
   std::size_t cost = 0;
   for (int column = from; column <= to; ++column) {
-    const TerminalStyle wanted_style = StyleFor(style, wanted[column], nullptr);
+    const TerminalStyle wanted_style = StyleFor(style, wanted[column], row, column + 1);
     if (!known || !(wanted_style == style)) {
       State probe;
       probe.style_known = known;
@@ -576,13 +777,8 @@ void TerminalPainter::Reach(State& state,
                             const Look& look,
                             bool glyph,
                             std::string& out) const {
-  const Look* wanted = wanted_.data() + At(row, 0);
-  const Look* next = nullptr;
-  for (int i = column + 1; i < kColumns && next == nullptr; ++i) {
-    next = IsBlank(wanted[i]) ? nullptr : wanted + i;
-  }
   const TerminalStyle current = state.style_known ? state.style : TerminalStyle{};
-  const TerminalStyle style = StyleFor(current, look, next);
+  const TerminalStyle style = StyleFor(current, look, row, column + 1);
   // The wrap is counted on only when no control comes between: terminals
   // differ in which controls end the wait at the last column.
   if (glyph && state.cursor.wrap_pending && row == state.cursor.row + 1 && column == 0 &&
@@ -595,7 +791,7 @@ void TerminalPainter::Reach(State& state,
   TerminalStyle restored_style;
   const SavedCursor& saved = state.saved;
   if (saved.valid && direct > 0) {
-    restored_style = StyleFor(saved.style, look, next);
+    restored_style = StyleFor(saved.style, look, row, column + 1);
     State probe;
     probe.style_known = true;
     probe.style = saved.style;
@@ -617,13 +813,26 @@ void TerminalPainter::Reach(State& state,
     SetStyle(state, style, out);
   }
   state.cursor = CursorState{row, column, false};
-  // What reaching the place cost beyond a restore: from the saved place, the
-  // move and the rendition; else all of it.
-  const std::size_t paid = restored ? restore - controls_.restore_place.size() : direct;
-  const bool may_replace =
-      !saved.valid || restored || (saved.saved_in != paint_ && saved.restored_in < paint_ - 1);
-  if (!controls_.save_place.empty() && !controls_.restore_place.empty() && may_replace &&
-      paid > controls_.save_place.size() + controls_.restore_place.size() &&
+  // Saving here pays when reaching the place again would cost more than a
+  // restore and the save together. Reached directly, that is what it cost;
+  // reached from the saved place, the move and rendition after the restore,
+  // or, when the last paint went from there to here as well (a place that
+  // comes back, such as the digits of a counter), more than the save.
+  bool worth = false;
+  if (restored) {
+    const bool again = saved.reached_in == paint_ - 1 && saved.reached_row == row &&
+                       saved.reached_column == column;
+    const std::size_t after = restore - controls_.restore_place.size();
+    worth = after > controls_.save_place.size() + controls_.restore_place.size() ||
+            (again && after > controls_.save_place.size());
+    state.saved.reached_in = paint_;
+    state.saved.reached_row = row;
+    state.saved.reached_column = column;
+  } else {
+    worth = direct > controls_.save_place.size() + controls_.restore_place.size() &&
+            (!saved.valid || (saved.saved_in != paint_ && saved.restored_in < paint_ - 1));
+  }
+  if (!controls_.save_place.empty() && !controls_.restore_place.empty() && worth &&
       !(state.style == text_style_)) {
     out += controls_.save_place;
     state.saved = SavedCursor{true, row, column, state.style, paint_, -1};
@@ -635,10 +844,11 @@ void TerminalPainter::Put(State& state,
                           int row,
                           int column,
                           const Look& look,
-                          const Look* next,
                           std::string& out) const {
   if (!state.style_known || !Writes(state.style, look)) {
-    SetStyle(state, StyleFor(state.style_known ? state.style : TerminalStyle{}, look, next), out);
+    SetStyle(state,
+             StyleFor(state.style_known ? state.style : TerminalStyle{}, look, row, column + 1),
+             out);
   }
   AppendGlyph(look.glyph, out);
   state.shown[At(row, column)] = look;
@@ -681,23 +891,11 @@ void TerminalPainter::PlaceCursor(State& state,
 
 // A band of rows that moved, when moving them saves cells. A single changed
 // row cannot gain from moving the others.
-std::optional<RowScroll> TerminalPainter::FindScroll(const State& state) const {
+std::optional<RowScroll> TerminalPainter::FindScroll(const State&) const {
   if (ways_ == ScrollWays::kNone || viewport_.rows > terminal_rows_) {
     return std::nullopt;
   }
-  const auto rows = static_cast<std::size_t>(viewport_.rows);
-  std::vector<int> changed(rows, 0);
-  std::vector<uint64_t> shown_keys(rows);
-  std::vector<uint64_t> wanted_keys(rows);
-  for (std::size_t row = 0; row < rows; ++row) {
-    for (std::size_t column = 0; column < kColumns; ++column) {
-      const std::size_t at = row * kColumns + column;
-      changed[row] += state.shown[at] == wanted_[at] ? 0 : 1;
-    }
-    shown_keys[row] = RowKey(state.shown.data() + row * kColumns);
-    wanted_keys[row] = RowKey(wanted_.data() + row * kColumns);
-  }
-  return FindRowScroll(shown_keys, wanted_keys, changed, kColumns, ways_);
+  return FindRowScroll(shown_keys_, wanted_keys_, changed_cells_, kColumns, ways_);
 }
 
 // Moves the band's rows on the terminal and in what the painter knows of it;
@@ -714,26 +912,23 @@ bool TerminalPainter::Scroll(State& state, const ScrollStep& step, std::string& 
     return false;
   }
   const int first_emptied = up ? scroll.bottom + 1 - lines : scroll.top;
-  Look blank;
-  const Look* text = nullptr;
+  int background = -1;
   if (controls_.erases_in_background && terminal_columns_ == platform::kColumns) {
     Tally<int> backgrounds;
     for (int row = first_emptied; row < first_emptied + lines; ++row) {
       for (int column = 0; column < kColumns; ++column) {
         const Look& look = wanted_[At(row, column)];
         if (IsBlank(look)) {
-          backgrounds.Add(look.style.background);
-        } else if (text == nullptr) {
-          text = &look;
+          backgrounds.Add(StyleOfLook(look).background);
         }
       }
     }
-    blank.style.background = backgrounds.Most(-1);
+    background = backgrounds.Most(-1);
   }
+  const Look blank = BlankOf(background);
   SetRegion(state, scroll.top, scroll.bottom, out);
   SetStyle(state,
-           StyleFor(state.style_known ? state.style : TerminalStyle{}, blank,
-                    text != nullptr && Writes(text->style, blank) ? text : nullptr),
+           StyleFor(state.style_known ? state.style : TerminalStyle{}, blank, first_emptied, 0),
            out);
   if (step.by_line) {
     int column = 0;
@@ -785,8 +980,7 @@ void TerminalPainter::MoveShownRows(State& state,
 
 void TerminalPainter::AppendCellText(platform::Cell cell, std::string& out) {
   const Look look = LookOf(cell);
-  SetStyle(state_, StyleFor(state_.style_known ? state_.style : TerminalStyle{}, look, nullptr),
-           out);
+  SetStyle(state_, StyleFor(state_.style_known ? state_.style : TerminalStyle{}, look, -1, 0), out);
   AppendGlyph(look.glyph, out);
 }
 

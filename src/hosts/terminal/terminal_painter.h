@@ -18,6 +18,7 @@
 // screen back on the way out.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,12 +89,13 @@ class TerminalPainter {
   void AppendResetStyle(std::string& out);
 
  private:
-  // What a cell shows. A blank (a space not reversed nor underlined) shows
-  // only its background, so its foreground and bold or blink are dropped:
+  // What a cell shows: its glyph and its look, an index into the painter's
+  // table of looks (0 is the terminal's default). A blank (a space not
+  // reversed nor underlined) has the look of its background alone, so that
   // any rendition with that background writes or erases it.
   struct Look {
     char32_t glyph = U' ';
-    TerminalStyle style;
+    uint16_t style = 0;
     friend bool operator==(const Look&, const Look&) = default;
   };
   // The cursor's place and the rendition that the terminal keeps for a
@@ -105,6 +107,10 @@ class TerminalPainter {
     TerminalStyle style;
     int saved_in = -1;     // the paint that saved it
     int restored_in = -1;  // the last paint that restored it
+    // Where the last restore went on to, and in which paint.
+    int reached_row = -1;
+    int reached_column = -1;
+    int reached_in = -1;
   };
   // What the terminal shows and is set to, as far as the painter knows it.
   struct State {
@@ -123,9 +129,12 @@ class TerminalPainter {
   };
 
   Look LookOf(platform::Cell cell) const;
-  static bool IsBlank(const Look& look);
+  uint16_t Intern(const TerminalStyle& style);
+  const TerminalStyle& StyleOfLook(const Look& look) const { return styles_[look.style]; }
+  bool IsBlank(const Look& look) const { return look.glyph == U' ' && plain_[look.style] != 0; }
+  Look BlankOf(int background) const;
   bool Writes(const TerminalStyle& style, const Look& look) const;
-  TerminalStyle StyleFor(const TerminalStyle& current, const Look& look, const Look* next) const;
+  TerminalStyle StyleFor(const TerminalStyle& current, const Look& look, int row, int column) const;
   bool CanErase(int background) const;
 
   // The glyph output: how a cell's character becomes bytes, in one place.
@@ -138,7 +147,15 @@ class TerminalPainter {
   void SetRegion(State& state, int top, int bottom, std::string& out) const;
   void ShowCursor(State& state, bool visible, std::string& out) const;
 
-  bool PaintFrame(State& state, const std::optional<ScrollStep>& step, std::string& out) const;
+  bool PaintFrame(State& state,
+                  const std::optional<ScrollStep>& step,
+                  const std::vector<std::size_t>& rest,
+                  std::size_t budget,
+                  std::string& out) const;
+  std::size_t LeastBytes(const State& state,
+                         const std::optional<ScrollStep>& step,
+                         std::vector<std::size_t>& rest) const;
+  ScrollStep StepFor(const State& state, const RowScroll& scroll) const;
   bool Scroll(State& state, const ScrollStep& step, std::string& out) const;
   void PaintRow(State& state, int row, std::string& out) const;
   void PaintRowFrom(State& state,
@@ -148,8 +165,7 @@ class TerminalPainter {
                     std::string& out) const;
   void Reach(State& state, int row, int column, const Look& look, bool glyph, std::string& out)
       const;
-  void Put(State& state, int row, int column, const Look& look, const Look* next, std::string& out)
-      const;
+  void Put(State& state, int row, int column, const Look& look, std::string& out) const;
   std::size_t RewriteCost(const State& state, int row, int from, int to) const;
   void PlaceCursor(State& state, platform::CursorPosition cursor, std::string& out) const;
   bool WrapsFreely(const State& state, int row) const;
@@ -160,6 +176,15 @@ class TerminalPainter {
   std::string ScrollLines(bool up, int lines, bool by_line) const;
 
   TerminalControls controls_;
+  // The looks cells can have: each attribute's, each background's blank.
+  std::vector<TerminalStyle> styles_;
+  std::vector<uint8_t> plain_;            // neither reversed nor underlined: a space is a blank
+  std::vector<uint32_t> attribute_keys_;  // the looks after the blanks, packed
+  std::array<uint16_t, 256> attribute_look_{};
+  std::array<uint16_t, 256> attribute_blank_{};
+  std::array<bool, 256> hidden_attribute_{};
+  std::array<char32_t, 256> code_glyphs_{};       // each character code's glyph
+  std::array<uint16_t, 257> background_blank_{};  // by background + 1
   GlyphOutput glyphs_;
   RenditionChanges renditions_;
   CursorMoves moves_;
@@ -175,6 +200,12 @@ class TerminalPainter {
   // Per paint: the cells to show, the look most text has, where the machine
   // has the cursor; scratch states and outputs of the ways weighed.
   std::vector<Look> wanted_;
+  std::vector<uint64_t> wanted_keys_;  // a key per row, equal for rows that look alike
+  std::vector<uint64_t> shown_keys_;
+  std::vector<int> changed_cells_;          // per row, the cells that show wrong
+  std::vector<std::size_t> changed_texts_;  // per row, the text cells that show wrong
+  std::vector<std::size_t> changed_bytes_;  // per row, their glyph bytes
+  std::vector<int> style_counts_;           // per look, the text cells that have it
   TerminalStyle text_style_;
   platform::CursorPosition cursor_{};
   State trial_;

@@ -10,8 +10,10 @@ namespace {
 constexpr std::string_view kDesignateAscii = "\x1b(B";
 constexpr char kShiftIn = '\x0f';
 
+}  // namespace
+
 // The parameters of one select graphic rendition, joined into its sequence.
-class Sgr {
+class RenditionChanges::Sgr {
  public:
   void Add(std::string_view parameter) { parameters_[count_++] = parameter; }
   std::size_t Size() const {
@@ -36,8 +38,6 @@ class Sgr {
   std::array<std::string_view, 12> parameters_{};
   std::size_t count_ = 0;
 };
-
-}  // namespace
 
 bool SgrParameters(const std::string& control, std::string& parameters) {
   std::string bare;
@@ -131,6 +131,30 @@ void RenditionChanges::AppendParameters(const TerminalStyle& from,
   if (from == to) {
     return;
   }
+  if (to == TerminalStyle{}) {
+    out += "\x1b[m";
+    return;
+  }
+  ChooseParameters(from, to).AppendTo(out);
+}
+
+std::size_t RenditionChanges::Cost(const TerminalStyle& from, const TerminalStyle& to) const {
+  if (from == to) {
+    return 0;
+  }
+  if (!combined_) {
+    scratch_.clear();
+    AppendStrings(to, scratch_);
+    return scratch_.size();
+  }
+  if (to == TerminalStyle{}) {
+    return 3;
+  }
+  return ChooseParameters(from, to).Size();
+}
+
+RenditionChanges::Sgr RenditionChanges::ChooseParameters(const TerminalStyle& from,
+                                                         const TerminalStyle& to) const {
   struct Rendition {
     bool TerminalStyle::*flag;
     const std::string* on;
@@ -175,15 +199,7 @@ void RenditionChanges::AppendParameters(const TerminalStyle& from,
   };
   colour(true, from.foreground, to.foreground);
   colour(false, from.background, to.background);
-  if (to == TerminalStyle{}) {
-    out += "\x1b[m";
-    return;
-  }
-  if (changes_possible && changes.Size() <= reset.Size()) {
-    changes.AppendTo(out);
-  } else {
-    reset.AppendTo(out);
-  }
+  return changes_possible && changes.Size() <= reset.Size() ? changes : reset;
 }
 
 // The description's own strings from a reset, for terminals whose

@@ -29,9 +29,13 @@ class RenditionChanges {
   // description's full reset (which may also reset the character set), then
   // the rest of the look.
   void AppendFromUnknown(const TerminalStyle& to, std::string& out) const;
+  // What Append would send, in bytes.
+  std::size_t Cost(const TerminalStyle& from, const TerminalStyle& to) const;
 
  private:
+  class Sgr;
   void AppendParameters(const TerminalStyle& from, const TerminalStyle& to, std::string& out) const;
+  Sgr ChooseParameters(const TerminalStyle& from, const TerminalStyle& to) const;
   void AppendStrings(const TerminalStyle& to, std::string& out) const;
   const std::string& ColourParameters(bool foreground, int colour) const;
 
@@ -52,6 +56,7 @@ class RenditionChanges {
   // The parameters of each palette entry, worked out when first used.
   mutable std::vector<std::string> foreground_;
   mutable std::vector<std::string> background_;
+  mutable std::string scratch_;
 };
 
 // The parameters of a control that is one ECMA-48 select graphic rendition

@@ -1,5 +1,6 @@
 #include "hosts/terminal/terminal_scroll.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace foliant::terminal {
@@ -24,10 +25,16 @@ struct Best {
 // difference: rows that take the right content save their changed cells,
 // rows that were right and are not any more cost a row, emptied rows cost
 // the cells a repaint would have left alone.
-void FindUpBy(const Rows& rows, int lines, int columns, Best& best) {
+// `gains` and `emptied` are scratch space of count + 1 each.
+void FindUpBy(const Rows& rows,
+              int lines,
+              int columns,
+              Best& best,
+              std::vector<int>& gains,
+              std::vector<int>& emptied) {
   const int count = rows.count();
-  std::vector<int> gains(static_cast<std::size_t>(count + 1), 0);
-  std::vector<int> emptied(static_cast<std::size_t>(count + 1), 0);
+  gains[0] = 0;
+  emptied[0] = 0;
   for (int row = 0; row < count; ++row) {
     const auto at = static_cast<std::size_t>(row);
     int gain = 0;
@@ -81,10 +88,16 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                   {wanted_rows.begin(), wanted_rows.end()},
                   {changed_cells.begin(), changed_cells.end()}};
   const int count = rows.count();
+  std::vector<int> gains(static_cast<std::size_t>(count + 1));
+  std::vector<int> emptied(static_cast<std::size_t>(count + 1));
   Best best;
+  // Shifts of up to half the rows are tried: a larger one keeps fewer rows
+  // than it empties, where blanking the band (which the painter weighs
+  // anyway) is seldom far behind, and trying them all costs a paint more.
+  const int most_lines = std::max(count / 2, 1);
   if (ways == ScrollWays::kUp || ways == ScrollWays::kBoth) {
-    for (int lines = 1; lines < count; ++lines) {
-      FindUpBy(rows, lines, columns, best);
+    for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
+      FindUpBy(rows, lines, columns, best, gains, emptied);
     }
   }
   if (ways == ScrollWays::kDown || ways == ScrollWays::kBoth) {
@@ -92,8 +105,8 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
     const Rows reversed = Reversed(rows);
     Best down;
     down.saved = best.saved;
-    for (int lines = 1; lines < count; ++lines) {
-      FindUpBy(reversed, lines, columns, down);
+    for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
+      FindUpBy(reversed, lines, columns, down, gains, emptied);
     }
     if (down.saved > best.saved) {
       best.saved = down.saved;

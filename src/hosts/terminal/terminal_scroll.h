@@ -30,7 +30,7 @@ enum class ScrollWays : uint8_t { kNone, kUp, kDown, kBoth };
 // what it is to show; changed_cells[row] is how many cells of that row differ
 // between the two; columns is the width of a row. The rows a scroll empties,
 // and the rows that were right before it and are not after, count as whole
-// rows to paint.
+// rows to paint. Bands move by at most half the rows.
 std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                                        std::span<const uint64_t> wanted_rows,
                                        std::span<const int> changed_cells,

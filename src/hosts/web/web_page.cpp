@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 #include "cp437/cp437.h"
+#include "platform/pc_colours.h"
 
 namespace foliant::web {
 
@@ -78,6 +80,22 @@ std::string Base64(std::span<const uint8_t> bytes) {
   return out;
 }
 
+std::string ScreenTables() {
+  std::string json = "{\"glyphs\": [";
+  for (int code = 0; code < 256; ++code) {
+    json += (code == 0 ? "" : ",") + std::to_string(cp437::Cp437Glyph(static_cast<uint8_t>(code)));
+  }
+  json += "], \"palette\": [";
+  for (int colour = 0; colour < 16; ++colour) {
+    const platform::Rgb rgb = platform::PcColourRgb(colour);
+    char css[16];
+    std::snprintf(css, sizeof css, "%s\"#%02X%02X%02X\"", colour == 0 ? "" : ",", rgb.red,
+                  rgb.green, rgb.blue);
+    json += css;
+  }
+  return json + "]}";
+}
+
 std::string PageTitle(std::span<const uint8_t> title_line) {
   const auto blank = [](uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF; };
   auto first = std::find_if_not(title_line.begin(), title_line.end(), blank);
@@ -94,7 +112,8 @@ std::string MakeWebPage(const PageAssets& assets,
                         std::span<const uint8_t> title_line) {
   std::string title;
   AppendHtmlText(title, PageTitle(title_line));
-  const std::array<std::pair<std::string_view, std::string>, 5> fills{{
+  const std::array<std::pair<std::string_view, std::string>, 6> fills{{
+      {"@@SCREEN@@", ScreenTables()},
       {"@@TITLE@@", title},
       {"@@VIEWER_WASM@@", Base64(assets.viewer_wasm_gzip)},
       {"@@IMAGE@@", Base64(image_file)},

@@ -33,7 +33,11 @@ TEST(CursorMoves, TheShortestWayThere) {
       {"TheFirstColumnIsDropped", {}, 4, 0, "\033[5H"},
       {"ThereAlready", {4, 9}, 4, 9, ""},
       {"OneRight", {4, 9}, 4, 10, "\033[C"},
-      {"ManyRight", {4, 9}, 4, 40, "\033[31C"},
+      {"ManyRight", {4, 9}, 4, 40, "\t\t\t\t"},
+      {"ManyRightPastTheTabs", {4, 9}, 4, 45, "\033[36C"},
+      // Tabs stop every 8 columns, and past the last stop at the last column.
+      {"TabsToAStop", {4, 3}, 4, 16, "\t\t"},
+      {"ATabToTheLastColumn", {24, 72}, 24, 79, "\t"},
       {"BackspacesLeft", {4, 9}, 4, 7, "\b\b"},
       {"CarriageReturn", {4, 9}, 4, 0, "\r"},
       {"LineFeedDown", {4, 9}, 5, 9, "\n"},

@@ -125,7 +125,10 @@ function makeImages() {
     }
     doc.image = path.join(work, name + '.img');
     doc.page = path.join(work, name + '.html');
-    execFileSync(foliant, ['pack', text, '--image', '-o', doc.image, '--title', doc.title]);
+    // The test's texts are code page 437 already; what pack warns about is meant.
+    const encoding = doc.source ? [] : ['--cp437'];
+    execFileSync(foliant, ['pack', text, '--image', '-o', doc.image, '--title', doc.title,
+                           '--quiet', ...encoding]);
     execFileSync(foliant, ['html', doc.image, '-o', doc.page]);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace foliant::web {
@@ -42,6 +43,18 @@ TEST(WebPage, EveryMarkIsFilledOnceAndWhatFillsItIsNotSearched) {
             "<title>A &lt;b&gt;&amp;&quot;c&quot;&lt;/b&gt;</title><i>aW1hZ2U=</i><w>d2FzbQ==</w>"
             "<script>viewer()</script><script>page('@@IMAGE@@')</script>"
             "<a>A &lt;b&gt;&amp;&quot;c&quot;&lt;/b&gt;</a>");
+}
+
+// The page draws with the glyph table and the palette of the other hosts.
+TEST(WebPage, TheScreenTablesAreTheHostsOwn) {
+  const std::string tables = ScreenTables();
+  EXPECT_EQ(tables.rfind("{\"glyphs\": [32,9786,9787,", 0), 0u) << tables.substr(0, 40);
+  EXPECT_NE(tables.find(",9472,"), std::string::npos);  // C4h, the horizontal line
+  EXPECT_NE(tables.find("\"palette\": [\"#000000\",\"#0000AA\",\"#00AA00\""), std::string::npos);
+  EXPECT_EQ(tables.substr(tables.size() - 11), "\"#FFFFFF\"]}");
+  EXPECT_EQ(std::count(tables.begin(), tables.end(), ','), 255 + 15 + 1);
+  const std::string page = MakeWebPage({"<script>@@SCREEN@@</script>", "", "", {}}, {}, {});
+  EXPECT_EQ(page, "<script>" + tables + "</script>");
 }
 
 TEST(WebPage, AScriptCannotEndItsElement) {
