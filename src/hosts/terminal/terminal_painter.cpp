@@ -58,39 +58,60 @@ class WorkTally {
   int last_ = -1;
 };
 
-// The most frequent of a few values, counted as they come.
-template <typename Value>
-class Tally {
+// The most frequent of the backgrounds (-1 for the terminal's own, else a
+// colour), counted as they come; of two as frequent, the one met first.
+class BackgroundTally {
  public:
-  void Add(const Value& value) {
-    for (auto& [seen, count] : counts_) {
-      if (seen == value) {
-        ++count;
+  void Add(int value) {
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (counts_[i].first == value) {
+        ++counts_[i].second;
         return;
       }
     }
-    counts_.emplace_back(value, 1);
+    if (size_ < counts_.size()) {
+      counts_[size_++] = {value, 1};
+    }
   }
-  Value Most(const Value& none) const {
-    Value most = none;
+  int Most(int none) const {
+    int most = none;
     int best = 0;
-    for (const auto& [value, count] : counts_) {
-      if (count > best) {
-        best = count;
-        most = value;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (counts_[i].second > best) {
+        best = counts_[i].second;
+        most = counts_[i].first;
       }
     }
     return most;
   }
 
  private:
-  std::vector<std::pair<Value, int>> counts_;
+  std::array<std::pair<int, int>, 257> counts_;
+  std::size_t size_ = 0;
 };
+
+// Copies rows of looks a row at a time, front to back or back to front as
+// moving them within one buffer needs: copies of a row's size stay clear of
+// the string instructions a larger copy would take.
+template <typename Look>
+void CopyRows(const Look* from, Look* to, int rows) {
+  constexpr std::size_t kRowBytes = sizeof(Look) * kColumns;
+  if (to <= from) {
+    for (int row = 0; row < rows; ++row) {
+      std::memmove(to + row * kColumns, from + row * kColumns, kRowBytes);
+    }
+  } else {
+    for (int row = rows - 1; row >= 0; --row) {
+      std::memmove(to + row * kColumns, from + row * kColumns, kRowBytes);
+    }
+  }
+}
 
 }  // namespace
 
-TerminalPainter::TerminalPainter(TerminalControls controls)
+TerminalPainter::TerminalPainter(TerminalControls controls, PaintWork work)
     : controls_(std::move(controls)),
+      reuse_(work == PaintWork::kReuse),
       glyphs_(controls_.utf8, controls_.line_drawing),
       renditions_(controls_),
       moves_(controls_) {
@@ -142,6 +163,11 @@ void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewpor
   const int bottom = std::min(viewport.window_last - viewport.first_row, viewport.rows - 1);
   window_ = ways_ != ScrollWays::kNone && top < bottom ? ScrollRegion{top, bottom} : ScrollRegion{};
   state_.shown.assign(static_cast<std::size_t>(viewport.rows) * kColumns, Look{});
+  state_.rows.assign(static_cast<std::size_t>(viewport.rows), ShownRow{});
+  for (int row = 0; row < viewport.rows; ++row) {
+    Touch(state_, row);
+  }
+  previous_known_ = false;
   Invalidate();
 }
 
@@ -338,7 +364,7 @@ void TerminalPainter::Clear(State& state, std::string& out) const {
   int background = -1;
   if (controls_.erases_in_background && terminal_columns_ == platform::kColumns &&
       terminal_rows_ == viewport_.rows) {
-    Tally<int> backgrounds;
+    BackgroundTally backgrounds;
     for (const Look& look : wanted_) {
       if (IsBlank(look)) {
         backgrounds.Add(StyleOfLook(look).background);
@@ -357,6 +383,260 @@ void TerminalPainter::Clear(State& state, std::string& out) const {
   out += controls_.clear_all;
   state.cursor = CursorState{0, 0, false};
   state.shown.assign(state.shown.size(), blank);
+  for (int row = 0; row < viewport_.rows; ++row) {
+    Touch(state, row);
+  }
+}
+
+// A new number for a row of `state` that changed: its key and its
+// differences from its neighbours no longer hold.
+void TerminalPainter::Touch(State& state, int row) const {
+  ShownRow& shown = state.rows[static_cast<std::size_t>(row)];
+  shown.id = NewRowId();
+  shown.key_known = false;
+}
+
+void TerminalPainter::CopyState(const State& from, State& to) const {
+  to.shown.resize(from.shown.size());
+  CopyRows(from.shown.data(), to.shown.data(), viewport_.rows);
+  to.rows = from.rows;
+  to.cursor = from.cursor;
+  to.style_known = from.style_known;
+  to.style = from.style;
+  to.region = from.region;
+  to.cursor_visible = from.cursor_visible;
+  to.saved = from.saved;
+}
+
+// A row's looks from the machine's cells, with its text cells and how many
+// each look has.
+void TerminalPainter::LookRow(std::span<const platform::Cell, platform::kCellCount> cells,
+                              int row) {
+  const platform::Cell* source = cells.data() + At(viewport_.first_row + row, 0);
+  Look* wanted = wanted_.data() + At(row, 0);
+  WantedRow& facts = wanted_rows_[static_cast<std::size_t>(row)];
+  facts = WantedRow{};
+  for (int column = 0; column < kColumns; ++column) {
+    const Look look = LookOf(source[column]);
+    wanted[column] = look;
+    if (IsBlank(look)) {
+      continue;
+    }
+    ++facts.text_cells;
+    if (facts.looks < 0) {
+      continue;
+    }
+    int i = 0;
+    while (i < facts.looks && facts.tally[static_cast<std::size_t>(i)].first != look.style) {
+      ++i;
+    }
+    if (i < facts.looks) {
+      ++facts.tally[static_cast<std::size_t>(i)].second;
+    } else if (facts.looks < static_cast<int>(kTalliedLooks)) {
+      facts.tally[static_cast<std::size_t>(facts.looks++)] = {look.style, 1};
+    } else {
+      facts.looks = -1;  // counted from the row's looks
+    }
+  }
+}
+
+// The cells to show as looks. A row whose cells are those of the last
+// paint's same row, or of the row above or below it there (a line scroll),
+// takes that row's looks and facts; the others are looked up cell by cell.
+void TerminalPainter::BuildWanted(std::span<const platform::Cell, platform::kCellCount> cells) {
+  const int rows = viewport_.rows;
+  const auto size = static_cast<std::size_t>(rows) * kColumns;
+  std::swap(cells_, previous_cells_);
+  std::swap(wanted_, previous_wanted_);
+  std::swap(wanted_rows_, previous_wanted_rows_);
+  const bool reuse = reuse_ && previous_known_ && previous_cells_.size() == size;
+  cells_.resize(size);
+  wanted_.resize(size);
+  wanted_rows_.resize(static_cast<std::size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    const platform::Cell* source = cells.data() + At(viewport_.first_row + row, 0);
+    std::memcpy(cells_.data() + At(row, 0), source, sizeof(platform::Cell) * kColumns);
+    int from = -1;
+    for (const int candidate : {row, row + 1, row - 1}) {
+      if (reuse && from < 0 && candidate >= 0 && candidate < rows &&
+          std::memcmp(source, previous_cells_.data() + At(candidate, 0),
+                      sizeof(platform::Cell) * kColumns) == 0) {
+        from = candidate;
+      }
+    }
+    if (from < 0) {
+      LookRow(cells, row);
+      continue;
+    }
+    std::memcpy(wanted_.data() + At(row, 0), previous_wanted_.data() + At(from, 0),
+                sizeof(Look) * kColumns);
+    wanted_rows_[static_cast<std::size_t>(row)] =
+        previous_wanted_rows_[static_cast<std::size_t>(from)];
+  }
+  previous_known_ = true;
+  text_cells_.resize(static_cast<std::size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    text_cells_[static_cast<std::size_t>(row)] =
+        wanted_rows_[static_cast<std::size_t>(row)].text_cells;
+  }
+  FindTextStyle();
+}
+
+// The look most text cells have (of two as frequent, the one interned
+// first); the default when there is no text.
+void TerminalPainter::FindTextStyle() {
+  if (!reuse_) {
+    style_counts_.assign(styles_.size(), 0);
+    for (const Look& look : wanted_) {
+      if (!IsBlank(look)) {
+        ++style_counts_[look.style];
+      }
+    }
+    const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
+    text_style_ = *most > 0 ? styles_[static_cast<std::size_t>(most - style_counts_.begin())]
+                            : TerminalStyle{};
+    return;
+  }
+  style_counts_.resize(styles_.size(), 0);
+  for (const uint16_t look : counted_looks_) {
+    style_counts_[look] = 0;
+  }
+  counted_looks_.clear();
+  const auto add = [this](uint16_t look, int count) {
+    if (style_counts_[look] == 0) {
+      counted_looks_.push_back(look);
+    }
+    style_counts_[look] += count;
+  };
+  for (int row = 0; row < viewport_.rows; ++row) {
+    const WantedRow& facts = wanted_rows_[static_cast<std::size_t>(row)];
+    if (facts.looks >= 0) {
+      for (int i = 0; i < facts.looks; ++i) {
+        add(facts.tally[static_cast<std::size_t>(i)].first,
+            facts.tally[static_cast<std::size_t>(i)].second);
+      }
+      continue;
+    }
+    const Look* wanted = wanted_.data() + At(row, 0);
+    for (int column = 0; column < kColumns; ++column) {
+      if (!IsBlank(wanted[column])) {
+        add(wanted[column].style, 1);
+      }
+    }
+  }
+  int best = 0;
+  uint16_t most = 0;
+  for (const uint16_t look : counted_looks_) {
+    const int count = style_counts_[look];
+    if (count > best || (count == best && look < most)) {
+      best = count;
+      most = look;
+    }
+  }
+  text_style_ = best > 0 ? styles_[most] : TerminalStyle{};
+}
+
+// How a shown row differs from the row to show there.
+TerminalPainter::RowChange TerminalPainter::ChangeOf(const Look* shown, const Look* wanted) const {
+  RowChange change;
+  WorkTally work;
+  for (int column = 0; column < kColumns; ++column) {
+    if (!(shown[column] == wanted[column])) {
+      ++change.cells;
+      if (!IsBlank(wanted[column])) {
+        ++change.texts;
+        work.Write(column, GlyphBytes(wanted[column].glyph));
+      }
+    }
+  }
+  change.bytes = work.bytes();
+  return change;
+}
+
+// How shown rows `upper` and `upper` + 1 differ, either written over the
+// other (`below_over`: the lower one over the upper one), kept with the
+// upper row for as long as neither changes.
+const TerminalPainter::RowChange& TerminalPainter::PairChange(int upper, bool below_over) {
+  ShownRow& facts = state_.rows[static_cast<std::size_t>(upper)];
+  const uint64_t lower_id = state_.rows[static_cast<std::size_t>(upper) + 1].id;
+  if (!(facts.pair_ids == std::array<uint64_t, 2>{facts.id, lower_id})) {
+    const Look* top = state_.shown.data() + At(upper, 0);
+    const Look* bottom = state_.shown.data() + At(upper + 1, 0);
+    facts.below_over = ChangeOf(top, bottom);
+    facts.over_below = ChangeOf(bottom, top);
+    facts.pair_ids = {facts.id, lower_id};
+  }
+  return below_over ? facts.below_over : facts.over_below;
+}
+
+// What shows wrong, row by row, before any scroll. A row that looks as the
+// shown row above or below it (a line scroll) differs from the one shown in
+// its place as those two rows differ, worked out once for the pair.
+void TerminalPainter::CountChanges(int& changed_rows, int& changed_window_rows) {
+  const auto rows = static_cast<std::size_t>(viewport_.rows);
+  changed_cells_.resize(rows);
+  changed_texts_.resize(rows);
+  changed_bytes_.resize(rows);
+  same_as_shown_.assign(rows, -1);
+  changed_rows = 0;
+  changed_window_rows = 0;
+  const auto same = [this](const Look* a, const Look* b) {
+    return std::memcmp(a, b, sizeof(Look) * kColumns) == 0;
+  };
+  for (int row = 0; row < viewport_.rows; ++row) {
+    const auto at = static_cast<std::size_t>(row);
+    const Look* shown = state_.shown.data() + At(row, 0);
+    const Look* wanted = wanted_.data() + At(row, 0);
+    RowChange change;
+    if (!reuse_) {
+      change = ChangeOf(shown, wanted);
+    } else if (same(shown, wanted)) {
+      same_as_shown_[at] = row;
+    } else if (row + 1 < viewport_.rows && same(wanted, shown + kColumns)) {
+      change = PairChange(row, true);
+      same_as_shown_[at] = row + 1;
+    } else if (row > 0 && same(wanted, shown - kColumns)) {
+      change = PairChange(row - 1, false);
+      same_as_shown_[at] = row - 1;
+    } else {
+      change = ChangeOf(shown, wanted);
+    }
+    changed_cells_[at] = change.cells;
+    changed_texts_[at] = change.texts;
+    changed_bytes_[at] = change.bytes;
+    if (change.cells > 0 && NextChange(state_, row, 0) < kColumns) {
+      ++changed_rows;
+      changed_window_rows += window_.known() && row >= window_.top && row <= window_.bottom ? 1 : 0;
+    }
+  }
+}
+
+uint64_t TerminalPainter::ShownKey(int row) {
+  if (!reuse_) {
+    return RowKey(state_.shown.data() + At(row, 0));
+  }
+  ShownRow& facts = state_.rows[static_cast<std::size_t>(row)];
+  if (!facts.key_known) {
+    facts.key = RowKey(state_.shown.data() + At(row, 0));
+    facts.key_known = true;
+  }
+  return facts.key;
+}
+
+uint64_t TerminalPainter::WantedKey(int row) {
+  if (!reuse_) {
+    return RowKey(wanted_.data() + At(row, 0));
+  }
+  const int same = same_as_shown_[static_cast<std::size_t>(row)];
+  if (same >= 0) {
+    return ShownKey(same);
+  }
+  WantedRow& facts = wanted_rows_[static_cast<std::size_t>(row)];
+  if (!facts.key_known) {
+    facts.key = RowKey(wanted_.data() + At(row, 0));
+    facts.key_known = true;
+  }
+  return facts.key;
 }
 
 void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount> cells,
@@ -365,28 +645,7 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   ++paint_;
   cursor_ = cursor;
   const auto rows = static_cast<std::size_t>(viewport_.rows);
-  wanted_.resize(state_.shown.size());
-  // How many text cells each look has, for the look most text has, and
-  // each row.
-  style_counts_.assign(styles_.size(), 0);
-  text_cells_.assign(rows, 0);
-  for (int row = 0; row < viewport_.rows; ++row) {
-    const int grid_row = viewport_.first_row + row;
-    Look* wanted = wanted_.data() + At(row, 0);
-    std::size_t text_cells = 0;
-    for (int column = 0; column < kColumns; ++column) {
-      const Look look = LookOf(cells[At(grid_row, column)]);
-      wanted[column] = look;
-      if (!IsBlank(look)) {
-        ++style_counts_[look.style];
-        ++text_cells;
-      }
-    }
-    text_cells_[static_cast<std::size_t>(row)] = text_cells;
-  }
-  const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
-  text_style_ =
-      *most > 0 ? styles_[static_cast<std::size_t>(most - style_counts_.begin())] : TerminalStyle{};
+  BuildWanted(cells);
   // Just cleared, nothing is worth scrolling or blanking.
   const bool just_cleared = !cleared_;
   if (!cleared_) {
@@ -400,93 +659,67 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
       SetRegion(state_, 0, terminal_rows_ - 1, out);
     }
   }
-  // What shows wrong, row by row, before any scroll.
-  changed_cells_.assign(rows, 0);
-  changed_texts_.assign(rows, 0);
-  changed_bytes_.assign(rows, 0);
   int changed_rows = 0;
   int changed_window_rows = 0;
-  for (int row = 0; row < viewport_.rows; ++row) {
-    const auto at = static_cast<std::size_t>(row);
-    const Look* shown = state_.shown.data() + At(row, 0);
-    const Look* wanted = wanted_.data() + At(row, 0);
-    int changed = 0;
-    std::size_t changed_texts = 0;
-    WorkTally work;
-    for (int column = 0; column < kColumns; ++column) {
-      if (!(shown[column] == wanted[column])) {
-        ++changed;
-        if (!IsBlank(wanted[column])) {
-          ++changed_texts;
-          work.Write(column, GlyphBytes(wanted[column].glyph));
-        }
-      }
-    }
-    changed_cells_[at] = changed;
-    changed_texts_[at] = changed_texts;
-    changed_bytes_[at] = work.bytes();
-    if (changed > 0 && NextChange(state_, row, 0) < kColumns) {
-      ++changed_rows;
-      changed_window_rows += window_.known() && row >= window_.top && row <= window_.bottom ? 1 : 0;
-    }
+  CountChanges(changed_rows, changed_window_rows);
+  if (changed_rows == 0) {
+    PlaceCursor(state_, cursor, out);
+    return;
   }
   // The rows' keys, for finding rows that moved.
   wanted_keys_.resize(rows);
   shown_keys_.resize(rows);
   if (changed_rows >= 2) {
     for (int row = 0; row < viewport_.rows; ++row) {
-      wanted_keys_[static_cast<std::size_t>(row)] = RowKey(wanted_.data() + At(row, 0));
-      shown_keys_[static_cast<std::size_t>(row)] = RowKey(state_.shown.data() + At(row, 0));
+      wanted_keys_[static_cast<std::size_t>(row)] = WantedKey(row);
+      shown_keys_[static_cast<std::size_t>(row)] = ShownKey(row);
     }
   }
-  if (changed_rows == 0) {
-    PlaceCursor(state_, cursor, out);
-    return;
-  }
-  std::vector<ScrollStep> steps;
+  std::array<ScrollStep, 3> steps;
+  std::size_t step_count = 0;
   if (changed_rows >= 2 && !just_cleared) {
     const std::optional<RowScroll> scroll = FindScroll(state_);
     if (scroll && MostlyMoved(*scroll)) {
-      steps.push_back(StepFor(state_, *scroll));
+      steps[step_count++] = StepFor(state_, *scroll);
       // The same shift of the window alone keeps its rows the scroll region.
       const RowScroll window{window_.top, window_.bottom, scroll->lines};
       if (window_.known() && !(ScrollRegion{scroll->top, scroll->bottom} == window_) &&
           std::abs(scroll->lines) <= window_.bottom - window_.top && MostlyMoved(window)) {
-        steps.push_back(StepFor(state_, window));
+        steps[step_count++] = StepFor(state_, window);
       }
     }
   }
   // A new page: the window blanked at once, then only its text.
   if (!just_cleared && window_.known() && ways_ != ScrollWays::kDown &&
       ways_ != ScrollWays::kNone && changed_window_rows * 2 > window_.bottom - window_.top + 1) {
-    steps.push_back(
-        StepFor(state_, RowScroll{window_.top, window_.bottom, window_.bottom - window_.top + 1}));
+    steps[step_count++] =
+        StepFor(state_, RowScroll{window_.top, window_.bottom, window_.bottom - window_.top + 1});
   }
   // The likeliest way first, by the least it can send and a guess at its
   // moves and erases; each is painted only as long as it can still beat the
   // shortest paint so far.
-  struct Way {
-    std::optional<ScrollStep> step;
-    std::size_t quick = 0;  // a first least, cheap to work out
-    std::size_t order = 0;  // a first guess, as cheap, to try the likeliest first
-    std::size_t guess = 0;
-    std::vector<std::size_t> rest;  // the least bytes of the rows from each on
-  };
-  std::vector<Way> ways(1);
-  for (const ScrollStep& step : steps) {
-    ways.emplace_back().step = step;
-  }
-  for (Way& way : ways) {
+  const std::size_t way_count = step_count + 1;
+  for (std::size_t i = 0; i < way_count; ++i) {
+    Way& way = ways_tried_[i];
+    way.step = i == 0 ? std::nullopt : std::optional<ScrollStep>(steps[i - 1]);
+    way.order = 0;
+    way.guess = 0;
     way.quick = QuickLeast(way.step, way.order);
   }
-  std::stable_sort(ways.begin(), ways.end(),
-                   [](const Way& a, const Way& b) { return a.order < b.order; });
-  std::string best_out;
+  // In order, the first of equals first (an insertion sort, which keeps them
+  // in place and needs no memory).
+  for (std::size_t i = 1; i < way_count; ++i) {
+    for (std::size_t j = i; j > 0 && ways_tried_[j].order < ways_tried_[j - 1].order; --j) {
+      std::swap(ways_tried_[j], ways_tried_[j - 1]);
+    }
+  }
+  best_out_.clear();
   bool painted = false;
-  for (Way& way : ways) {
+  for (std::size_t i = 0; i < way_count; ++i) {
+    Way& way = ways_tried_[i];
     // A way whose least or guess is no better than a paint in hand is not
     // tried: the guess counts its moves and erases too, and is seldom over.
-    const std::size_t budget = painted ? best_out.size() : SIZE_MAX;
+    const std::size_t budget = painted ? best_out_.size() : SIZE_MAX;
     if (way.quick >= budget) {
       continue;
     }
@@ -494,16 +727,16 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     if (way.rest[0] >= budget || way.guess >= budget) {
       continue;
     }
-    trial_ = state_;
+    CopyState(state_, trial_);
     trial_out_.clear();
     if (PaintFrame(trial_, way.step, way.rest, budget, trial_out_) && trial_out_.size() < budget) {
       std::swap(best_, trial_);
-      std::swap(best_out, trial_out_);
+      std::swap(best_out_, trial_out_);
       painted = true;
     }
   }
   std::swap(state_, best_);
-  out += best_out;
+  out += best_out_;
 }
 
 // Whether a quarter of a band's rows at least are rows that moved there (a
@@ -533,8 +766,8 @@ TerminalPainter::ScrollStep TerminalPainter::StepFor(const State& state,
   while (column + 1 < kColumns && IsBlank(wanted_[At(first_emptied, column)])) {
     ++column;
   }
-  const std::string at_once = ScrollLines(up, lines, false);
-  const std::string by_line = ScrollLines(up, lines, true);
+  const std::string& at_once = ScrollLines(up, lines, false);
+  const std::string& by_line = ScrollLines(up, lines, true);
   if (at_once.empty() || by_line.empty()) {
     return ScrollStep{scroll, !by_line.empty()};
   }
@@ -750,6 +983,7 @@ void TerminalPainter::PaintRowFrom(State& state,
     out += controls_.erase_line;
     std::fill(state.shown.begin() + static_cast<std::ptrdiff_t>(At(row, column)),
               state.shown.begin() + static_cast<std::ptrdiff_t>(At(row, kColumns - 1)) + 1, blank);
+    Touch(state, row);
   };
   const bool erase_first = erase_at >= 0 && erase_at == NextChange(state, row, 0);
   if (erase_first) {
@@ -918,6 +1152,7 @@ void TerminalPainter::Put(State& state,
   }
   AppendGlyph(look.glyph, out);
   state.shown[At(row, column)] = look;
+  Touch(state, row);
   if (column + 1 < terminal_columns_) {
     state.cursor = CursorState{row, column + 1, false};
   } else if (controls_.deferred_wrap) {
@@ -968,7 +1203,9 @@ std::optional<RowScroll> TerminalPainter::FindScroll(const State&) const {
     refill_cells_.assign(text_cells_.begin(), text_cells_.end());
     refill = refill_cells_;
   }
-  return FindRowScroll(shown_keys_, wanted_keys_, changed_cells_, kColumns, ways_, refill);
+  return FindRowScroll(shown_keys_, wanted_keys_, changed_cells_, kColumns, ways_, refill,
+                       reuse_ ? ShiftSearch::kPassOverHopeless : ShiftSearch::kEveryShift,
+                       scroll_scratch_);
 }
 
 // Moves the band's rows on the terminal and in what the painter knows of it;
@@ -980,14 +1217,14 @@ bool TerminalPainter::Scroll(State& state, const ScrollStep& step, std::string& 
   const RowScroll& scroll = step.scroll;
   const bool up = scroll.lines > 0;
   const int lines = std::abs(scroll.lines);
-  const std::string bytes = ScrollLines(up, lines, step.by_line);
+  const std::string& bytes = ScrollLines(up, lines, step.by_line);
   if (bytes.empty()) {
     return false;
   }
   const int first_emptied = up ? scroll.bottom + 1 - lines : scroll.top;
   int background = -1;
   if (controls_.erases_in_background && terminal_columns_ == platform::kColumns) {
-    Tally<int> backgrounds;
+    BackgroundTally backgrounds;
     for (int row = first_emptied; row < first_emptied + lines; ++row) {
       for (int column = 0; column < kColumns; ++column) {
         const Look& look = wanted_[At(row, column)];
@@ -1020,34 +1257,57 @@ bool TerminalPainter::Scroll(State& state, const ScrollStep& step, std::string& 
   return true;
 }
 
-// Lines moved one at a time at the band's edge, or all at once.
-std::string TerminalPainter::ScrollLines(bool up, int lines, bool by_line) const {
-  std::string bytes;
+// Lines moved one at a time at the band's edge, or all at once; worked out
+// once for each count.
+const std::string& TerminalPainter::ScrollLines(bool up, int lines, bool by_line) const {
+  const bool kept = lines >= 0 && lines <= platform::kRows;
+  std::string& bytes =
+      kept ? scroll_bytes_[up][by_line][static_cast<std::size_t>(lines)] : scroll_beyond_[by_line];
+  if (kept && scroll_known_[up][by_line][static_cast<std::size_t>(lines)]) {
+    return bytes;
+  }
+  bytes.clear();
   if (by_line) {
     const std::string& one = up ? controls_.scroll_line_forward : controls_.scroll_line_reverse;
     for (int i = 0; i < lines && !one.empty(); ++i) {
       bytes += one;
     }
-    return bytes;
+  } else if (const auto& many =
+                 up ? controls_.scroll_lines_forward : controls_.scroll_lines_reverse;
+             many) {
+    bytes = many(lines);
   }
-  const auto& many = up ? controls_.scroll_lines_forward : controls_.scroll_lines_reverse;
-  return many ? many(lines) : bytes;
+  if (kept) {
+    scroll_known_[up][by_line][static_cast<std::size_t>(lines)] = true;
+  }
+  return bytes;
 }
 
+// The rows that move keep their numbers, keys and differences; the ones
+// emptied are new.
 void TerminalPainter::MoveShownRows(State& state,
                                     const RowScroll& scroll,
                                     const Look& emptied) const {
   const auto row_start = [&state](int row) {
-    return state.shown.begin() + static_cast<std::ptrdiff_t>(row) * kColumns;
+    return state.shown.data() + static_cast<std::ptrdiff_t>(row) * kColumns;
+  };
+  const auto facts = [&state](int row) {
+    return state.rows.begin() + static_cast<std::ptrdiff_t>(row);
   };
   const int lines = std::abs(scroll.lines);
+  const int kept = scroll.bottom - scroll.top + 1 - lines;
+  const int first_emptied = scroll.lines > 0 ? scroll.bottom + 1 - lines : scroll.top;
   if (scroll.lines > 0) {
-    std::copy(row_start(scroll.top + lines), row_start(scroll.bottom + 1), row_start(scroll.top));
-    std::fill(row_start(scroll.bottom + 1 - lines), row_start(scroll.bottom + 1), emptied);
+    CopyRows(row_start(scroll.top + lines), row_start(scroll.top), kept);
+    std::copy(facts(scroll.top + lines), facts(scroll.bottom + 1), facts(scroll.top));
   } else {
-    std::copy_backward(row_start(scroll.top), row_start(scroll.bottom + 1 - lines),
-                       row_start(scroll.bottom + 1));
-    std::fill(row_start(scroll.top), row_start(scroll.top + lines), emptied);
+    CopyRows(row_start(scroll.top), row_start(scroll.top + lines), kept);
+    std::copy_backward(facts(scroll.top), facts(scroll.bottom + 1 - lines),
+                       facts(scroll.bottom + 1));
+  }
+  std::fill(row_start(first_emptied), row_start(first_emptied + lines), emptied);
+  for (int row = first_emptied; row < first_emptied + lines; ++row) {
+    Touch(state, row);
   }
 }
 

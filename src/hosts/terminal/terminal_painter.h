@@ -16,6 +16,11 @@
 // them against painting them over, and sends the shortest. The window's rows
 // stay the scroll region between paints; RestoreBytes() gives the whole
 // screen back on the way out.
+//
+// A paint works on what changed: rows whose cells are those of the last
+// paint, or of the row next to them (a line scroll), keep the looks, keys
+// and differences worked out then, and rows are compared whole before cell
+// by cell, so that a line scroll costs about one row's work.
 #pragma once
 
 #include <array>
@@ -45,9 +50,14 @@ struct Viewport {
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
+// How much of the last paint's work a paint takes over: kReuse keeps what
+// still holds (see above); kFromScratch works everything out anew each
+// time. Both send the same bytes; the second is there to show that.
+enum class PaintWork : uint8_t { kReuse, kFromScratch };
+
 class TerminalPainter {
  public:
-  explicit TerminalPainter(TerminalControls controls);
+  explicit TerminalPainter(TerminalControls controls, PaintWork work = PaintWork::kReuse);
 
   const TerminalControls& controls() const { return controls_; }
 
@@ -113,9 +123,29 @@ class TerminalPainter {
     int reached_column = -1;
     int reached_in = -1;
   };
+  // How a row shows wrong: its cells that differ, those of them that are
+  // text, and the least bytes that write those (a WorkTally's).
+  struct RowChange {
+    int cells = 0;
+    std::size_t texts = 0;
+    std::size_t bytes = 0;
+  };
+  // What is known of a shown row beside its cells: a number that is new
+  // whenever the row changes (a row that moves keeps its own), its key once
+  // worked out, and how it and the row below differ, worked out for the
+  // numbers of both rows in `pair_ids`.
+  struct ShownRow {
+    uint64_t id = 0;
+    bool key_known = false;
+    uint64_t key = 0;
+    std::array<uint64_t, 2> pair_ids{};
+    RowChange below_over;  // the row below written over this one
+    RowChange over_below;  // this row written over the one below
+  };
   // What the terminal shows and is set to, as far as the painter knows it.
   struct State {
-    std::vector<Look> shown;  // the viewport's cells, a row after another
+    std::vector<Look> shown;     // the viewport's cells, a row after another
+    std::vector<ShownRow> rows;  // a row of the viewport each
     CursorState cursor;
     bool style_known = false;
     TerminalStyle style;
@@ -127,6 +157,24 @@ class TerminalPainter {
   struct ScrollStep {
     RowScroll scroll;
     bool by_line = false;  // a line at the band's edge for each line, not all at once
+  };
+  // A row of the cells to show, as far as it is worked out: its text cells,
+  // its key, and how many text cells each look has (when it has few looks).
+  static constexpr std::size_t kTalliedLooks = 6;
+  struct WantedRow {
+    std::size_t text_cells = 0;
+    bool key_known = false;
+    uint64_t key = 0;
+    int looks = 0;  // entries in `tally`; -1 when the row has more looks than it holds
+    std::array<std::pair<uint16_t, uint8_t>, kTalliedLooks> tally{};
+  };
+  // One way to paint, weighed against the others.
+  struct Way {
+    std::optional<ScrollStep> step;
+    std::size_t quick = 0;  // a first least, cheap to work out
+    std::size_t order = 0;  // a first guess, as cheap, to try the likeliest first
+    std::size_t guess = 0;
+    std::vector<std::size_t> rest;  // the least bytes of the rows from each on
   };
 
   Look LookOf(platform::Cell cell) const;
@@ -141,6 +189,18 @@ class TerminalPainter {
   // The glyph output: how a cell's character becomes bytes, in one place.
   void AppendGlyph(char32_t glyph, std::string& out) const;
   std::size_t GlyphBytes(char32_t glyph) const;
+
+  void BuildWanted(std::span<const platform::Cell, platform::kCellCount> cells);
+  void LookRow(std::span<const platform::Cell, platform::kCellCount> cells, int row);
+  void FindTextStyle();
+  RowChange ChangeOf(const Look* shown, const Look* wanted) const;
+  const RowChange& PairChange(int upper, bool below_over);
+  void CountChanges(int& changed_rows, int& changed_window_rows);
+  uint64_t ShownKey(int row);
+  uint64_t WantedKey(int row);
+  uint64_t NewRowId() const { return ++last_row_id_; }
+  void Touch(State& state, int row) const;
+  void CopyState(const State& from, State& to) const;
 
   void Clear(State& state, std::string& out) const;
   void SetStyle(State& state, const TerminalStyle& style, std::string& out) const;
@@ -176,9 +236,10 @@ class TerminalPainter {
 
   std::optional<RowScroll> FindScroll(const State& state) const;
   void MoveShownRows(State& state, const RowScroll& scroll, const Look& emptied) const;
-  std::string ScrollLines(bool up, int lines, bool by_line) const;
+  const std::string& ScrollLines(bool up, int lines, bool by_line) const;
 
   TerminalControls controls_;
+  bool reuse_ = true;
   // The looks cells can have: each attribute's, each background's blank.
   std::vector<TerminalStyle> styles_;
   std::vector<uint8_t> plain_;            // neither reversed nor underlined: a space is a blank
@@ -199,16 +260,26 @@ class TerminalPainter {
   bool cleared_ = false;  // false: the next paint starts by clearing
   State state_;
   int paint_ = 0;  // the number of the paint under way
+  mutable uint64_t last_row_id_ = 0;
 
   // Per paint: the cells to show, the look most text has, where the machine
-  // has the cursor; scratch states and outputs of the ways weighed.
+  // has the cursor; scratch states and outputs of the ways weighed. The
+  // cells and looks of the last paint are kept for the next.
+  std::vector<platform::Cell> cells_;  // the viewport's rows of the machine's cells
+  std::vector<platform::Cell> previous_cells_;
+  bool previous_known_ = false;  // whether the previous_ members hold the last paint's
   std::vector<Look> wanted_;
+  std::vector<Look> previous_wanted_;
+  std::vector<WantedRow> wanted_rows_;
+  std::vector<WantedRow> previous_wanted_rows_;
+  std::vector<int> same_as_shown_;     // per row, a shown row that looks the same, or -1
   std::vector<uint64_t> wanted_keys_;  // a key per row, equal for rows that look alike
   std::vector<uint64_t> shown_keys_;
   std::vector<int> changed_cells_;          // per row, the cells that show wrong
   std::vector<std::size_t> changed_texts_;  // per row, the text cells that show wrong
   std::vector<std::size_t> changed_bytes_;  // per row, their glyph bytes
   std::vector<int> style_counts_;           // per look, the text cells that have it
+  std::vector<uint16_t> counted_looks_;     // the looks whose count is not 0
   std::vector<std::size_t> text_cells_;     // per row, its text cells
   mutable std::vector<int> refill_cells_;
   TerminalStyle text_style_;
@@ -216,6 +287,13 @@ class TerminalPainter {
   State trial_;
   State best_;
   std::string trial_out_;
+  std::string best_out_;
+  std::array<Way, 4> ways_tried_;
+  mutable RowScrollScratch scroll_scratch_;
+  // The bytes that scroll a band by each count of lines: [up][by line][lines].
+  mutable std::array<std::array<std::array<std::string, platform::kRows + 1>, 2>, 2> scroll_bytes_;
+  mutable std::array<std::array<std::array<bool, platform::kRows + 1>, 2>, 2> scroll_known_{};
+  mutable std::array<std::string, 2> scroll_beyond_;  // for more lines than that
   mutable std::string scratch_;
 };
 

@@ -7,12 +7,23 @@ namespace foliant::terminal {
 
 namespace {
 
+// The rows as the search sees them, top first or, to find a scroll down as a
+// scroll up, bottom first.
 struct Rows {
-  std::vector<uint64_t> shown;
-  std::vector<uint64_t> wanted;
-  std::vector<int> changed;
-  std::vector<int> refill;  // the cells to write on the row when it shows something else
-  int count() const { return static_cast<int>(wanted.size()); }
+  std::span<const uint64_t> shown;
+  std::span<const uint64_t> wanted;
+  std::span<const int> changed;
+  std::span<const int> refill;  // the cells to write on the row when it shows something else
+  int columns = 0;              // each row's refill when `refill` is empty
+  int count = 0;
+  bool reversed = false;
+
+  std::size_t At(int row) const {
+    return static_cast<std::size_t>(reversed ? count - 1 - row : row);
+  }
+  bool Matches(int row, int lines) const { return wanted[At(row)] == shown[At(row + lines)]; }
+  int Changed(int row) const { return changed[At(row)]; }
+  int Refill(int row) const { return refill.empty() ? columns : refill[At(row)]; }
 };
 
 struct Best {
@@ -32,21 +43,22 @@ void FindUpBy(const Rows& rows,
               Best& best,
               std::vector<int>& gains,
               std::vector<int>& emptied) {
-  const int count = rows.count();
+  const int count = rows.count;
   gains[0] = 0;
   emptied[0] = 0;
   for (int row = 0; row < count; ++row) {
     const auto at = static_cast<std::size_t>(row);
+    const int changed = rows.Changed(row);
     int gain = 0;
     if (row + lines < count) {
-      if (rows.wanted[at] == rows.shown[at + static_cast<std::size_t>(lines)]) {
-        gain = rows.changed[at];
-      } else if (rows.changed[at] == 0) {
-        gain = -rows.refill[at];
+      if (rows.Matches(row, lines)) {
+        gain = changed;
+      } else if (changed == 0) {
+        gain = -rows.Refill(row);
       }
     }
     gains[at + 1] = gains[at] + gain;
-    emptied[at + 1] = emptied[at] + rows.refill[at] - rows.changed[at];
+    emptied[at + 1] = emptied[at] + rows.Refill(row) - changed;
   }
   int least_before_top = gains[0];
   int top_of_least = 0;
@@ -68,11 +80,18 @@ void FindUpBy(const Rows& rows,
   }
 }
 
-Rows Reversed(const Rows& rows) {
-  return Rows{{rows.shown.rbegin(), rows.shown.rend()},
-              {rows.wanted.rbegin(), rows.wanted.rend()},
-              {rows.changed.rbegin(), rows.changed.rend()},
-              {rows.refill.rbegin(), rows.refill.rend()}};
+// The most any band moved up by `lines` can save: each row saves at most its
+// changed cells where it takes the right content, or, emptied, the changed
+// cells beyond its refill (`unmatched` is the sum of the latter, which no
+// row can beat unless it matches).
+int MostSaved(const Rows& rows, int lines, int unmatched) {
+  int most = unmatched;
+  for (int row = 0; row + lines < rows.count; ++row) {
+    if (rows.Matches(row, lines)) {
+      most += std::min(rows.Changed(row), rows.Refill(row));
+    }
+  }
+  return most;
 }
 
 }  // namespace
@@ -83,20 +102,37 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                                        int columns,
                                        ScrollWays ways,
                                        std::span<const int> refill_cells) {
+  RowScrollScratch scratch;
+  return FindRowScroll(shown_rows, wanted_rows, changed_cells, columns, ways, refill_cells,
+                       ShiftSearch::kEveryShift, scratch);
+}
+
+std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
+                                       std::span<const uint64_t> wanted_rows,
+                                       std::span<const int> changed_cells,
+                                       int columns,
+                                       ScrollWays ways,
+                                       std::span<const int> refill_cells,
+                                       ShiftSearch search,
+                                       RowScrollScratch& scratch) {
   if (shown_rows.size() != wanted_rows.size() || changed_cells.size() != wanted_rows.size() ||
       (!refill_cells.empty() && refill_cells.size() != wanted_rows.size())) {
     return std::nullopt;
   }
-  Rows rows{{shown_rows.begin(), shown_rows.end()},
-            {wanted_rows.begin(), wanted_rows.end()},
-            {changed_cells.begin(), changed_cells.end()},
-            {refill_cells.begin(), refill_cells.end()}};
-  if (refill_cells.empty()) {
-    rows.refill.assign(wanted_rows.size(), columns);
+  Rows rows{shown_rows,   wanted_rows, changed_cells,
+            refill_cells, columns,     static_cast<int>(wanted_rows.size())};
+  const int count = rows.count;
+  scratch.gains.resize(static_cast<std::size_t>(count + 1));
+  scratch.emptied.resize(static_cast<std::size_t>(count + 1));
+  int unmatched = 0;
+  for (int row = 0; row < count; ++row) {
+    unmatched += std::max(rows.Changed(row) - rows.Refill(row), 0);
   }
-  const int count = rows.count();
-  std::vector<int> gains(static_cast<std::size_t>(count + 1));
-  std::vector<int> emptied(static_cast<std::size_t>(count + 1));
+  // A shift is worth trying when its rows may save more than the best so
+  // far, which it must beat.
+  const auto hopeful = [&](const Rows& view, int lines, int saved) {
+    return search == ShiftSearch::kEveryShift || MostSaved(view, lines, unmatched) > saved;
+  };
   Best best;
   // Shifts of up to half the rows are tried: a larger one keeps fewer rows
   // than it empties, where blanking the band (which the painter weighs
@@ -104,16 +140,21 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
   const int most_lines = std::max(count / 2, 1);
   if (ways == ScrollWays::kUp || ways == ScrollWays::kBoth) {
     for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
-      FindUpBy(rows, lines, best, gains, emptied);
+      if (hopeful(rows, lines, best.saved)) {
+        FindUpBy(rows, lines, best, scratch.gains, scratch.emptied);
+      }
     }
   }
   if (ways == ScrollWays::kDown || ways == ScrollWays::kBoth) {
     // Down is up on the rows taken bottom first.
-    const Rows reversed = Reversed(rows);
+    Rows reversed = rows;
+    reversed.reversed = true;
     Best down;
     down.saved = best.saved;
     for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
-      FindUpBy(reversed, lines, down, gains, emptied);
+      if (hopeful(reversed, lines, down.saved)) {
+        FindUpBy(reversed, lines, down, scratch.gains, scratch.emptied);
+      }
     }
     if (down.saved > best.saved) {
       best.saved = down.saved;

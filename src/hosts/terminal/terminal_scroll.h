@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace foliant::terminal {
 
@@ -39,5 +40,26 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                                        int columns,
                                        ScrollWays ways,
                                        std::span<const int> refill_cells = {});
+
+// The room the search works in, kept by a caller that searches often so
+// that no search allocates.
+struct RowScrollScratch {
+  std::vector<int> gains;
+  std::vector<int> emptied;
+};
+
+// Whether the search passes over the shifts that cannot save more than the
+// best found before them (the same answer, found sooner), or tries them all.
+enum class ShiftSearch : uint8_t { kPassOverHopeless, kEveryShift };
+
+// The same search, in `scratch`.
+std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
+                                       std::span<const uint64_t> wanted_rows,
+                                       std::span<const int> changed_cells,
+                                       int columns,
+                                       ScrollWays ways,
+                                       std::span<const int> refill_cells,
+                                       ShiftSearch search,
+                                       RowScrollScratch& scratch);
 
 }  // namespace foliant::terminal
