@@ -107,14 +107,17 @@ void Machine::ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection
   if (lines <= 0 || lines >= height) {
     lines = height;
   }
-  // Rows are copied in the order that never reads a row already overwritten.
+  // Rows are copied in the order that never reads a row already overwritten,
+  // each as one run of cells.
+  const int width = window.right - window.left + 1;
   for (int k = 0; k < height; ++k) {
     const int row = up ? window.top + k : window.bottom - k;
     const int source = up ? row + lines : row - lines;
-    const bool inside = source >= window.top && source <= window.bottom;
-    for (int column = window.left; column <= window.right; ++column) {
-      cells_[row * kColumns + column] =
-          inside ? cells_[source * kColumns + column] : Cell{0x20, fill};
+    Cell* to = cells_.data() + row * kColumns + window.left;
+    if (source >= window.top && source <= window.bottom) {
+      std::copy_n(cells_.data() + source * kColumns + window.left, width, to);
+    } else {
+      std::fill_n(to, width, Cell{0x20, fill});
     }
   }
 }

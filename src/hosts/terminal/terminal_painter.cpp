@@ -64,29 +64,33 @@ class BackgroundTally {
  public:
   void Add(int value) {
     for (std::size_t i = 0; i < size_; ++i) {
-      if (counts_[i].first == value) {
-        ++counts_[i].second;
+      if (counts_[i].value == value) {
+        ++counts_[i].count;
         return;
       }
     }
     if (size_ < counts_.size()) {
-      counts_[size_++] = {value, 1};
+      counts_[size_++] = Count{value, 1};
     }
   }
   int Most(int none) const {
     int most = none;
     int best = 0;
     for (std::size_t i = 0; i < size_; ++i) {
-      if (counts_[i].second > best) {
-        best = counts_[i].second;
-        most = counts_[i].first;
+      if (counts_[i].count > best) {
+        best = counts_[i].count;
+        most = counts_[i].value;
       }
     }
     return most;
   }
 
  private:
-  std::array<std::pair<int, int>, 257> counts_;
+  struct Count {
+    int value;
+    int count;
+  };
+  std::array<Count, 257> counts_;  // the first size_ of them
   std::size_t size_ = 0;
 };
 
@@ -166,6 +170,20 @@ void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewpor
   state_.rows.assign(static_cast<std::size_t>(viewport.rows), ShownRow{});
   for (int row = 0; row < viewport.rows; ++row) {
     Touch(state_, row);
+  }
+  // The room each paint works in, taken once.
+  const std::size_t cells = state_.shown.size();
+  for (auto* buffer : {&cells_, &previous_cells_}) {
+    buffer->resize(cells);
+  }
+  for (auto* buffer : {&wanted_, &previous_wanted_}) {
+    buffer->resize(cells);
+  }
+  for (auto* buffer : {&wanted_rows_, &previous_wanted_rows_}) {
+    buffer->resize(static_cast<std::size_t>(viewport.rows));
+  }
+  for (State* state : {&trial_, &best_}) {
+    CopyState(state_, *state);
   }
   previous_known_ = false;
   Invalidate();
@@ -416,6 +434,7 @@ void TerminalPainter::LookRow(std::span<const platform::Cell, platform::kCellCou
   Look* wanted = wanted_.data() + At(row, 0);
   WantedRow& facts = wanted_rows_[static_cast<std::size_t>(row)];
   facts = WantedRow{};
+  std::size_t last = 0;  // the entry of the last text cell's look, which the next most often has
   for (int column = 0; column < kColumns; ++column) {
     const Look look = LookOf(source[column]);
     wanted[column] = look;
@@ -426,14 +445,19 @@ void TerminalPainter::LookRow(std::span<const platform::Cell, platform::kCellCou
     if (facts.looks < 0) {
       continue;
     }
-    int i = 0;
-    while (i < facts.looks && facts.tally[static_cast<std::size_t>(i)].first != look.style) {
-      ++i;
+    if (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].first == look.style) {
+      ++facts.tally[last].second;
+      continue;
     }
-    if (i < facts.looks) {
-      ++facts.tally[static_cast<std::size_t>(i)].second;
+    last = 0;
+    while (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].first != look.style) {
+      ++last;
+    }
+    if (last < static_cast<std::size_t>(facts.looks)) {
+      ++facts.tally[last].second;
     } else if (facts.looks < static_cast<int>(kTalliedLooks)) {
-      facts.tally[static_cast<std::size_t>(facts.looks++)] = {look.style, 1};
+      facts.tally[last] = {look.style, 1};
+      ++facts.looks;
     } else {
       facts.looks = -1;  // counted from the row's looks
     }
@@ -553,20 +577,20 @@ TerminalPainter::RowChange TerminalPainter::ChangeOf(const Look* shown, const Lo
   return change;
 }
 
-// How shown rows `upper` and `upper` + 1 differ, either written over the
+// How shown rows `upper` and `upper` + 1 differ, the one written over the
 // other (`below_over`: the lower one over the upper one), kept with the
 // upper row for as long as neither changes.
 const TerminalPainter::RowChange& TerminalPainter::PairChange(int upper, bool below_over) {
   ShownRow& facts = state_.rows[static_cast<std::size_t>(upper)];
-  const uint64_t lower_id = state_.rows[static_cast<std::size_t>(upper) + 1].id;
-  if (!(facts.pair_ids == std::array<uint64_t, 2>{facts.id, lower_id})) {
+  const std::array<uint64_t, 2> ids{facts.id, state_.rows[static_cast<std::size_t>(upper) + 1].id};
+  const std::size_t way = below_over ? 0 : 1;
+  if (!(facts.pair_ids[way] == ids)) {
     const Look* top = state_.shown.data() + At(upper, 0);
     const Look* bottom = state_.shown.data() + At(upper + 1, 0);
-    facts.below_over = ChangeOf(top, bottom);
-    facts.over_below = ChangeOf(bottom, top);
-    facts.pair_ids = {facts.id, lower_id};
+    facts.pair[way] = below_over ? ChangeOf(top, bottom) : ChangeOf(bottom, top);
+    facts.pair_ids[way] = ids;
   }
-  return below_over ? facts.below_over : facts.over_below;
+  return facts.pair[way];
 }
 
 // What shows wrong, row by row, before any scroll. A row that looks as the
@@ -737,6 +761,17 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   }
   std::swap(state_, best_);
   out += best_out_;
+  // A row painted as wanted takes the key worked out for it.
+  for (int row = 0; reuse_ && row < viewport_.rows; ++row) {
+    ShownRow& shown = state_.rows[static_cast<std::size_t>(row)];
+    const WantedRow& wanted = wanted_rows_[static_cast<std::size_t>(row)];
+    if (!shown.key_known && wanted.key_known &&
+        std::memcmp(state_.shown.data() + At(row, 0), wanted_.data() + At(row, 0),
+                    sizeof(Look) * kColumns) == 0) {
+      shown.key = wanted.key;
+      shown.key_known = true;
+    }
+  }
 }
 
 // Whether a quarter of a band's rows at least are rows that moved there (a

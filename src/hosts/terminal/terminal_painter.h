@@ -132,15 +132,15 @@ class TerminalPainter {
   };
   // What is known of a shown row beside its cells: a number that is new
   // whenever the row changes (a row that moves keeps its own), its key once
-  // worked out, and how it and the row below differ, worked out for the
-  // numbers of both rows in `pair_ids`.
+  // worked out, and how it and the row below differ either way, each worked
+  // out for the numbers the two rows had then.
   struct ShownRow {
     uint64_t id = 0;
     bool key_known = false;
     uint64_t key = 0;
-    std::array<uint64_t, 2> pair_ids{};
-    RowChange below_over;  // the row below written over this one
-    RowChange over_below;  // this row written over the one below
+    // [0]: the row below written over this one; [1]: this one over the row below.
+    std::array<RowChange, 2> pair;
+    std::array<std::array<uint64_t, 2>, 2> pair_ids{};
   };
   // What the terminal shows and is set to, as far as the painter knows it.
   struct State {

@@ -86,9 +86,14 @@ void FindUpBy(const Rows& rows,
 // row can beat unless it matches).
 int MostSaved(const Rows& rows, int lines, int unmatched) {
   int most = unmatched;
-  for (int row = 0; row + lines < rows.count; ++row) {
-    if (rows.Matches(row, lines)) {
-      most += std::min(rows.Changed(row), rows.Refill(row));
+  // Row r takes what row r + lines showed (r - lines, taken bottom first).
+  const int step = rows.reversed ? -lines : lines;
+  const int first = rows.reversed ? lines : 0;
+  const int end = rows.reversed ? rows.count : rows.count - lines;
+  for (int row = first; row < end; ++row) {
+    const auto at = static_cast<std::size_t>(row);
+    if (rows.wanted[at] == rows.shown[static_cast<std::size_t>(row + step)]) {
+      most += std::min(rows.changed[at], rows.refill.empty() ? rows.columns : rows.refill[at]);
     }
   }
   return most;
