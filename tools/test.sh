@@ -21,6 +21,13 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON -DFOLIANT_WEB=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# Table cases are listed and reported by name (tests/support/case_names.h),
+# never as a dump of their bytes.
+if dumped=$(ctest --test-dir build -N | grep -- '-byte object'); then
+  echo "test.sh: these tests print their cases as bytes (give the case a name and a PrintTo, tests/support/case_names.h):" \
+    "$(sed -E 's/^ *Test +#[0-9]+: //; s/ +# GetParam\(\).*//; s|/[^/]*$||' <<<"$dumped" | sort -u | tr '\n' ' ')" >&2
+  exit 1
+fi
 bash tools/test-package.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \
