@@ -28,6 +28,13 @@ if dumped=$(ctest --test-dir build -N | grep -- '-byte object'); then
     "$(sed -E 's/^ *Test +#[0-9]+: //; s/ +# GetParam\(\).*//; s|/[^/]*$||' <<<"$dumped" | sort -u | tr '\n' ' ')" >&2
   exit 1
 fi
+# A case printed with a backslash at its end joins the next test's line in the
+# listing CMake reads, so ctest would never run that test.
+if joined=$(ctest --test-dir build -N | grep -E 'GetParam\(\) = .*GetParam\(\) = '); then
+  echo "test.sh: a case printed with a backslash at its end hides the next test from ctest:" \
+    "$(sed -E 's/^ *Test +#[0-9]+: //' <<<"$joined" | tr '\n' ' ')" >&2
+  exit 1
+fi
 bash tools/test-package.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \

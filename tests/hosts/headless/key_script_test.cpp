@@ -25,8 +25,10 @@ struct KeyCase {
   uint8_t scan;
 };
 
+// In quotes: a case printed with a backslash at its end would join the next
+// test's line in the listing that CMake reads, and ctest would never run it.
 void PrintTo(const KeyCase& c, std::ostream* out) {
-  *out << c.item;
+  *out << '\'' << c.item << '\'';
 }
 
 class KeyItemTest : public ::testing::TestWithParam<KeyCase> {};
