@@ -7,6 +7,8 @@
 # executions, the seconds and the coverage (the edges reached, of all the
 # instrumented edges of its program, and libFuzzer's features); a finding
 # ends the script with status 1 and leaves the input in build-fuzz/findings.
+# With FOLIANT_FUZZ_CORPUS=FOLDER the corpora grow in FOLDER/FUZZER and are
+# kept (tools/fuzz-coverage.sh measures what they reach).
 #
 #   bash tools/fuzz.sh [SECONDS]
 set -euo pipefail
@@ -21,13 +23,14 @@ cmake --build build-fuzz -j"$(nproc)" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+corpora=${FOLIANT_FUZZ_CORPUS:-$work}
 findings=build-fuzz/findings
 mkdir -p "$findings"
 
 pids=()
 for fuzzer in "${fuzzers[@]}"; do
-  mkdir -p "$work/$fuzzer"
-  cp fuzz/corpus/"$fuzzer"/* "$work/$fuzzer"/
+  mkdir -p "$corpora/$fuzzer"
+  cp fuzz/corpus/"$fuzzer"/* "$corpora/$fuzzer"/
   options=(-timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$fuzzer]:-4096}"
            -artifact_prefix="$findings/$fuzzer-")
   if [[ -f fuzz/$fuzzer.dict ]]; then
@@ -42,7 +45,7 @@ for fuzzer in "${fuzzers[@]}"; do
     fi
   fi
   build-fuzz/fuzz/"$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-    "$work/$fuzzer" >"$work/$fuzzer.log" 2>&1 &
+    "$corpora/$fuzzer" >"$work/$fuzzer.log" 2>&1 &
   pids+=($!)
 done
 

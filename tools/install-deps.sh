@@ -13,7 +13,7 @@ apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   tmux python3 dosbox less valgrind \
   clang-format-16 clang-tidy-16 \
-  clang clang-14 libclang-rt-14-dev \
+  clang clang-14 libclang-rt-14-dev llvm-14 \
   cups cups-client cups-bsd printer-driver-cups-pdf \
   emscripten chromium fonts-dejavu-core
 # The web page's tests drive Chromium with puppeteer-core from npm
