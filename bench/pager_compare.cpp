@@ -326,7 +326,7 @@ void PrintRow(const char* figure,
                     : foliant <= reference * target_ratio + 1e-9 ? "yes"
                                                                  : "no";
   const bool bytes = std::strcmp(unit, "bytes") == 0;
-  std::printf("| %-34s | %9.*f | %9.*f | %9.*f | %7s | %-14s | %6s | %6s | %-3s |\n", figure,
+  std::printf("| %-34s | %9.*f | %9.*f | %9.*f | %7s | %-16s | %6s | %6s | %-3s |\n", figure,
               bytes ? 0 : 2, less_s, bytes ? 0 : 2, less, bytes ? 0 : 2, foliant, bound_text,
               target, less_ratio, bound_ratio, met);
 }
@@ -394,12 +394,12 @@ int main(int argc, char** argv) {
       std::printf(
           "%zu bytes, %d lines; 80 x 25, TERM=xterm-256color; medians of %d interleaved runs\n\n",
           text.size(), foliant::bench::kBenchmarkLines, options.runs);
-      std::printf("| %-34s | %9s | %9s | %9s | %7s | %-14s | %6s | %6s | %-3s |\n", "figure",
+      std::printf("| %-34s | %9s | %9s | %9s | %7s | %-16s | %6s | %6s | %-3s |\n", "figure",
                   "less -S", "less", "Foliant", "bound", "target", "/less", "/bound", "met");
       std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
                   std::string(11, '-').c_str(), std::string(11, '-').c_str(),
                   std::string(11, '-').c_str(), std::string(9, '-').c_str(),
-                  std::string(16, '-').c_str(), std::string(8, '-').c_str(),
+                  std::string(18, '-').c_str(), std::string(8, '-').c_str(),
                   std::string(8, '-').c_str(), std::string(5, '-').c_str());
       const auto start = [](const Run& run) { return run.start_ms; };
       PrintRow("start to first screen (ms)", "ms", median(1, start), median(2, start),

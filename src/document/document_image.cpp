@@ -98,10 +98,20 @@ std::string DocumentImage::Check() {
     if (segment_[end - 2] != 0x0D || segment_[end - 1] != 0x0A) {
       return "line " + std::to_string(i) + " does not end with CR LF";
     }
-    for (uint32_t at = start; at + 2 < end; ++at) {
-      if (segment_[at] == 0x0D && segment_[at + 1] == 0x0A) {
+    // A CR LF before the line's own end (memchr finds the CRs fast; most
+    // lines have none).
+    const uint8_t* from = segment_.data() + start;
+    const uint8_t* const last = segment_.data() + end - 2;
+    while (from < last) {
+      const auto* cr = static_cast<const uint8_t*>(
+          std::memchr(from, 0x0D, static_cast<std::size_t>(last - from)));
+      if (cr == nullptr) {
+        break;
+      }
+      if (cr[1] == 0x0A) {
         return "line " + std::to_string(i) + " holds a line end the line table does not list";
       }
+      from = cr + 1;
     }
   }
   text_length_ = length;

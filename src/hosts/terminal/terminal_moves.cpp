@@ -56,7 +56,7 @@ CursorMoves::Counted CursorMoves::CountedOf(std::function<std::string(int)> expa
   }
   counted.ansi_final = final_byte;
   counted.offset = offset;
-  for (const int value : {1, 2, 9, 79}) {
+  for (const int value : {1, 79}) {
     if (expand(value) != AnsiForm(value + offset, final_byte)) {
       counted.ansi_final = 0;
     }

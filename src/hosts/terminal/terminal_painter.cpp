@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "cp437/cp437.h"
 
@@ -365,18 +366,23 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   cursor_ = cursor;
   const auto rows = static_cast<std::size_t>(viewport_.rows);
   wanted_.resize(state_.shown.size());
-  // How many text cells each look has, for the look most text has.
+  // How many text cells each look has, for the look most text has, and
+  // each row.
   style_counts_.assign(styles_.size(), 0);
+  text_cells_.assign(rows, 0);
   for (int row = 0; row < viewport_.rows; ++row) {
     const int grid_row = viewport_.first_row + row;
     Look* wanted = wanted_.data() + At(row, 0);
+    std::size_t text_cells = 0;
     for (int column = 0; column < kColumns; ++column) {
       const Look look = LookOf(cells[At(grid_row, column)]);
       wanted[column] = look;
       if (!IsBlank(look)) {
         ++style_counts_[look.style];
+        ++text_cells;
       }
     }
+    text_cells_[static_cast<std::size_t>(row)] = text_cells;
   }
   const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
   text_style_ =
@@ -439,8 +445,15 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   }
   std::vector<ScrollStep> steps;
   if (changed_rows >= 2 && !just_cleared) {
-    if (const std::optional<RowScroll> scroll = FindScroll(state_)) {
+    const std::optional<RowScroll> scroll = FindScroll(state_);
+    if (scroll && MostlyMoved(*scroll)) {
       steps.push_back(StepFor(state_, *scroll));
+      // The same shift of the window alone keeps its rows the scroll region.
+      const RowScroll window{window_.top, window_.bottom, scroll->lines};
+      if (window_.known() && !(ScrollRegion{scroll->top, scroll->bottom} == window_) &&
+          std::abs(scroll->lines) <= window_.bottom - window_.top && MostlyMoved(window)) {
+        steps.push_back(StepFor(state_, window));
+      }
     }
   }
   // A new page: the window blanked at once, then only its text.
@@ -453,38 +466,59 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   // moves and erases; each is painted only as long as it can still beat the
   // shortest paint so far.
   struct Way {
-    std::size_t guess;
     std::optional<ScrollStep> step;
+    std::size_t quick = 0;  // a first least, cheap to work out
+    std::size_t order = 0;  // a first guess, as cheap, to try the likeliest first
+    std::size_t guess = 0;
     std::vector<std::size_t> rest;  // the least bytes of the rows from each on
   };
-  std::vector<Way> ways;
-  ways.push_back(Way{0, std::nullopt, {}});
+  std::vector<Way> ways(1);
   for (const ScrollStep& step : steps) {
-    ways.push_back(Way{0, step, {}});
+    ways.emplace_back().step = step;
   }
   for (Way& way : ways) {
-    way.guess = LeastBytes(state_, way.step, way.rest);
+    way.quick = QuickLeast(way.step, way.order);
   }
   std::stable_sort(ways.begin(), ways.end(),
-                   [](const Way& a, const Way& b) { return a.guess < b.guess; });
-  State best;
+                   [](const Way& a, const Way& b) { return a.order < b.order; });
   std::string best_out;
   bool painted = false;
-  for (const Way& way : ways) {
+  for (Way& way : ways) {
+    // A way whose least or guess is no better than a paint in hand is not
+    // tried: the guess counts its moves and erases too, and is seldom over.
     const std::size_t budget = painted ? best_out.size() : SIZE_MAX;
-    if (way.rest[0] >= budget) {
+    if (way.quick >= budget) {
+      continue;
+    }
+    way.guess = LeastBytes(state_, way.step, way.rest);
+    if (way.rest[0] >= budget || way.guess >= budget) {
       continue;
     }
     trial_ = state_;
     trial_out_.clear();
     if (PaintFrame(trial_, way.step, way.rest, budget, trial_out_) && trial_out_.size() < budget) {
-      std::swap(best, trial_);
+      std::swap(best_, trial_);
       std::swap(best_out, trial_out_);
       painted = true;
     }
   }
-  state_ = std::move(best);
+  std::swap(state_, best_);
   out += best_out;
+}
+
+// Whether a quarter of a band's rows at least are rows that moved there (a
+// page whose blank rows happen to meet is the blank window's business).
+bool TerminalPainter::MostlyMoved(const RowScroll& scroll) const {
+  int moved = 0;
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    const int source = row + scroll.lines;
+    const auto at = static_cast<std::size_t>(row);
+    moved += source >= scroll.top && source <= scroll.bottom && changed_cells_[at] > 0 &&
+                     wanted_keys_[at] == shown_keys_[static_cast<std::size_t>(source)]
+                 ? 1
+                 : 0;
+  }
+  return moved * 4 >= scroll.bottom - scroll.top + 1;
 }
 
 // A scroll by a line at the band's edge for each line, or all at once
@@ -514,6 +548,34 @@ TerminalPainter::ScrollStep TerminalPainter::StepFor(const State& state,
   const std::size_t cost_at_once =
       at_once.size() + moves_.Cost(cursor, first_emptied, column, band);
   return ScrollStep{scroll, cost_by_line < cost_at_once};
+}
+
+// A least the paint after a scroll (or none) sends, from what the rows hold:
+// the scroll's bytes, a byte for each text cell of an emptied row, the text
+// that shows wrong in the rows outside the band. `order` adds the text of
+// the moved rows that do not match where they land.
+std::size_t TerminalPainter::QuickLeast(const std::optional<ScrollStep>& step,
+                                        std::size_t& order) const {
+  RowScroll scroll{0, -1, 0};
+  std::size_t least = 0;
+  if (step) {
+    scroll = step->scroll;
+    least += ScrollLines(scroll.lines > 0, std::abs(scroll.lines), step->by_line).size();
+  }
+  for (int row = 0; row < viewport_.rows; ++row) {
+    const auto at = static_cast<std::size_t>(row);
+    const bool in_band = row >= scroll.top && row <= scroll.bottom;
+    const int source = in_band ? row + scroll.lines : row;
+    if (!in_band) {
+      least += changed_bytes_[at];
+    } else if (source < scroll.top || source > scroll.bottom) {
+      least += text_cells_[at];
+    } else if (wanted_keys_[at] != shown_keys_[static_cast<std::size_t>(source)]) {
+      order += text_cells_[at];
+    }
+  }
+  order += least;
+  return least;
 }
 
 // The least bytes a paint can send after a scroll (or none): the scroll's
@@ -614,6 +676,10 @@ int TerminalPainter::NextChange(const State& state, int row, int column) const {
 // then the cells that still differ. Each is weighed with the move to where
 // the next row's changes start.
 void TerminalPainter::PaintRow(State& state, int row, std::string& out) const {
+  if (std::memcmp(state.shown.data() + At(row, 0), wanted_.data() + At(row, 0),
+                  sizeof(Look) * kColumns) == 0) {
+    return;
+  }
   const int first = NextChange(state, row, 0);
   if (first >= kColumns) {
     return;
@@ -895,7 +961,14 @@ std::optional<RowScroll> TerminalPainter::FindScroll(const State&) const {
   if (ways_ == ScrollWays::kNone || viewport_.rows > terminal_rows_) {
     return std::nullopt;
   }
-  return FindRowScroll(shown_keys_, wanted_keys_, changed_cells_, kColumns, ways_);
+  // Where the terminal erases in the current background, a row a scroll
+  // brings in needs its text alone; elsewhere every cell.
+  std::span<const int> refill;
+  if (controls_.erases_in_background && terminal_columns_ == platform::kColumns) {
+    refill_cells_.assign(text_cells_.begin(), text_cells_.end());
+    refill = refill_cells_;
+  }
+  return FindRowScroll(shown_keys_, wanted_keys_, changed_cells_, kColumns, ways_, refill);
 }
 
 // Moves the band's rows on the terminal and in what the painter knows of it;

@@ -96,6 +96,7 @@ class TerminalPainter {
   struct Look {
     char32_t glyph = U' ';
     uint16_t style = 0;
+    uint16_t spare = 0;  // always 0, so that rows of looks compare as bytes
     friend bool operator==(const Look&, const Look&) = default;
   };
   // The cursor's place and the rendition that the terminal keeps for a
@@ -156,6 +157,8 @@ class TerminalPainter {
                          const std::optional<ScrollStep>& step,
                          std::vector<std::size_t>& rest) const;
   ScrollStep StepFor(const State& state, const RowScroll& scroll) const;
+  bool MostlyMoved(const RowScroll& scroll) const;
+  std::size_t QuickLeast(const std::optional<ScrollStep>& step, std::size_t& order) const;
   bool Scroll(State& state, const ScrollStep& step, std::string& out) const;
   void PaintRow(State& state, int row, std::string& out) const;
   void PaintRowFrom(State& state,
@@ -206,9 +209,12 @@ class TerminalPainter {
   std::vector<std::size_t> changed_texts_;  // per row, the text cells that show wrong
   std::vector<std::size_t> changed_bytes_;  // per row, their glyph bytes
   std::vector<int> style_counts_;           // per look, the text cells that have it
+  std::vector<std::size_t> text_cells_;     // per row, its text cells
+  mutable std::vector<int> refill_cells_;
   TerminalStyle text_style_;
   platform::CursorPosition cursor_{};
   State trial_;
+  State best_;
   std::string trial_out_;
   mutable std::string scratch_;
 };

@@ -81,7 +81,7 @@ RenditionChanges::RenditionChanges(const TerminalControls& controls)
     const int top = controls.depth == ColourDepth::k256      ? 255
                     : controls.depth == ColourDepth::kAnsi16 ? 15
                                                              : 7;
-    for (const int colour : {0, 7, top}) {
+    for (const int colour : {7, top}) {
       std::string ignored;
       combined_ = combined_ && SgrParameters(foreground_colour_(colour), ignored) &&
                   SgrParameters(background_colour_(colour), ignored);

@@ -11,6 +11,7 @@ struct Rows {
   std::vector<uint64_t> shown;
   std::vector<uint64_t> wanted;
   std::vector<int> changed;
+  std::vector<int> refill;  // the cells to write on the row when it shows something else
   int count() const { return static_cast<int>(wanted.size()); }
 };
 
@@ -28,7 +29,6 @@ struct Best {
 // `gains` and `emptied` are scratch space of count + 1 each.
 void FindUpBy(const Rows& rows,
               int lines,
-              int columns,
               Best& best,
               std::vector<int>& gains,
               std::vector<int>& emptied) {
@@ -42,11 +42,11 @@ void FindUpBy(const Rows& rows,
       if (rows.wanted[at] == rows.shown[at + static_cast<std::size_t>(lines)]) {
         gain = rows.changed[at];
       } else if (rows.changed[at] == 0) {
-        gain = -columns;
+        gain = -rows.refill[at];
       }
     }
     gains[at + 1] = gains[at] + gain;
-    emptied[at + 1] = emptied[at] + columns - rows.changed[at];
+    emptied[at + 1] = emptied[at] + rows.refill[at] - rows.changed[at];
   }
   int least_before_top = gains[0];
   int top_of_least = 0;
@@ -71,7 +71,8 @@ void FindUpBy(const Rows& rows,
 Rows Reversed(const Rows& rows) {
   return Rows{{rows.shown.rbegin(), rows.shown.rend()},
               {rows.wanted.rbegin(), rows.wanted.rend()},
-              {rows.changed.rbegin(), rows.changed.rend()}};
+              {rows.changed.rbegin(), rows.changed.rend()},
+              {rows.refill.rbegin(), rows.refill.rend()}};
 }
 
 }  // namespace
@@ -80,13 +81,19 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                                        std::span<const uint64_t> wanted_rows,
                                        std::span<const int> changed_cells,
                                        int columns,
-                                       ScrollWays ways) {
-  if (shown_rows.size() != wanted_rows.size() || changed_cells.size() != wanted_rows.size()) {
+                                       ScrollWays ways,
+                                       std::span<const int> refill_cells) {
+  if (shown_rows.size() != wanted_rows.size() || changed_cells.size() != wanted_rows.size() ||
+      (!refill_cells.empty() && refill_cells.size() != wanted_rows.size())) {
     return std::nullopt;
   }
-  const Rows rows{{shown_rows.begin(), shown_rows.end()},
-                  {wanted_rows.begin(), wanted_rows.end()},
-                  {changed_cells.begin(), changed_cells.end()}};
+  Rows rows{{shown_rows.begin(), shown_rows.end()},
+            {wanted_rows.begin(), wanted_rows.end()},
+            {changed_cells.begin(), changed_cells.end()},
+            {refill_cells.begin(), refill_cells.end()}};
+  if (refill_cells.empty()) {
+    rows.refill.assign(wanted_rows.size(), columns);
+  }
   const int count = rows.count();
   std::vector<int> gains(static_cast<std::size_t>(count + 1));
   std::vector<int> emptied(static_cast<std::size_t>(count + 1));
@@ -97,7 +104,7 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
   const int most_lines = std::max(count / 2, 1);
   if (ways == ScrollWays::kUp || ways == ScrollWays::kBoth) {
     for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
-      FindUpBy(rows, lines, columns, best, gains, emptied);
+      FindUpBy(rows, lines, best, gains, emptied);
     }
   }
   if (ways == ScrollWays::kDown || ways == ScrollWays::kBoth) {
@@ -106,7 +113,7 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
     Best down;
     down.saved = best.saved;
     for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
-      FindUpBy(reversed, lines, columns, down, gains, emptied);
+      FindUpBy(reversed, lines, down, gains, emptied);
     }
     if (down.saved > best.saved) {
       best.saved = down.saved;

@@ -29,12 +29,15 @@ enum class ScrollWays : uint8_t { kNone, kUp, kDown, kBoth };
 // shown_rows and wanted_rows hold a key per row, what the terminal shows and
 // what it is to show; changed_cells[row] is how many cells of that row differ
 // between the two; columns is the width of a row. The rows a scroll empties,
-// and the rows that were right before it and are not after, count as whole
-// rows to paint. Bands move by at most half the rows.
+// and the rows that were right before it and are not after, count as
+// refill_cells[row] to paint (the cells of the row that are not blank, where
+// the emptied rows take the background they need), or a whole row when it is
+// empty. Bands move by at most half the rows.
 std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                                        std::span<const uint64_t> wanted_rows,
                                        std::span<const int> changed_cells,
                                        int columns,
-                                       ScrollWays ways);
+                                       ScrollWays ways,
+                                       std::span<const int> refill_cells = {});
 
 }  // namespace foliant::terminal

@@ -755,12 +755,10 @@ TEST(TerminalPainterBytes, ExactBytesForScreenPairs) {
       {"Counter", "xterm-256color", {first},
        Screen({{0, 38, "Test", 0x70}, {1, 0, "hello world"}, {24, 0, "Row=0002", 0x70}}),
        "\033[8G2\033[71C"},
-      // The lines' numbers alone changed: cheaper than a scroll, line feeds
-      // and backspaces between them.
+      // The lines' numbers alone changed: the window scrolls all the same,
+      // since a row it brings in needs its text alone.
       {"NumbersOnly", "xterm-256color", {Numbered(1)}, Numbered(2),
-       "\033[2;6H\033[38;5;231;48;5;19m2\n\b3\n\b4\n\b5\n\b6\n\b7\n\b8\n\b9\n\b10 of the text\n"
-       "\033[7G1\n\b2\n\b3\n\b4\n\b5\n\b6\n\b7\n\b8\n\b9\n\b\b20\n\b1\n\b2\n\b3\n\b4\0338\033[7C2"
-       "\033[71C"},
+       "\033[38;5;231;48;5;19m\033M\r\nline 24 of the text\0338\033[7C2\033[71C"},
       // A line down: the window scrolls (a reverse index up to its last row,
       // a line feed there), the new row's text, the counter from the saved
       // place.
@@ -774,20 +772,16 @@ TEST(TerminalPainterBytes, ExactBytesForScreenPairs) {
       {"DownInMonochrome", "vt100", {Lines(1)}, Lines(2),
        "\033[0;1m\033M\r\nthree four five\0338\033[7C2\033[71C"},
       // A new page: the window blanked at once in its colour, then its text.
-      {"Page", "xterm-256color", {Lines(1)}, Lines(30, "page two: "),
-       "\033[38;5;231;48;5;19m\033[23S\033[2Hpage two: seven one two three four\n\r"
-       "page two: three four five six seven one\n\rpage two: six seven one\n\r"
-       "page two: two three four five\n\rpage two: five six seven one two\n\r"
-       "page two: one two three four five six\n\rpage two: four five six\n\r"
-       "page two: seven one two three\n\rpage two: three four five six seven\n\r"
-       "page two: six seven one two three four\n\rpage two: two three four\n\r"
-       "page two: five six seven one\n\rpage two: one two three four five\n\r"
-       "page two: four five six seven one two\n\rpage two: seven one two\n\r"
-       "page two: three four five six\n\rpage two: six seven one two three\n\r"
-       "page two: two three four five six seven\n\rpage two: five six seven\n\r"
-       "page two: one two three four\n\rpage two: four five six seven one\n\r"
-       "page two: seven one two three four five\n\rpage two: three four five"
-       "\0338\033[6C30\033[71C"},
+      {"Page", "xterm-256color", {Lines(1)}, Numbered(30),
+       "\033[38;5;231;48;5;19m\033[23S\033[2H" +
+           [] {
+             std::string lines;
+             for (int line = 30; line < 52; ++line) {
+               lines += "line " + std::to_string(line) + " of the text\n\r";
+             }
+             return lines;
+           }() +
+           "line 52 of the text\0338\033[7C30\033[70C"},
   };
   // clang-format on
   for (const BytesCase& test : cases) {
