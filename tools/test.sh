@@ -21,6 +21,24 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON -DFOLIANT_WEB=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The test listing stays readable and whole: table cases are listed by name
+# (tests/support/case_names.h), never as a dump of their bytes; a case printed
+# with a backslash at its end would join the next test's line in the listing
+# CMake reads, so ctest would never run that test; and one very long name pads
+# every line of the log to its length.
+listing=$(ctest --test-dir build -N | sed -nE 's/^ *Test +#[0-9]+: //p')
+check_listing() {  # PATTERN MESSAGE
+  local found
+  if found=$(grep -E -- "$1" <<<"$listing"); then
+    echo "test.sh: $2: $(sed -E 's/ +# GetParam\(\).*//' <<<"$found" | tr '\n' ' ')" >&2
+    exit 1
+  fi
+}
+check_listing '-byte object' \
+  'these tests print their cases as bytes (give each case a name and a PrintTo, tests/support/case_names.h)'
+check_listing 'GetParam\(\) = .*GetParam\(\) = ' \
+  'a case printed with a backslash at its end hides the next test from ctest'
+check_listing '^.{121,}' 'these test names are over 120 characters (give their cases shorter names)'
 bash tools/test-package.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \

@@ -73,12 +73,13 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
   std::string letters = ":";  // ':' first: a missing value is told apart from an unknown option
   std::vector<option> long_options;
   for (std::size_t i = 0; i < command.options.size(); ++i) {
-    const OptionSpec& spec = command.options[i];
-    const int has_value = spec.takes == Takes::kValue ? required_argument : no_argument;
-    long_options.push_back({spec.name, has_value, nullptr, kLongOptionBase + static_cast<int>(i)});
-    if (spec.letter != 0) {
-      letters += spec.letter;
-      if (spec.takes == Takes::kValue) {
+    const OptionSpec& described = command.options[i];
+    const int has_value = described.takes == Takes::kValue ? required_argument : no_argument;
+    long_options.push_back(
+        {described.name, has_value, nullptr, kLongOptionBase + static_cast<int>(i)});
+    if (described.letter != 0) {
+      letters += described.letter;
+      if (described.takes == Takes::kValue) {
         letters += ':';
       }
     }
@@ -105,8 +106,8 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
       break;
     }
     if (found == ':') {
-      const OptionSpec* spec = OptionAt(command, optopt);
-      error = prefix + (spec != nullptr ? Written(*spec) : std::string("an option")) +
+      const OptionSpec* described = OptionAt(command, optopt);
+      error = prefix + (described != nullptr ? Written(*described) : std::string("an option")) +
               " needs a value" + see_usage;
       return std::nullopt;
     }
@@ -116,8 +117,9 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
       error = prefix + "unknown option '" + given + "'" + see_usage;
       return std::nullopt;
     }
-    const OptionSpec* spec = OptionAt(command, found);
-    parsed.Add(spec->name, spec->takes == Takes::kValue ? std::string(optarg) : std::string());
+    const OptionSpec* described = OptionAt(command, found);
+    parsed.Add(described->name,
+               described->takes == Takes::kValue ? std::string(optarg) : std::string());
   }
   for (int i = optind; i < argc; ++i) {
     parsed.operands.emplace_back(argv[i]);
@@ -129,9 +131,9 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
             see_usage;
     return std::nullopt;
   }
-  for (const OptionSpec& spec : command.options) {
-    if (spec.required == Required::kYes && !parsed.Has(spec.name)) {
-      error = prefix + OptionUsage(spec) + " is needed" + see_usage;
+  for (const OptionSpec& described : command.options) {
+    if (described.required == Required::kYes && !parsed.Has(described.name)) {
+      error = prefix + OptionUsage(described) + " is needed" + see_usage;
       return std::nullopt;
     }
   }

@@ -215,9 +215,9 @@ int Main(int argc, char** argv) {
     return WriteToStandardOutput(
         std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()));
   }
-  for (const CommandSpec* spec : kCommands) {
-    if (command == spec->name) {
-      return RunCommand(*spec, arguments);
+  for (const CommandSpec* entry : kCommands) {
+    if (command == entry->name) {
+      return RunCommand(*entry, arguments);
     }
   }
   return Fail("unknown command '" + command + "' (see foliant --help)");

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -63,84 +62,24 @@ class Descriptor {
   int descriptor_;
 };
 
-bool WriteAll(int descriptor, std::span<const uint8_t> bytes, std::string& error) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      error = Reason(errno);
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
+std::string ReasonOf(const os::WriteError& error) {
+  switch (error.fault) {
+    case os::WriteFault::kSystem:
+      return Reason(error.error_number);
+    case os::WriteFault::kChanged:
+      return "changed while it was written; try again";
+    case os::WriteFault::kTerminal:
+      return "is a terminal; give a file name";
+    case os::WriteFault::kLinkLost:
+      return "cannot find the file its link leads to";
   }
-  return true;
+  return Reason(EIO);
 }
 
-// The folder part of a path ("." for a bare name) and the name in it.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Writes a new temporary file in the folder of `final_path`, created
-// exclusively under an unpredictable name (so no link planted there is
-// followed), and renames it over `final_path` once it is complete.
-bool ReplaceRegularFile(const std::string& final_path,
-                        std::span<const uint8_t> bytes,
-                        mode_t mode,
-                        std::string& error) {
-  std::string temporary = FolderOf(final_path) + "/.foliant-XXXXXX";
-  Descriptor out(mkostemp(temporary.data(), O_CLOEXEC));
-  if (out.get() < 0) {
-    error = Reason(errno);
-    return false;
-  }
-  const bool written = WriteAll(out.get(), bytes, error);
-  bool done = written;
-  if (done && (fchmod(out.get(), mode) != 0 || fsync(out.get()) != 0)) {
-    error = Reason(errno);
-    done = false;
-  }
-  if (!out.Close() && done) {
-    error = Reason(errno);
-    done = false;
-  }
-  if (done && rename(temporary.c_str(), final_path.c_str()) != 0) {
-    error = Reason(errno);
-    done = false;
-  }
-  if (!done) {
-    unlink(temporary.c_str());
-  }
-  return done;
-}
-
-// The path of the file an O_PATH descriptor stands for, as the kernel
-// reached it (through any symlinks, with the kernel's own protections).
-std::optional<std::string> PathOfDescriptor(int descriptor) {
-  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-  std::array<char, 4096> target{};
-  const ssize_t length = readlink(link.c_str(), target.data(), target.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-    return std::nullopt;
-  }
-  return std::string(target.data(), static_cast<std::size_t>(length));
-}
-
-// Where an output goes: nowhere yet (a new file), or the file the name reaches.
+// Where an output goes: nowhere yet (a new file, or a dangling link that the
+// new file replaces), or the file the name reaches.
 struct OutputTarget {
-  std::optional<struct stat> existing;
+  os::OutputTarget found;
   std::string error;
 };
 
@@ -150,22 +89,18 @@ OutputTarget FindOutputTarget(const std::string& path, std::span<const FileIdent
     target.error = "an empty output name";
     return target;
   }
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    if (errno != ENOENT) {
-      target.error = Reason(errno);
-    }
-    return target;  // a new file, or a dangling link that the new file replaces
-  }
-  if (std::find(inputs.begin(), inputs.end(), IdentityOf(info)) != inputs.end()) {
+  target.found = os::LookUpOutput(path);
+  const os::OutputTarget& found = target.found;
+  if (found.error_number != 0) {
+    target.error = Reason(found.error_number);
+  } else if (!found.exists()) {
+    return target;
+  } else if (std::find(inputs.begin(), inputs.end(), found.identity) != inputs.end()) {
     target.error = "is also an input; give another output name";
-    return target;
+  } else if (found.kind == os::OutputKind::kFolder || found.kind == os::OutputKind::kBlockDevice ||
+             found.kind == os::OutputKind::kSocket) {
+    target.error = KindOf(found.mode) + "; give another output name";
   }
-  if (S_ISDIR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode)) {
-    target.error = KindOf(info.st_mode) + "; give another output name";
-    return target;
-  }
-  target.existing = info;
   return target;
 }
 
@@ -173,30 +108,17 @@ OutputTarget FindOutputTarget(const std::string& path, std::span<const FileIdent
 // for writing, which can never replace it. A FIFO that nobody reads and a
 // terminal (where the bytes would act as controls) are refused.
 bool WriteDirectly(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-  Descriptor out(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  os::WriteError fault;
+  Descriptor out(os::OpenDirectOutput(path, fault));
   if (out.get() < 0) {
-    error = errno == ENXIO ? "is a FIFO that nothing reads" : Reason(errno);
+    error = fault.fault == os::WriteFault::kSystem && fault.error_number == ENXIO
+                ? "is a FIFO that nothing reads"
+                : ReasonOf(fault);
     return false;
   }
-  struct stat info {};
-  if (fstat(out.get(), &info) != 0) {
-    error = Reason(errno);
-    return false;
-  }
-  if (S_ISREG(info.st_mode)) {
-    error = "changed while it was written; try again";
-    return false;
-  }
-  if (isatty(out.get()) == 1) {
-    error = "is a terminal; give a file name";
-    return false;
-  }
-  const int flags = fcntl(out.get(), F_GETFL);
-  if (flags < 0 || fcntl(out.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = Reason(errno);
-    return false;
-  }
-  if (!WriteAll(out.get(), bytes, error)) {
+  int error_number = 0;
+  if (!os::WriteAll(out.get(), bytes, error_number)) {
+    error = Reason(error_number);
     return false;
   }
   if (!out.Close()) {
@@ -349,34 +271,39 @@ bool WriteOutputFile(const std::string& path,
     error = target.error;
     return false;
   }
-  if (target.existing && !S_ISREG(target.existing->st_mode)) {
+  const os::OutputTarget& found = target.found;
+  if (found.exists() && found.kind != os::OutputKind::kRegular) {
     return WriteDirectly(path, bytes, error);
   }
-  const mode_t file_mode = mode == FileMode::kExecutable ? 0755
-                           : target.existing             ? target.existing->st_mode & 07777
-                                                         : NewFileMode();
-  std::string final_path = path;
-  struct stat link {};
-  if (target.existing && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    // Through a symlink: the file it leads to is replaced, beside itself,
-    // and the link stays. The kernel follows the link (with its protections
-    // for shared folders), and the open file names the target.
-    Descriptor reached(open(path.c_str(), O_PATH | O_CLOEXEC));
-    struct stat info {};
-    const std::optional<std::string> resolved =
-        reached.get() < 0 ? std::nullopt : PathOfDescriptor(reached.get());
-    if (!resolved || fstat(reached.get(), &info) != 0 ||
-        IdentityOf(info) != IdentityOf(*target.existing)) {
-      error = "cannot find the file its link leads to";
-      return false;
-    }
-    final_path = *resolved;
+  const uint32_t permissions = mode == FileMode::kExecutable ? 0755
+                               : found.exists()              ? found.mode & 07777
+                                                             : os::NewFileMode();
+  os::WriteError fault;
+  std::optional<os::ReplacementFile> file =
+      os::ReplacementFile::Start(path, found, {permissions, false}, fault);
+  if (!file) {
+    error = ReasonOf(fault);
+    return false;
   }
-  return ReplaceRegularFile(final_path, bytes, file_mode, error);
+  int error_number = 0;
+  if (!os::WriteAll(file->descriptor(), bytes, error_number)) {
+    error = Reason(error_number);
+    return false;
+  }
+  if (!file->Commit(fault)) {
+    error = ReasonOf(fault);
+    return false;
+  }
+  return true;
 }
 
 bool WriteStandardOutput(std::span<const uint8_t> bytes, std::string& error) {
-  return WriteAll(STDOUT_FILENO, bytes, error);
+  int error_number = 0;
+  if (!os::WriteAll(STDOUT_FILENO, bytes, error_number)) {
+    error = Reason(error_number);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace foliant::cli

@@ -9,14 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "os/file_writing.h"
+
 namespace foliant::cli {
 
 // A file as the system knows it, whatever name (hard link or symlink) reaches it.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+using FileIdentity = os::FileIdentity;
 
 // An input open for reading. Files named on the command line must be regular
 // files: opening never blocks (a FIFO with no writer, a terminal), and a FIFO,
@@ -75,11 +73,12 @@ enum class FileMode { kPlain, kExecutable };
 // block device or a socket.
 std::string CheckOutputPath(const std::string& path, std::span<const FileIdentity> inputs);
 
-// Writes `bytes` as the file `path`, after CheckOutputPath. A regular file,
-// or a new one, is written to a temporary file created exclusively beside it
-// (beside its target when `path` is a symlink), then renamed into place once
-// complete, so a failed write leaves any old file as it was. A FIFO or a
-// character device (/dev/null) is written directly and never replaced.
+// Writes `bytes` as the file `path`, after CheckOutputPath, as
+// os/file_writing.h writes files: a regular file, or a new one, goes to a
+// temporary file created exclusively beside it (beside its target when `path`
+// is a symlink), then renamed into place once complete, so a failed write
+// leaves any old file as it was. A FIFO or a character device (/dev/null) is
+// written directly and never replaced.
 // Executables get mode 0755; a plain file keeps the mode of the file it
 // replaces, or gets 0666 less the umask.
 bool WriteOutputFile(const std::string& path,

@@ -5,67 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace foliant::os {
-
-namespace {
-
-// The folder a path names its file in ("." for a bare name), and the name.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path of a regular file with every symbolic link resolved, so that the
-// file replaced is the link's target and the link itself stays.
-std::optional<std::string> ResolvedPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  if (!resolved) {
-    return std::nullopt;
-  }
-  return std::string(resolved.get());
-}
-
-// The permissions a new file gets from the process's mask, as open() would
-// give them.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace
 
 PosixFiles::PosixFiles(const std::vector<KeptFile>& kept) {
   for (const KeptFile& file : kept) {
     struct stat info {};
     if (!file.path.empty() && stat(file.path.c_str(), &info) == 0) {
       kept_.push_back(
-          {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), file.what});
+          {{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)}, file.what});
     }
   }
 }
 
-// Writes never ended leave no temporary file behind.
-PosixFiles::~PosixFiles() {
-  for (const auto& [descriptor, replacement] : replacements_) {
-    close(descriptor);
-    unlink(replacement.temporary.c_str());
-  }
-}
+// Writes never ended leave no temporary file behind: each replacement
+// removes its own.
+PosixFiles::~PosixFiles() = default;
 
 // Notes the reason and returns what a failed open returns.
 int PosixFiles::Fail(const std::string& reason) {
@@ -77,75 +33,64 @@ int PosixFiles::Fail(int error_number) {
   return Fail(std::strerror(error_number));
 }
 
+int PosixFiles::Fail(const WriteError& error) {
+  switch (error.fault) {
+    case WriteFault::kSystem:
+      return Fail(error.error_number);
+    case WriteFault::kTerminal:
+      return Fail("it is a terminal");
+    case WriteFault::kChanged:
+    case WriteFault::kLinkLost:
+      // The name changed between the look and the open: try again another time.
+      return Fail("it changed while it was opened");
+  }
+  return Fail(EIO);
+}
+
 int PosixFiles::Create(const std::string& path) {
   if (path.empty()) {
     return Fail(ENOENT);
   }
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    const int error_number = errno;
-    struct stat link {};
-    if (error_number != ENOENT) {
-      return Fail(error_number);
-    }
-    if (lstat(path.c_str(), &link) == 0) {
-      return Fail("it is a link to a file that does not exist");
-    }
-    return CreateReplacement(path, std::nullopt);
+  const OutputTarget target = LookUpOutput(path);
+  if (target.error_number != 0) {
+    return Fail(target.error_number);
+  }
+  if (target.kind == OutputKind::kDanglingLink) {
+    return Fail("it is a link to a file that does not exist");
+  }
+  if (target.kind == OutputKind::kNew) {
+    return CreateReplacement(path, target);
   }
   for (const Identity& identity : kept_) {
-    if (identity.device == static_cast<uint64_t>(info.st_dev) &&
-        identity.inode == static_cast<uint64_t>(info.st_ino)) {
+    if (identity.file == target.identity) {
       return Fail("it is " + identity.what);
     }
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (target.kind == OutputKind::kFolder) {
     return Fail(EISDIR);
   }
-  if (S_ISREG(info.st_mode)) {
-    const std::optional<std::string> target = ResolvedPath(path);
-    if (!target) {
-      return Fail(errno);
-    }
+  if (target.kind == OutputKind::kRegular) {
     // The rename would pass over a file that is not to be written (a
     // read-only one): it is refused as an open for writing would be.
-    if (faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
       return Fail(errno);
     }
-    return CreateReplacement(*target, Existing{info.st_mode & 07777, info.st_uid, info.st_gid});
+    return CreateReplacement(path, target);
   }
-  return OpenDirectly(path, S_ISFIFO(info.st_mode));
+  return OpenDirectly(path, target.kind == OutputKind::kFifo);
 }
 
-// The temporary file is created in the target's folder (a rename does not
-// cross file systems), exclusively, readable only by the owner until it
-// takes the old file's permissions.
-int PosixFiles::CreateReplacement(const std::string& target,
-                                  const std::optional<Existing>& existing) {
-  std::string name = NameOf(target);
-  if (name.size() > NAME_MAX - 16) {
-    name.clear();
+// A new file, or a regular file replaced with its old permissions (and, for
+// root replacing another user's file, its owner).
+int PosixFiles::CreateReplacement(const std::string& path, const OutputTarget& target) {
+  const ReplacementMode mode{target.exists() ? target.mode & 07777 : NewFileMode(), true};
+  WriteError error;
+  std::optional<ReplacementFile> file = ReplacementFile::Start(path, target, mode, error);
+  if (!file) {
+    return Fail(error);
   }
-  std::string temporary = FolderOf(target) + "/." + name + ".foliant-XXXXXX";
-  const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    return Fail(errno);
-  }
-  if (existing) {
-    // Root replacing another user's file gives it back to that user; anyone
-    // else keeps the new file as their own. The permissions go on after the
-    // owner, whose change may clear the set-id bits.
-    if (fchown(descriptor, existing->owner, existing->group) != 0) {
-      errno = 0;
-    }
-  }
-  if (fchmod(descriptor, existing ? existing->mode : NewFileMode()) != 0) {
-    const int error_number = errno;
-    close(descriptor);
-    unlink(temporary.c_str());
-    return Fail(error_number);
-  }
-  replacements_[descriptor] = Replacement{std::move(temporary), target, false};
+  const int descriptor = file->descriptor();
+  replacements_.emplace(descriptor, Replacement{std::move(*file), false});
   return descriptor;
 }
 
@@ -153,50 +98,25 @@ int PosixFiles::CreateReplacement(const std::string& target,
 // waiting, so that a FIFO nobody reads fails at once instead of holding the
 // viewer; the writes then wait as usual.
 int PosixFiles::OpenDirectly(const std::string& path, bool fifo) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor < 0 && errno == ENXIO && fifo) {
+  WriteError error;
+  const int descriptor = OpenDirectOutput(path, error);
+  if (descriptor < 0 && error.fault == WriteFault::kSystem && error.error_number == ENXIO && fifo) {
     return Fail("no program is reading it");
   }
-  if (descriptor < 0) {
-    return Fail(errno);
-  }
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) {
-    // The name changed between the look and the open: try again another time.
-    close(descriptor);
-    return Fail("it changed while it was opened");
-  }
-  if (isatty(descriptor) == 1) {
-    close(descriptor);
-    return Fail("it is a terminal");
-  }
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error_number = errno;
-    close(descriptor);
-    return Fail(error_number);
-  }
-  return descriptor;
+  return descriptor < 0 ? Fail(error) : descriptor;
 }
 
 long PosixFiles::Write(int handle, std::span<const uint8_t> bytes) {
-  for (;;) {
-    const ssize_t count = write(handle, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
+  const long count = WriteSome(handle, bytes);
+  if (count < 0 || (count == 0 && !bytes.empty())) {
+    Fail(count < 0 ? std::strerror(errno) : "nothing more could be written");
+    if (const auto replacement = replacements_.find(handle); replacement != replacements_.end()) {
+      replacement->second.failed = true;
     }
-    if (count < 0 || (count == 0 && !bytes.empty())) {
-      Fail(count < 0 ? std::strerror(errno) : "nothing more could be written");
-      if (const auto replacement = replacements_.find(handle); replacement != replacements_.end()) {
-        replacement->second.failed = true;
-      }
-    }
-    return static_cast<long>(count);
   }
+  return count;
 }
 
-// Some file systems report a full disk only when the data is flushed, so
-// the new file is synced and closed before it replaces the old one.
 bool PosixFiles::Close(int handle) {
   const auto found = replacements_.find(handle);
   if (found == replacements_.end()) {
@@ -206,27 +126,19 @@ bool PosixFiles::Close(int handle) {
     }
     return true;
   }
-  const Replacement replacement = found->second;
+  Replacement replacement = std::move(found->second);
   replacements_.erase(found);
   // The first failure gives the reason, and nothing after it replaces the
-  // old file. A file system without syncs for files says EINVAL.
-  bool done = !replacement.failed;
-  if (done && fsync(handle) != 0 && errno != EINVAL) {
-    Fail(errno);
-    done = false;
+  // old file; the replacement removes its temporary file as it goes.
+  if (replacement.failed) {
+    return false;
   }
-  if (close(handle) != 0 && errno != EINTR && done) {
-    Fail(errno);
-    done = false;
+  WriteError error;
+  if (!replacement.file.Commit(error)) {
+    Fail(error);
+    return false;
   }
-  if (done && rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
-    Fail(errno);
-    done = false;
-  }
-  if (!done) {
-    unlink(replacement.temporary.c_str());
-  }
-  return done;
+  return true;
 }
 
 }  // namespace foliant::os

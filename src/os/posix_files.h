@@ -1,5 +1,6 @@
 // Files for the DOS file services, on POSIX descriptors, written so that
-// nothing is lost on the way.
+// nothing is lost on the way (through os/file_writing.h, as the command
+// line's outputs are).
 //
 // A regular file (a new one, or one that exists, through any symbolic links
 // to it) is written to a new temporary file in its folder, created
@@ -22,6 +23,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "os/file_writing.h"
 
 namespace foliant::os {
 
@@ -58,26 +61,20 @@ class PosixFiles {
 
  private:
   struct Identity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    FileIdentity file;
     std::string what;
   };
-  // A regular file being written through a temporary one.
+  // A regular file being written through a temporary one; after a failed
+  // write it is never committed.
   struct Replacement {
-    std::string temporary;
-    std::string target;
+    ReplacementFile file;
     bool failed = false;
   };
 
   int Fail(const std::string& reason);
   int Fail(int error_number);
-  // The permissions and owner of a file that is replaced.
-  struct Existing {
-    uint32_t mode = 0;
-    uint32_t owner = 0;
-    uint32_t group = 0;
-  };
-  int CreateReplacement(const std::string& target, const std::optional<Existing>& existing);
+  int Fail(const WriteError& error);
+  int CreateReplacement(const std::string& path, const OutputTarget& target);
   int OpenDirectly(const std::string& path, bool fifo);
 
   std::vector<Identity> kept_;

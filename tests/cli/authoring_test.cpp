@@ -4,10 +4,13 @@
 
 #include <filesystem>
 
+#include "support/case_names.h"
 #include "support/cli_fixture.h"
 
 namespace foliant::testing {
 namespace {
+
+using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -98,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "doc.txt: note: the text and its line table take 55006 of the 59544 bytes a "
                  "document can hold (92%)\n",
                  true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 struct CheckCase {
   const char* name;
@@ -142,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "doc.txt: note:"},
         CheckCase{"Strict", "~/X{make}\n", {"--strict"}, 2, "doc.txt:1: error: runs"},
         CheckCase{"Quiet", "~/X{make}\n", {"--quiet"}, 1, ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(AuthoringTest, CheckCountsTheWarnings) {
   Write("doc.txt", "~/X{a}\n~/X{b}\n");
@@ -197,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"Utf8KeptByCp437", "caf\u00E9\n", {"--cp437"}, "caf\xC3\xA9\r\n"},
         StoredCase{"Tabs", "a\tb\n\tc\n", {"--tabs", "4"}, "a   b\r\n    c\r\n"},
         StoredCase{"TabsLeft", "a\tb\n", {}, "a\tb\r\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 struct RoundTrip {
   const char* name;
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"Cp437ViaUtf8", kEveryEscape, {"--cp437"}, {"--utf8"}, {}, false},
         RoundTrip{"Utf8FromExecutable", "caf\u00E9\n", {}, {"--utf8"}, {}, true},
         RoundTrip{"Empty", "", {}, {}, {}, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(AuthoringTest, UnpackWritesUtf8WithLineFeeds) {
   Write("doc.txt", "\xC9\xCD\xBB\r\nx\x01y\n");

@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "line table offset"},
         CorruptCase{"TableOffsetOneLess", [](auto& f) { PutWord(f, 0x11DB, kTable - 1); },
                     "line table offset"},
-        CorruptCase{"TextLengthAndTableOffsetAgree",
+        CorruptCase{"LengthAndOffsetAgree",
                     [](auto& f) {
                       PutWord(f, 0x11D7, 10);
                       PutWord(f, 0x11DB, 0x1768 + 10);
@@ -423,8 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       f[At(0x1768 + 5)] = '\n';
                     },
                     "line end"},
-        CorruptCase{"WrongModeMessageWithoutDollar", [](auto& f) { f[At(0x2B6 + 40)] = '.'; },
-                    "'$'"},
+        CorruptCase{"ModeMessageWithoutDollar", [](auto& f) { f[At(0x2B6 + 40)] = '.'; }, "'$'"},
         CorruptCase{"PressKeyMessageWithoutDollar", [](auto& f) { f[At(0x293 + 34)] = '.'; },
                     "'$'"}),
     CaseName());

@@ -7,9 +7,13 @@
 #include "document/document_image.h"
 #include "document/packer.h"
 #include "document/text_check.h"
+#include "support/case_names.h"
 
 namespace foliant::document {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 std::unique_ptr<DocumentImage> Image(const std::string& text) {
   const PackResult packed =
@@ -110,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Guide",
                   "~/F{F1-F2 sections  F10 menu}\n~#0 menu\n~1EF1~1F one  ~1EF2~1F two\n~#1\n~#2\n",
                   {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST(SizeNote, TellsTheShareOfTheSegment) {
   const std::unique_ptr<DocumentImage> small = Image("ab\n");

@@ -6,9 +6,13 @@
 
 #include "document/packer.h"
 #include "document/text_conversion.h"
+#include "support/case_names.h"
 
 namespace foliant::document {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::PrintTo;
 
 std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -134,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {SourceEncoding::kDetect, 8},
                        std::string(8, ' ') + "\n" + std::string(8, ' ') + "\n",
                        {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    CaseName());
 
 // Every byte a stored text can hold comes back from UTF-8 as it was, so that
 // unpack --utf8 and pack again give the same image.

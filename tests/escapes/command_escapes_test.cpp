@@ -109,12 +109,7 @@ const EscapeCase kEscapeCases[] = {
      true},
     // O and N: hidden characters keep their columns.
     {"HiddenTextKeepsItsColumns", "x~/Oabc~/Nz\n", "", {{1, "x   z"}}, "0001/001", false},
-    {"HiddenTextGoesOnToTheNextLine",
-     "x~/Oabc\nLine 1\n",
-     "",
-     {{1, "x"}, {2, ""}},
-     "0001/001",
-     false},
+    {"HiddenTextGoesOnNextLine", "x~/Oabc\nLine 1\n", "", {{1, "x"}, {2, ""}}, "0001/001", false},
     // P and R: restricted keys do nothing; R on the same page lifts it again.
     {"RestrictStopsPagingKeys",
      LinesWith(60, {{0, "~/PLine 0"}}),
@@ -135,12 +130,7 @@ const EscapeCase kEscapeCases[] = {
      {{0, "My title"}, {1, "rest"}},
      "0001/001",
      false},
-    {"TitleWithoutBraceBlanksTheTitle",
-     "~/Hxrest\n",
-     "",
-     {{0, ""}, {1, "rest"}},
-     "0001/001",
-     false},
+    {"TitleWithoutBraceBlanksIt", "~/Hxrest\n", "", {{0, ""}, {1, "rest"}}, "0001/001", false},
     {"TitleLongerThanTheBarIsCut",
      "~/H{" + kDigits100 + "}after\n",
      "",
@@ -160,7 +150,7 @@ const EscapeCase kEscapeCases[] = {
      {{24, StatusWithHelp("Help")}, {1, "rest"}},
      "0001/001",
      false},
-    {"StatusWithoutBraceBlanksTheHelp",
+    {"StatusWithoutBraceBlanksIt",
      "~/Fxrest\n",
      "",
      {{24, StatusWithHelp("")}, {1, "rest"}},
@@ -319,14 +309,9 @@ TEST(CommandEscapeOrder, LastAutoModeOfThePageWins) {
 TEST(CommandEscapeOrder, LabelJumpComesBeforeScrolling) {
   const std::string text = LinesWith(80, {{0, "~/5~/SLine 0"}, {40, "~#5Label five"}});
   ViewerHarness run(text, "wait:20 Enter");
-  const int top = run.viewer().view().top_line;
-  // Without scrolling the view is at the label (or, while label jumps are
-  // not there yet, at the top): never a step further.
-  EXPECT_TRUE(top == 40 || top == 0) << top;
+  // Without scrolling the view is at the label: never a step further.
+  EXPECT_EQ(run.viewer().view().top_line, 40);
   EXPECT_EQ(run.viewer().requests().auto_mode, escapes::AutoMode::kNone);
-  if (top == 0) {
-    GTEST_SKIP() << "label jumps do not move the view yet";
-  }
   EXPECT_EQ(run.Row(1), Padded("Label five"));
 }
 
@@ -334,9 +319,6 @@ TEST(CommandEscapeOrder, LabelJumpComesBeforeScrolling) {
 TEST(CommandEscapeOrder, DigitJumpsAfterThePage) {
   ViewerHarness run(LinesWith(80, {{3, "~/5Line 3"}, {50, "~#5Label five"}}), "");
   EXPECT_EQ(run.viewer().requests().pending_label, 0);
-  if (run.viewer().view().top_line == 0) {
-    GTEST_SKIP() << "label jumps do not move the view yet";
-  }
   EXPECT_EQ(run.RowCol(), "0051/001");
   EXPECT_EQ(run.Row(1), Padded("Label five"));
 }
@@ -350,10 +332,6 @@ TEST(CommandEscapeRestrict, FunctionKeyToAPageThatReleases) {
   EXPECT_EQ(stuck.RowCol(), "0001/001");
 
   ViewerHarness run(text, "PgDn Down F2 PgDn");
-  if (run.viewer().view().top_line == 0) {
-    EXPECT_EQ(run.viewer().requests().restrict_keys, escapes::RestrictKeys::kRestricted);
-    GTEST_SKIP() << "label jumps do not move the view yet";
-  }
   EXPECT_EQ(run.viewer().requests().restrict_keys, escapes::RestrictKeys::kAllKeys);
   EXPECT_EQ(run.RowCol(), "0064/001");
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
+
 extern "C" int ImageFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int ElfFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int KeyScriptFuzzerInput(const uint8_t* data, std::size_t size);
@@ -25,6 +27,7 @@ namespace foliant::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using foliant::testing::PrintTo;
 
 struct Fuzzer {
   const char* name;

@@ -140,11 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     TeletypeTest,
     ::testing::Values(
         TeletypeCase{"Plain", {1, 3}, "abc", {1, 6}, {{1, 3, "abc"}}},
-        TeletypeCase{"CarriageReturnGoesToColumnZero",
-                     {1, 3},
-                     "abc\rX",
-                     {1, 1},
-                     {{1, 0, "X  abc"}}},
+        TeletypeCase{"CarriageReturnToColumnZero", {1, 3}, "abc\rX", {1, 1}, {{1, 0, "X  abc"}}},
         TeletypeCase{"LineFeedKeepsTheColumn",
                      {1, 0},
                      "ab\ncd",

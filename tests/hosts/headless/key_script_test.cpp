@@ -25,8 +25,10 @@ struct KeyCase {
   uint8_t scan;
 };
 
+// In quotes: a case printed with a backslash at its end would join the next
+// test's line in the listing that CMake reads, and ctest would never run it.
 void PrintTo(const KeyCase& c, std::ostream* out) {
-  *out << c.item;
+  *out << '\'' << c.item << '\'';
 }
 
 class KeyItemTest : public ::testing::TestWithParam<KeyCase> {};
@@ -258,23 +260,20 @@ INSTANTIATE_TEST_SUITE_P(
     KeyboardRules,
     ::testing::Values(
         // The rest of a group is already in the buffer: a check sees it at once.
-        KeyboardCase{"TypedAheadKeysAreWaitingTogether", "a b c", "R:a P:b R:b R:c C:0"},
-        KeyboardCase{"AReadWaitsForHeldBackKeysAndMovesTheClock", "a wait:5 b wait:5 c",
-                     "R:a P:- R:b C:5 P:- R:c C:10"},
+        KeyboardCase{"TypedAheadAllWaiting", "a b c", "R:a P:b R:b R:c C:0"},
+        KeyboardCase{"ReadWaitsForHeldBack", "a wait:5 b wait:5 c", "R:a P:- R:b C:5 P:- R:c C:10"},
         // The ticks of a wait count from the removal that emptied the buffer,
         // not from the arrival of the keys before it.
-        KeyboardCase{"WaitCountsFromTheLastRemoval", "a b wait:3 c", "R:a T C:8 R:b P:- R:c C:11"},
-        KeyboardCase{"ACheckSeesAHeldBackKeyOnlyOnceItsTickHasCome", "a wait:10 b",
+        KeyboardCase{"WaitFromLastRemoval", "a b wait:3 c", "R:a T C:8 R:b P:- R:c C:11"},
+        KeyboardCase{"CheckSeesKeyAtItsTick", "a wait:10 b",
                      "R:a P:- T C:8 P:- T C:16 P:b R:b C:16"},
-        KeyboardCase{"WaitingForAWaitingKeyLeavesItInTheBuffer", "a wait:6 b",
-                     "R:a W:b C:6 P:b R:b"},
-        KeyboardCase{"FlushRemovesTheTypedAheadKeysOnly", "a b c wait:2 d", "R:a F P:- R:d C:2"},
-        KeyboardCase{"TheRunEndsAtAReadWhenNothingIsLeft", "a", "R:a R:!"},
-        KeyboardCase{"TheRunEndsAtACheckWhenNothingIsLeft", "", "P:!"},
+        KeyboardCase{"WaitingKeyStaysQueued", "a wait:6 b", "R:a W:b C:6 P:b R:b"},
+        KeyboardCase{"FlushOnlyTypedAhead", "a b c wait:2 d", "R:a F P:- R:d C:2"},
+        KeyboardCase{"EndAtReadWhenEmpty", "a", "R:a R:!"},
+        KeyboardCase{"EndAtCheckWhenEmpty", "", "P:!"},
         // Tick 8: the wait is not over; tick 16: it is.
-        KeyboardCase{"ATrailingWaitLetsItsTicksPassBeforeTheEnd", "a wait:12",
-                     "R:a P:- T P:- T P:!"},
-        KeyboardCase{"AReadAtATrailingWaitMovesTheClockThenEnds", "a wait:12", "R:a R:! C:12"}),
+        KeyboardCase{"TrailingWaitPassesFirst", "a wait:12", "R:a P:- T P:- T P:!"},
+        KeyboardCase{"ReadAtTrailingWaitEnds", "a wait:12", "R:a R:! C:12"}),
     CaseName());
 
 TEST(KeyboardRules, AKeyGroupLargerThanTheBufferArrivesWhole) {
