@@ -24,6 +24,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -103,12 +105,17 @@ class TerminalPainter {
   // table of looks (0 is the terminal's default). A blank (a space not
   // reversed nor underlined) has the look of its background alone, so that
   // any rendition with that background writes or erases it.
+  // A look fills its four bytes (a glyph is at most U+10FFFF, and there are
+  // fewer than 2048 looks), so that rows of looks compare and copy as bytes,
+  // a quarter of a row of cells' work each.
   struct Look {
-    char32_t glyph = U' ';
-    uint16_t style = 0;
-    uint16_t spare = 0;  // always 0, so that rows of looks compare as bytes
-    friend bool operator==(const Look&, const Look&) = default;
+    char32_t glyph : 21 = U' ';
+    uint32_t style : 11 = 0;
+    friend bool operator==(const Look& a, const Look& b) {
+      return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    }
   };
+  static_assert(sizeof(Look) == sizeof(uint32_t));
   // The cursor's place and the rendition that the terminal keeps for a
   // restore.
   struct SavedCursor {
