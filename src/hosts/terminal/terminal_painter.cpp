@@ -628,7 +628,9 @@ void TerminalPainter::CountChanges(int& changed_rows, int& changed_window_rows) 
     changed_cells_[at] = change.cells;
     changed_texts_[at] = change.texts;
     changed_bytes_[at] = change.bytes;
-    if (change.cells > 0 && NextChange(state_, row, 0) < kColumns) {
+    // A change in the columns a paint changes, which are all of them but on
+    // a terminal that scrolls when its last cell is written.
+    if (change.cells > 0 && (ChangeEnd(row) == kColumns || NextChange(state_, row, 0) < kColumns)) {
       ++changed_rows;
       changed_window_rows += window_.known() && row >= window_.top && row <= window_.bottom ? 1 : 0;
     }
@@ -923,14 +925,45 @@ bool TerminalPainter::PaintFrame(State& state,
   return true;
 }
 
+// The end of the columns of a row that a paint changes.
+int TerminalPainter::ChangeEnd(int row) const {
+  return controls_.scrolls_at_last_cell && row == terminal_rows_ - 1 &&
+                 terminal_columns_ == platform::kColumns
+             ? kColumns - 1
+             : kColumns;
+}
+
+// Writes the cells from `column` on that show wrong, one after another,
+// for as long as the current rendition writes them and the cursor moves on
+// to the right (before `end`): what Put does for each, without the work of
+// finding the next change and the rendition for every cell. Returns the
+// column it stopped at.
+int TerminalPainter::PutRun(State& state, int row, int column, int end, std::string& out) const {
+  if (!state.style_known) {
+    return column;
+  }
+  const int stop = std::min({end, ChangeEnd(row), terminal_columns_ - 1});
+  Look* shown = state.shown.data() + At(row, 0);
+  const Look* wanted = wanted_.data() + At(row, 0);
+  const int start = column;
+  while (column < stop && !(shown[column] == wanted[column]) &&
+         Writes(state.style, wanted[column])) {
+    AppendGlyph(wanted[column].glyph, out);
+    shown[column] = wanted[column];
+    ++column;
+  }
+  if (column > start) {
+    Touch(state, row);
+    state.cursor = CursorState{row, column, false};
+  }
+  return column;
+}
+
 // The first column from `column` on whose cell the terminal shows wrong;
 // kColumns when none. The bottom right cell of a terminal that scrolls when
 // it is written is left alone.
 int TerminalPainter::NextChange(const State& state, int row, int column) const {
-  const int last = controls_.scrolls_at_last_cell && row == terminal_rows_ - 1 &&
-                           terminal_columns_ == platform::kColumns
-                       ? kColumns - 1
-                       : kColumns;
+  const int last = ChangeEnd(row);
   const Look* shown = state.shown.data() + At(row, 0);
   const Look* wanted = wanted_.data() + At(row, 0);
   while (column < last && shown[column] == wanted[column]) {
@@ -1031,6 +1064,7 @@ void TerminalPainter::PaintRowFrom(State& state,
     Put(state, row, column, wanted[column], out);
     ++column;
     for (;;) {
+      column = PutRun(state, row, column, end, out);
       const int next = NextChange(state, row, column);
       if (next >= end) {
         column = next;

@@ -240,6 +240,8 @@ class TerminalPainter {
   void PlaceCursor(State& state, platform::CursorPosition cursor, std::string& out) const;
   bool WrapsFreely(const State& state, int row) const;
   int NextChange(const State& state, int row, int column) const;
+  int ChangeEnd(int row) const;
+  int PutRun(State& state, int row, int column, int end, std::string& out) const;
 
   std::optional<RowScroll> FindScroll(const State& state) const;
   void MoveShownRows(State& state, const RowScroll& scroll, const Look& emptied) const;

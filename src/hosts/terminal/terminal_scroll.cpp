@@ -80,23 +80,37 @@ void FindUpBy(const Rows& rows,
   }
 }
 
-// The most any band moved up by `lines` can save: each row saves at most its
-// changed cells where it takes the right content, or, emptied, the changed
-// cells beyond its refill (`unmatched` is the sum of the latter, which no
-// row can beat unless it matches).
-int MostSaved(const Rows& rows, int lines, int unmatched) {
+// Whether some band moved up by `lines` may save more than `saved`: each row
+// saves at most its changed cells where it takes the right content, or,
+// emptied, the changed cells beyond its refill (`unmatched` is the sum of
+// the latter, which no row can beat unless it matches). `within` holds the
+// sums of the first of those over the rows before each, so that the rows
+// still to come bound what they can add, and the answer is known as soon as
+// the sum so far is over `saved` or can no longer get there.
+bool MaySaveMore(const Rows& rows,
+                 int lines,
+                 int unmatched,
+                 std::span<const int> within,
+                 int saved) {
   int most = unmatched;
   // Row r takes what row r + lines showed (r - lines, taken bottom first).
   const int step = rows.reversed ? -lines : lines;
   const int first = rows.reversed ? lines : 0;
   const int end = rows.reversed ? rows.count : rows.count - lines;
+  const int rest_end = within[static_cast<std::size_t>(end)];
   for (int row = first; row < end; ++row) {
     const auto at = static_cast<std::size_t>(row);
+    if (most > saved) {
+      return true;
+    }
+    if (most + rest_end - within[at] <= saved) {
+      return false;
+    }
     if (rows.wanted[at] == rows.shown[static_cast<std::size_t>(row + step)]) {
       most += std::min(rows.changed[at], rows.refill.empty() ? rows.columns : rows.refill[at]);
     }
   }
-  return most;
+  return most > saved;
 }
 
 }  // namespace
@@ -130,13 +144,19 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
   scratch.gains.resize(static_cast<std::size_t>(count + 1));
   scratch.emptied.resize(static_cast<std::size_t>(count + 1));
   int unmatched = 0;
+  scratch.within.resize(static_cast<std::size_t>(count + 1));
+  scratch.within[0] = 0;
   for (int row = 0; row < count; ++row) {
     unmatched += std::max(rows.Changed(row) - rows.Refill(row), 0);
+    scratch.within[static_cast<std::size_t>(row) + 1] =
+        scratch.within[static_cast<std::size_t>(row)] +
+        std::min(rows.Changed(row), rows.Refill(row));
   }
   // A shift is worth trying when its rows may save more than the best so
   // far, which it must beat.
   const auto hopeful = [&](const Rows& view, int lines, int saved) {
-    return search == ShiftSearch::kEveryShift || MostSaved(view, lines, unmatched) > saved;
+    return search == ShiftSearch::kEveryShift ||
+           MaySaveMore(view, lines, unmatched, scratch.within, saved);
   };
   Best best;
   // Shifts of up to half the rows are tried: a larger one keeps fewer rows

@@ -46,6 +46,7 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
 struct RowScrollScratch {
   std::vector<int> gains;
   std::vector<int> emptied;
+  std::vector<int> within;
 };
 
 // Whether the search passes over the shifts that cannot save more than the
