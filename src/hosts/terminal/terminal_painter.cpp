@@ -134,15 +134,18 @@ TerminalPainter::TerminalPainter(TerminalControls controls, PaintWork work)
   }
   for (int attribute = 0; attribute < 256; ++attribute) {
     const TerminalStyle style = StyleOf(static_cast<uint8_t>(attribute), controls_.depth);
-    const auto at = static_cast<std::size_t>(attribute);
+    AttributeLooks& looks = attribute_looks_[static_cast<std::size_t>(attribute)];
     if (style.hidden) {
-      hidden_attribute_[at] = true;  // a blank in the default look
+      looks = AttributeLooks{Look{}, Look{}, true, true};  // a blank in the default look
       continue;
     }
-    attribute_look_[at] = Intern(style);
-    attribute_blank_[at] = style.reverse || style.underline
-                               ? attribute_look_[at]
-                               : background_blank_[static_cast<std::size_t>(style.background + 1)];
+    const uint16_t text = Intern(style);
+    const bool plain = !style.reverse && !style.underline;
+    looks.text = Look{U' ', text};
+    looks.space = Look{
+        U' ', plain ? background_blank_[static_cast<std::size_t>(style.background + 1)] : text};
+    looks.space_blank = plain;
+    looks.hidden = false;
   }
   if (controls_.scroll_region && !controls_.scroll_region(0, 1).empty()) {
     const bool up = !controls_.scroll_line_forward.empty() ||
@@ -254,12 +257,12 @@ uint16_t TerminalPainter::Intern(const TerminalStyle& style) {
 // Hidden cells are blanks in the default look, which is what a cleared
 // terminal shows.
 TerminalPainter::Look TerminalPainter::LookOf(platform::Cell cell) const {
+  const AttributeLooks& looks = attribute_looks_[cell.attribute];
   const char32_t glyph = code_glyphs_[cell.character];
-  if (hidden_attribute_[cell.attribute]) {
-    return Look{};
+  if (glyph == U' ' || looks.hidden) {
+    return looks.space;
   }
-  return Look{glyph,
-              glyph == U' ' ? attribute_blank_[cell.attribute] : attribute_look_[cell.attribute]};
+  return Look{glyph, looks.text.style};
 }
 
 TerminalPainter::Look TerminalPainter::BlankOf(int background) const {
@@ -436,27 +439,36 @@ void TerminalPainter::LookRow(std::span<const platform::Cell, platform::kCellCou
   facts = WantedRow{};
   std::size_t last = 0;  // the entry of the last text cell's look, which the next most often has
   for (int column = 0; column < kColumns; ++column) {
-    const Look look = LookOf(source[column]);
-    wanted[column] = look;
-    if (IsBlank(look)) {
-      continue;
+    const platform::Cell cell = source[column];
+    const AttributeLooks& looks = attribute_looks_[cell.attribute];
+    const char32_t glyph = code_glyphs_[cell.character];
+    uint16_t style = 0;
+    if (glyph == U' ' || looks.hidden) {
+      wanted[column] = looks.space;
+      if (looks.space_blank) {
+        continue;
+      }
+      style = static_cast<uint16_t>(looks.space.style);
+    } else {
+      style = static_cast<uint16_t>(looks.text.style);
+      wanted[column] = Look{glyph, style};
     }
     ++facts.text_cells;
     if (facts.looks < 0) {
       continue;
     }
-    if (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].first == look.style) {
-      ++facts.tally[last].second;
+    if (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].look == style) {
+      ++facts.tally[last].count;
       continue;
     }
     last = 0;
-    while (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].first != look.style) {
+    while (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].look != style) {
       ++last;
     }
     if (last < static_cast<std::size_t>(facts.looks)) {
-      ++facts.tally[last].second;
+      ++facts.tally[last].count;
     } else if (facts.looks < static_cast<int>(kTalliedLooks)) {
-      facts.tally[last] = {look.style, 1};
+      facts.tally[last] = {style, 1};
       ++facts.looks;
     } else {
       facts.looks = -1;  // counted from the row's looks
@@ -480,13 +492,16 @@ void TerminalPainter::BuildWanted(std::span<const platform::Cell, platform::kCel
   for (int row = 0; row < rows; ++row) {
     const platform::Cell* source = cells.data() + At(viewport_.first_row + row, 0);
     std::memcpy(cells_.data() + At(row, 0), source, sizeof(platform::Cell) * kColumns);
+    const auto was = [&](int candidate) {
+      return std::memcmp(source, previous_cells_.data() + At(candidate, 0),
+                         sizeof(platform::Cell) * kColumns) == 0;
+    };
     int from = -1;
-    for (const int candidate : {row, row + 1, row - 1}) {
-      if (reuse && from < 0 && candidate >= 0 && candidate < rows &&
-          std::memcmp(source, previous_cells_.data() + At(candidate, 0),
-                      sizeof(platform::Cell) * kColumns) == 0) {
-        from = candidate;
-      }
+    if (reuse) {
+      from = was(row)                         ? row
+             : row + 1 < rows && was(row + 1) ? row + 1
+             : row > 0 && was(row - 1)        ? row - 1
+                                              : -1;
     }
     if (from < 0) {
       LookRow(cells, row);
@@ -536,8 +551,8 @@ void TerminalPainter::FindTextStyle() {
     const WantedRow& facts = wanted_rows_[static_cast<std::size_t>(row)];
     if (facts.looks >= 0) {
       for (int i = 0; i < facts.looks; ++i) {
-        add(facts.tally[static_cast<std::size_t>(i)].first,
-            facts.tally[static_cast<std::size_t>(i)].second);
+        add(facts.tally[static_cast<std::size_t>(i)].look,
+            facts.tally[static_cast<std::size_t>(i)].count);
       }
       continue;
     }

@@ -173,7 +173,11 @@ class TerminalPainter {
     bool key_known = false;
     uint64_t key = 0;
     int looks = 0;  // entries in `tally`; -1 when the row has more looks than it holds
-    std::array<std::pair<uint16_t, uint8_t>, kTalliedLooks> tally{};
+    struct Tally {
+      uint16_t look = 0;
+      uint8_t count = 0;
+    };
+    std::array<Tally, kTalliedLooks> tally{};
   };
   // One way to paint, weighed against the others.
   struct Way {
@@ -253,9 +257,15 @@ class TerminalPainter {
   std::vector<TerminalStyle> styles_;
   std::vector<uint8_t> plain_;            // neither reversed nor underlined: a space is a blank
   std::vector<uint32_t> attribute_keys_;  // the looks after the blanks, packed
-  std::array<uint16_t, 256> attribute_look_{};
-  std::array<uint16_t, 256> attribute_blank_{};
-  std::array<bool, 256> hidden_attribute_{};
+  // Each attribute's looks: of its text (the glyph aside), of a space, and
+  // whether that space is a blank; a hidden attribute's are the default blank.
+  struct AttributeLooks {
+    Look text;
+    Look space;
+    bool space_blank = true;
+    bool hidden = false;
+  };
+  std::array<AttributeLooks, 256> attribute_looks_{};
   std::array<char32_t, 256> code_glyphs_{};       // each character code's glyph
   std::array<uint16_t, 257> background_blank_{};  // by background + 1
   GlyphOutput glyphs_;
