@@ -131,6 +131,8 @@ TerminalPainter::TerminalPainter(TerminalControls controls, PaintWork work)
   }
   for (int code = 0; code < 256; ++code) {
     code_glyphs_[static_cast<std::size_t>(code)] = cp437::Cp437Glyph(static_cast<uint8_t>(code));
+    code_glyph_bits_[static_cast<std::size_t>(code)] =
+        std::bit_cast<uint32_t>(Look{code_glyphs_[static_cast<std::size_t>(code)], 0});
   }
   for (int attribute = 0; attribute < 256; ++attribute) {
     const TerminalStyle style = StyleOf(static_cast<uint8_t>(attribute), controls_.depth);
@@ -146,6 +148,7 @@ TerminalPainter::TerminalPainter(TerminalControls controls, PaintWork work)
         U' ', plain ? background_blank_[static_cast<std::size_t>(style.background + 1)] : text};
     looks.space_blank = plain;
     looks.hidden = false;
+    looks.text_bits = std::bit_cast<uint32_t>(Look{0, text});
   }
   if (controls_.scroll_region && !controls_.scroll_region(0, 1).empty()) {
     const bool up = !controls_.scroll_line_forward.empty() ||
@@ -437,13 +440,18 @@ void TerminalPainter::LookRow(std::span<const platform::Cell, platform::kCellCou
   Look* wanted = wanted_.data() + At(row, 0);
   WantedRow& facts = wanted_rows_[static_cast<std::size_t>(row)];
   facts = WantedRow{};
+  // Kept apart from `facts` while the looks are stored, which the compiler
+  // cannot tell from them.
+  std::size_t text_cells = 0;
+  int kinds = 0;  // entries in the tally; -1 when there are more looks than it holds
+  std::array<WantedRow::Tally, kTalliedLooks> tally{};
   std::size_t last = 0;  // the entry of the last text cell's look, which the next most often has
   for (int column = 0; column < kColumns; ++column) {
     const platform::Cell cell = source[column];
     const AttributeLooks& looks = attribute_looks_[cell.attribute];
-    const char32_t glyph = code_glyphs_[cell.character];
+    const uint32_t glyph = code_glyph_bits_[cell.character];
     uint16_t style = 0;
-    if (glyph == U' ' || looks.hidden) {
+    if (glyph == space_bits_ || looks.hidden) {
       wanted[column] = looks.space;
       if (looks.space_blank) {
         continue;
@@ -451,29 +459,32 @@ void TerminalPainter::LookRow(std::span<const platform::Cell, platform::kCellCou
       style = static_cast<uint16_t>(looks.space.style);
     } else {
       style = static_cast<uint16_t>(looks.text.style);
-      wanted[column] = Look{glyph, style};
+      wanted[column] = std::bit_cast<Look>(glyph | looks.text_bits);
     }
-    ++facts.text_cells;
-    if (facts.looks < 0) {
+    ++text_cells;
+    if (kinds < 0) {
       continue;
     }
-    if (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].look == style) {
-      ++facts.tally[last].count;
+    if (last < static_cast<std::size_t>(kinds) && tally[last].look == style) {
+      ++tally[last].count;
       continue;
     }
     last = 0;
-    while (last < static_cast<std::size_t>(facts.looks) && facts.tally[last].look != style) {
+    while (last < static_cast<std::size_t>(kinds) && tally[last].look != style) {
       ++last;
     }
-    if (last < static_cast<std::size_t>(facts.looks)) {
-      ++facts.tally[last].count;
-    } else if (facts.looks < static_cast<int>(kTalliedLooks)) {
-      facts.tally[last] = {style, 1};
-      ++facts.looks;
+    if (last < static_cast<std::size_t>(kinds)) {
+      ++tally[last].count;
+    } else if (kinds < static_cast<int>(kTalliedLooks)) {
+      tally[last] = {style, 1};
+      ++kinds;
     } else {
-      facts.looks = -1;  // counted from the row's looks
+      kinds = -1;  // counted from the row's looks
     }
   }
+  facts.text_cells = text_cells;
+  facts.looks = kinds;
+  facts.tally = tally;
 }
 
 // The cells to show as looks. A row whose cells are those of the last

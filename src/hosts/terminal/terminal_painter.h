@@ -264,9 +264,12 @@ class TerminalPainter {
     Look space;
     bool space_blank = true;
     bool hidden = false;
+    uint32_t text_bits = 0;  // `text` as bits, to be joined with a glyph's
   };
   std::array<AttributeLooks, 256> attribute_looks_{};
-  std::array<char32_t, 256> code_glyphs_{};       // each character code's glyph
+  std::array<char32_t, 256> code_glyphs_{};      // each character code's glyph
+  std::array<uint32_t, 256> code_glyph_bits_{};  // as the bits of a look in the style 0
+  uint32_t space_bits_ = std::bit_cast<uint32_t>(Look{U' ', 0});
   std::array<uint16_t, 257> background_blank_{};  // by background + 1
   GlyphOutput glyphs_;
   RenditionChanges renditions_;
