@@ -19,14 +19,19 @@ constexpr int kLongestRewrite = 8;
 // A row's key for finding rows that moved: equal rows have equal keys. Two
 // different rows that share one only cost bytes, never a wrong screen, since
 // the cells are compared one by one after the scroll.
+// Two looks at a time: each step takes in eight bytes and folds the high
+// half down, and no step maps two keys to one, so rows that differ in a
+// single pair of looks never share a key.
 template <typename Look>
 uint64_t RowKey(const Look* row) {
+  static_assert(sizeof(Look) == 4 && kColumns % 2 == 0);
   constexpr uint64_t kPrime = 1099511628211u;
   uint64_t key = 14695981039346656037u;
-  for (int column = 0; column < kColumns; ++column) {
-    key = (key ^ (static_cast<uint64_t>(row[column].glyph) |
-                  static_cast<uint64_t>(row[column].style) << 32)) *
-          kPrime;
+  for (int column = 0; column < kColumns; column += 2) {
+    uint64_t pair = 0;
+    std::memcpy(&pair, row + column, sizeof(pair));
+    key = (key ^ pair) * kPrime;
+    key ^= key >> 32;
   }
   return key;
 }
@@ -62,15 +67,15 @@ class WorkTally {
 // colour), counted as they come; of two as frequent, the one met first.
 class BackgroundTally {
  public:
-  void Add(int value) {
+  void Add(int value, int count) {
     for (std::size_t i = 0; i < size_; ++i) {
       if (counts_[i].value == value) {
-        ++counts_[i].count;
+        counts_[i].count += count;
         return;
       }
     }
     if (size_ < counts_.size()) {
-      counts_[size_++] = Count{value, 1};
+      counts_[size_++] = Count{value, count};
     }
   }
   int Most(int none) const {
@@ -388,13 +393,7 @@ void TerminalPainter::Clear(State& state, std::string& out) const {
   int background = -1;
   if (controls_.erases_in_background && terminal_columns_ == platform::kColumns &&
       terminal_rows_ == viewport_.rows) {
-    BackgroundTally backgrounds;
-    for (const Look& look : wanted_) {
-      if (IsBlank(look)) {
-        backgrounds.Add(StyleOfLook(look).background);
-      }
-    }
-    background = backgrounds.Most(-1);
+    background = MostBlankBackground(wanted_.data(), wanted_.size());
   }
   const Look blank = BlankOf(background);
   state.style_known = false;
@@ -410,6 +409,33 @@ void TerminalPainter::Clear(State& state, std::string& out) const {
   for (int row = 0; row < viewport_.rows; ++row) {
     Touch(state, row);
   }
+}
+
+// The background most of the blanks among some looks have (-1 when none);
+// blanks of one look in a row, text between them or not, are counted at once.
+int TerminalPainter::MostBlankBackground(const Look* looks, std::size_t count) const {
+  BackgroundTally backgrounds;
+  int run_style = -1;
+  int run = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Look look = looks[i];
+    if (!IsBlank(look)) {
+      continue;
+    }
+    if (static_cast<int>(look.style) == run_style) {
+      ++run;
+      continue;
+    }
+    if (run > 0) {
+      backgrounds.Add(styles_[static_cast<std::size_t>(run_style)].background, run);
+    }
+    run_style = static_cast<int>(look.style);
+    run = 1;
+  }
+  if (run > 0) {
+    backgrounds.Add(styles_[static_cast<std::size_t>(run_style)].background, run);
+  }
+  return backgrounds.Most(-1);
 }
 
 // A new number for a row of `state` that changed: its key and its
@@ -1319,16 +1345,8 @@ bool TerminalPainter::Scroll(State& state, const ScrollStep& step, std::string& 
   const int first_emptied = up ? scroll.bottom + 1 - lines : scroll.top;
   int background = -1;
   if (controls_.erases_in_background && terminal_columns_ == platform::kColumns) {
-    BackgroundTally backgrounds;
-    for (int row = first_emptied; row < first_emptied + lines; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
-        const Look& look = wanted_[At(row, column)];
-        if (IsBlank(look)) {
-          backgrounds.Add(StyleOfLook(look).background);
-        }
-      }
-    }
-    background = backgrounds.Most(-1);
+    background = MostBlankBackground(wanted_.data() + At(first_emptied, 0),
+                                     static_cast<std::size_t>(lines) * kColumns);
   }
   const Look blank = BlankOf(background);
   SetRegion(state, scroll.top, scroll.bottom, out);

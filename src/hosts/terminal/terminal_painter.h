@@ -196,6 +196,7 @@ class TerminalPainter {
   bool Writes(const TerminalStyle& style, const Look& look) const;
   TerminalStyle StyleFor(const TerminalStyle& current, const Look& look, int row, int column) const;
   bool CanErase(int background) const;
+  int MostBlankBackground(const Look* looks, std::size_t count) const;
 
   // The glyph output: how a cell's character becomes bytes, in one place.
   void AppendGlyph(char32_t glyph, std::string& out) const;
