@@ -374,9 +374,23 @@ void TerminalPainter::SetRegion(State& state, int top, int bottom, std::string& 
     state.region = ScrollRegion{0, terminal_rows_ - 1};
     return;
   }
-  out += controls_.scroll_region(top, bottom);
+  out += RegionBytes(top, bottom);
   state.region = ScrollRegion{top, bottom};
   state.cursor = CursorState{};
+}
+
+// The bytes that set a scroll region, kept for the regions last set: most
+// paints set one of two or three, and working them out takes the longest.
+const std::string& TerminalPainter::RegionBytes(int top, int bottom) const {
+  for (const RegionCache& cached : region_bytes_) {
+    if (cached.known && cached.top == top && cached.bottom == bottom) {
+      return cached.bytes;
+    }
+  }
+  RegionCache& cached = region_bytes_[next_region_];
+  next_region_ = (next_region_ + 1) % region_bytes_.size();
+  cached = RegionCache{true, top, bottom, controls_.scroll_region(top, bottom)};
+  return cached.bytes;
 }
 
 void TerminalPainter::ShowCursor(State& state, bool visible, std::string& out) const {
@@ -967,8 +981,16 @@ bool TerminalPainter::PaintFrame(State& state,
   if (step && !Scroll(state, *step, out)) {
     return false;
   }
+  // A row that the shown row moved there (or left in place) shows as it
+  // should, as CountChanges found, and needs no look.
+  const RowScroll scroll = step ? step->scroll : RowScroll{0, -1, 0};
   for (int row = 0; row < viewport_.rows; ++row) {
-    PaintRow(state, row, out);
+    const bool in_band = row >= scroll.top && row <= scroll.bottom;
+    const int source = in_band ? row + scroll.lines : row;
+    const bool moved_in = !in_band || (source >= scroll.top && source <= scroll.bottom);
+    if (!moved_in || same_as_shown_[static_cast<std::size_t>(row)] != source) {
+      PaintRow(state, row, out);
+    }
     if (out.size() + rest[static_cast<std::size_t>(row) + 1] >= budget) {
       return false;
     }

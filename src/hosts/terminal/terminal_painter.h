@@ -219,6 +219,7 @@ class TerminalPainter {
   std::size_t StyleCost(const State& state, const TerminalStyle& style) const;
   void SetRegion(State& state, int top, int bottom, std::string& out) const;
   void ShowCursor(State& state, bool visible, std::string& out) const;
+  const std::string& RegionBytes(int top, int bottom) const;
 
   bool PaintFrame(State& state,
                   const std::optional<ScrollStep>& step,
@@ -318,6 +319,14 @@ class TerminalPainter {
   mutable std::array<std::array<std::array<bool, platform::kRows + 1>, 2>, 2> scroll_known_{};
   mutable std::array<std::string, 2> scroll_beyond_;  // for more lines than that
   mutable std::string scratch_;
+  struct RegionCache {
+    bool known = false;
+    int top = 0;
+    int bottom = 0;
+    std::string bytes;
+  };
+  mutable std::array<RegionCache, 4> region_bytes_;
+  mutable std::size_t next_region_ = 0;
 };
 
 }  // namespace foliant::terminal
