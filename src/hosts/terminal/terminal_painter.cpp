@@ -670,7 +670,7 @@ void TerminalPainter::CountChanges(int& changed_rows, int& changed_window_rows) 
   same_as_shown_.assign(rows, -1);
   changed_rows = 0;
   changed_window_rows = 0;
-  const auto same = [this](const Look* a, const Look* b) {
+  const auto same = [](const Look* a, const Look* b) {
     return std::memcmp(a, b, sizeof(Look) * kColumns) == 0;
   };
   for (int row = 0; row < viewport_.rows; ++row) {
@@ -678,14 +678,12 @@ void TerminalPainter::CountChanges(int& changed_rows, int& changed_window_rows) 
     const Look* shown = state_.shown.data() + At(row, 0);
     const Look* wanted = wanted_.data() + At(row, 0);
     RowChange change;
-    if (!reuse_) {
-      change = ChangeOf(shown, wanted);
-    } else if (same(shown, wanted)) {
+    if (reuse_ && same(shown, wanted)) {
       same_as_shown_[at] = row;
-    } else if (row + 1 < viewport_.rows && same(wanted, shown + kColumns)) {
+    } else if (reuse_ && row + 1 < viewport_.rows && same(wanted, shown + kColumns)) {
       change = PairChange(row, true);
       same_as_shown_[at] = row + 1;
-    } else if (row > 0 && same(wanted, shown - kColumns)) {
+    } else if (reuse_ && row > 0 && same(wanted, shown - kColumns)) {
       change = PairChange(row - 1, false);
       same_as_shown_[at] = row - 1;
     } else {
