@@ -353,11 +353,18 @@ void TerminalPainter::SetStyle(State& state, const TerminalStyle& style, std::st
 }
 
 std::size_t TerminalPainter::StyleCost(const State& state, const TerminalStyle& style) const {
-  if (state.style_known && state.style == style) {
+  return StyleCost(state.style_known, state.style, style);
+}
+
+// The bytes of going to `style` from `from`, or from a rendition not known.
+std::size_t TerminalPainter::StyleCost(bool known,
+                                       const TerminalStyle& from,
+                                       const TerminalStyle& style) const {
+  if (known && from == style) {
     return 0;
   }
-  if (state.style_known) {
-    return renditions_.Cost(state.style, style);
+  if (known) {
+    return renditions_.Cost(from, style);
   }
   scratch_.clear();
   renditions_.AppendFromUnknown(style, scratch_);
@@ -1184,10 +1191,7 @@ std::size_t TerminalPainter::RewriteCost(const State& state, int row, int from, 
   for (int column = from; column <= to; ++column) {
     const TerminalStyle wanted_style = StyleFor(style, wanted[column], row, column + 1);
     if (!known || !(wanted_style == style)) {
-      State probe;
-      probe.style_known = known;
-      probe.style = style;
-      cost += StyleCost(probe, wanted_style);
+      cost += StyleCost(known, style, wanted_style);
       style = wanted_style;
       known = true;
     }
@@ -1233,12 +1237,9 @@ void TerminalPainter::Reach(State& state,
   const SavedCursor& saved = state.saved;
   if (saved.valid && direct > 0) {
     restored_style = StyleFor(saved.style, look, row, column + 1);
-    State probe;
-    probe.style_known = true;
-    probe.style = saved.style;
     restore = controls_.restore_place.size() +
               moves_.Cost(CursorState{saved.row, saved.column, false}, row, column, state.region) +
-              StyleCost(probe, restored_style);
+              StyleCost(true, saved.style, restored_style);
   }
   const bool restored = restore < direct;
   if (restored) {

@@ -217,6 +217,7 @@ class TerminalPainter {
   void Clear(State& state, std::string& out) const;
   void SetStyle(State& state, const TerminalStyle& style, std::string& out) const;
   std::size_t StyleCost(const State& state, const TerminalStyle& style) const;
+  std::size_t StyleCost(bool known, const TerminalStyle& from, const TerminalStyle& style) const;
   void SetRegion(State& state, int top, int bottom, std::string& out) const;
   void ShowCursor(State& state, bool visible, std::string& out) const;
   const std::string& RegionBytes(int top, int bottom) const;
