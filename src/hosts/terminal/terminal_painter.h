@@ -107,7 +107,7 @@ class TerminalPainter {
   // any rendition with that background writes or erases it.
   // A look fills its four bytes (a glyph is at most U+10FFFF, and there are
   // fewer than 2048 looks), so that rows of looks compare and copy as bytes,
-  // a quarter of a row of cells' work each.
+  // 320 of them a row, which the painter does for every row of every paint.
   struct Look {
     char32_t glyph : 21 = U' ';
     uint32_t style : 11 = 0;
