@@ -6,25 +6,21 @@
 // Then the bytes one Down and one Up key send on a full page of prose.
 //
 // Usage: slideshow_cpu [--seconds N] [--foliant PATH]
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/packer.h"
 #include "os/pc_clock.h"
+#include "program_on_pty.h"
 
 namespace {
 
@@ -49,14 +45,11 @@ struct Options {
   std::string foliant = FOLIANT_BINARY;
 };
 
-// The running viewer: its process and the master side of its terminal.
+// The running viewer on its terminal, and what the terminal has received.
 struct Viewer {
-  pid_t pid = -1;
-  int master = -1;
+  foliant::bench::ProgramOnPty program;
   long bytes = 0;    // everything the terminal has received
   long updates = 0;  // bursts of output, one per screen update
-  Clock::time_point last_byte{};
-  bool ended = false;
 };
 
 struct Sample {
@@ -125,112 +118,51 @@ bool WriteImage(const std::string& path, int lines, bool slide_show) {
   return static_cast<bool>(file);
 }
 
+// This process's environment with TERM set to the benchmark's terminal.
+std::vector<std::string> ViewerEnvironment() {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "TERM=", 5) != 0) {
+      variables.emplace_back(*variable);
+    }
+  }
+  variables.push_back(std::string("TERM=") + kTerminalType);
+  return variables;
+}
+
 // Starts `foliant view IMAGE` on a new pseudo-terminal of 80 x 25 that is
 // its controlling terminal.
 bool Start(const Options& options, const std::string& image, Viewer& viewer) {
-  viewer.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (viewer.master < 0 || grantpt(viewer.master) != 0 || unlockpt(viewer.master) != 0) {
-    std::perror("slideshow_cpu: pseudo-terminal");
+  if (!viewer.program.Start({options.foliant, "view", image}, ViewerEnvironment(), 25, 80)) {
+    std::perror("slideshow_cpu: starting the viewer");
     return false;
-  }
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ioctl(viewer.master, TIOCSWINSZ, &size);
-  const std::string slave = ptsname(viewer.master);
-  viewer.pid = fork();
-  if (viewer.pid < 0) {
-    std::perror("slideshow_cpu: fork");
-    return false;
-  }
-  if (viewer.pid == 0) {
-    setsid();
-    const int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0) {
-      _exit(126);
-    }
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    if (fd > 2) {
-      close(fd);
-    }
-    setenv("TERM", kTerminalType, 1);
-    execl(options.foliant.c_str(), "foliant", "view", image.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
   }
   return true;
 }
 
-// Reads what the viewer writes for a while, counting bytes and updates.
+// Reads what the viewer writes for a while, counting bytes and updates: output
+// closer together than kUpdateGap is one update.
 void Pump(Viewer& viewer, Clock::duration how_long) {
   const Clock::time_point end = Clock::now() + how_long;
-  while (!viewer.ended) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0) {
-      return;
-    }
-    pollfd fd{viewer.master, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-      continue;
-    }
-    char buffer[8192];
-    const ssize_t count = read(viewer.master, buffer, sizeof buffer);
-    if (count <= 0) {
-      viewer.ended = true;  // the viewer closed its terminal
-      return;
-    }
-    const Clock::time_point now = Clock::now();
-    if (viewer.bytes == 0 || now - viewer.last_byte > kUpdateGap) {
+  for (Clock::time_point now = Clock::now(); now < end && !viewer.program.ended();
+       now = Clock::now()) {
+    const foliant::bench::ProgramOnPty::Burst burst =
+        viewer.program.ReadUntilQuiet(kUpdateGap, end - now);
+    if (burst.bytes > 0) {
       ++viewer.updates;
+      viewer.bytes += static_cast<long>(burst.bytes);
     }
-    viewer.bytes += count;
-    viewer.last_byte = now;
   }
 }
 
 void Type(Viewer& viewer, const char* bytes) {
-  if (write(viewer.master, bytes, std::strlen(bytes)) < 0) {
-    std::perror("slideshow_cpu: typing");
-  }
+  viewer.program.Type(bytes);
 }
 
 // utime + stime of a process, in seconds.
 double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::stringstream content;
-  content << file.rdbuf();
-  const std::string stat = content.str();
-  const std::size_t end_of_name = stat.rfind(')');
-  if (end_of_name == std::string::npos) {
-    return 0;
-  }
-  // After the name: state (field 3) ... utime (14), stime (15).
-  std::istringstream fields(stat.substr(end_of_name + 2));
-  std::string field;
-  long long utime = 0;
-  long long stime = 0;
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) {
-      utime = std::atoll(field.c_str());
-    } else if (number == 15) {
-      stime = std::atoll(field.c_str());
-    }
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The time a process has spent on a processor, in nanoseconds as the
-// scheduler counts it (utime and stime count 10 ms clock ticks); -1 when the
-// kernel does not say.
-long long ProcessRunNanoseconds(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
-  long long nanoseconds = -1;
-  if (!(file >> nanoseconds)) {
-    return -1;
-  }
-  return nanoseconds;
+  return static_cast<double>(foliant::bench::CpuTicks(pid)) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The tick count now, as the viewer's clock has it.
@@ -240,15 +172,15 @@ uint32_t TickNow() {
 
 Sample Measure(Viewer& viewer, double seconds) {
   const Clock::time_point start = Clock::now();
-  const double cpu_before = ProcessCpuSeconds(viewer.pid);
-  const long long run_before = ProcessRunNanoseconds(viewer.pid);
+  const double cpu_before = ProcessCpuSeconds(viewer.program.pid());
+  const long long run_before = foliant::bench::RunNanoseconds(viewer.program.pid());
   const uint32_t tick_before = TickNow();
   const long bytes_before = viewer.bytes;
   const long updates_before = viewer.updates;
   Pump(viewer, std::chrono::duration_cast<Clock::duration>(duration<double>(seconds)));
   Sample sample;
-  sample.cpu_s = ProcessCpuSeconds(viewer.pid) - cpu_before;
-  const long long run_after = ProcessRunNanoseconds(viewer.pid);
+  sample.cpu_s = ProcessCpuSeconds(viewer.program.pid()) - cpu_before;
+  const long long run_after = foliant::bench::RunNanoseconds(viewer.program.pid());
   if (run_before >= 0 && run_after >= 0) {
     sample.run_s = static_cast<double>(run_after - run_before) / 1e9;
   }
@@ -261,24 +193,11 @@ Sample Measure(Viewer& viewer, double seconds) {
 
 // Esc, then the end of the process; killed if it will not end.
 int Stop(Viewer& viewer) {
-  Type(viewer, kEsc);
-  int status = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    if (viewer.ended) {
-      usleep(50'000);  // the terminal is closed; the process is on its way out
-    } else {
-      Pump(viewer, std::chrono::milliseconds(50));
-    }
-    if (waitpid(viewer.pid, &status, WNOHANG) == viewer.pid) {
-      close(viewer.master);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+  const int status = viewer.program.Stop(kEsc);
+  if (status < 0) {
+    std::fprintf(stderr, "slideshow_cpu: the viewer did not end at Esc\n");
   }
-  kill(viewer.pid, SIGKILL);
-  waitpid(viewer.pid, &status, 0);
-  close(viewer.master);
-  std::fprintf(stderr, "slideshow_cpu: the viewer did not end at Esc\n");
-  return -1;
+  return status;
 }
 
 void Print(const char* name, const Sample& sample) {
@@ -348,7 +267,7 @@ KeySample PressKeys(Viewer& viewer, const char* key, int presses) {
   KeySample sample;
   const long bytes_before = viewer.bytes;
   const long updates_before = viewer.updates;
-  for (int i = 0; i < presses && !viewer.ended; ++i) {
+  for (int i = 0; i < presses && !viewer.program.ended(); ++i) {
     Type(viewer, key);
     Pump(viewer, kKeySettle);
     ++sample.presses;
