@@ -471,6 +471,11 @@ void TerminalPainter::CopyState(const State& from, State& to) const {
   to.shown.resize(from.shown.size());
   CopyRows(from.shown.data(), to.shown.data(), viewport_.rows);
   to.rows = from.rows;
+  CopyFacts(from, to);
+}
+
+// What a state knows beside its rows.
+void TerminalPainter::CopyFacts(const State& from, State& to) {
   to.cursor = from.cursor;
   to.style_known = from.style_known;
   to.style = from.style;
@@ -824,9 +829,9 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     if (way.rest[0] >= budget || way.guess >= budget) {
       continue;
     }
-    CopyState(state_, trial_);
     trial_out_.clear();
-    if (PaintFrame(trial_, way.step, way.rest, budget, trial_out_) && trial_out_.size() < budget) {
+    if (PaintFrame(state_, trial_, way.step, way.rest, budget, trial_out_) &&
+        trial_out_.size() < budget) {
       std::swap(best_, trial_);
       std::swap(best_out_, trial_out_);
       painted = true;
@@ -975,15 +980,19 @@ std::size_t TerminalPainter::LeastBytes(const State& state,
   return guess;
 }
 
-// The whole paint, after the scroll when there is one; false when the
+// The whole paint of `state`, which starts as `from` (moved by the scroll
+// when there is one); false when the
 // terminal cannot scroll that way, or when the paint can no longer come in
 // under `budget` bytes (`rest` holds the least the rows from each on send).
-bool TerminalPainter::PaintFrame(State& state,
+bool TerminalPainter::PaintFrame(const State& from,
+                                 State& state,
                                  const std::optional<ScrollStep>& step,
                                  const std::vector<std::size_t>& rest,
                                  std::size_t budget,
                                  std::string& out) const {
-  if (step && !Scroll(state, *step, out)) {
+  if (!step) {
+    CopyState(from, state);
+  } else if (!Scroll(from, state, *step, out)) {
     return false;
   }
   // A row that the shown row moved there (or left in place) shows as it
@@ -1350,12 +1359,16 @@ std::optional<RowScroll> TerminalPainter::FindScroll(const State&) const {
                        scroll_scratch_);
 }
 
-// Moves the band's rows on the terminal and in what the painter knows of it;
-// false, with nothing sent, when the terminal cannot move them that way.
+// Moves the band's rows on the terminal, and makes `state` what the painter
+// then knows of it: `from` with the band's rows moved; false, with nothing
+// sent, when the terminal cannot move them that way.
 // The rows it empties take the background of the cells they are to show
 // where the terminal erases with the current one (so they need their text
 // only), else the terminal's own, in the default background.
-bool TerminalPainter::Scroll(State& state, const ScrollStep& step, std::string& out) const {
+bool TerminalPainter::Scroll(const State& from,
+                             State& state,
+                             const ScrollStep& step,
+                             std::string& out) const {
   const RowScroll& scroll = step.scroll;
   const bool up = scroll.lines > 0;
   const int lines = std::abs(scroll.lines);
@@ -1370,6 +1383,7 @@ bool TerminalPainter::Scroll(State& state, const ScrollStep& step, std::string& 
                                      static_cast<std::size_t>(lines) * kColumns);
   }
   const Look blank = BlankOf(background);
+  CopyMoved(from, state, scroll, blank);
   SetRegion(state, scroll.top, scroll.bottom, out);
   SetStyle(state,
            StyleFor(state.style_known ? state.style : TerminalStyle{}, blank, first_emptied, 0),
@@ -1387,7 +1401,6 @@ bool TerminalPainter::Scroll(State& state, const ScrollStep& step, std::string& 
     state.cursor = CursorState{edge, column, false};
   }
   out += bytes;
-  MoveShownRows(state, scroll, blank);
   return true;
 }
 
@@ -1417,31 +1430,31 @@ const std::string& TerminalPainter::ScrollLines(bool up, int lines, bool by_line
   return bytes;
 }
 
-// The rows that move keep their numbers, keys and differences; the ones
-// emptied are new.
-void TerminalPainter::MoveShownRows(State& state,
-                                    const RowScroll& scroll,
-                                    const Look& emptied) const {
-  const auto row_start = [&state](int row) {
-    return state.shown.data() + static_cast<std::ptrdiff_t>(row) * kColumns;
-  };
-  const auto facts = [&state](int row) {
-    return state.rows.begin() + static_cast<std::ptrdiff_t>(row);
-  };
+// `from` with the band's rows moved, copied into `to` row by row (a copy and
+// a move in one pass over the rows). The rows that move keep their numbers,
+// keys and differences; the ones emptied are new.
+void TerminalPainter::CopyMoved(const State& from,
+                                State& to,
+                                const RowScroll& scroll,
+                                const Look& emptied) const {
+  CopyFacts(from, to);
+  to.shown.resize(from.shown.size());
+  to.rows.resize(from.rows.size());
   const int lines = std::abs(scroll.lines);
-  const int kept = scroll.bottom - scroll.top + 1 - lines;
   const int first_emptied = scroll.lines > 0 ? scroll.bottom + 1 - lines : scroll.top;
-  if (scroll.lines > 0) {
-    CopyRows(row_start(scroll.top + lines), row_start(scroll.top), kept);
-    std::copy(facts(scroll.top + lines), facts(scroll.bottom + 1), facts(scroll.top));
-  } else {
-    CopyRows(row_start(scroll.top), row_start(scroll.top + lines), kept);
-    std::copy_backward(facts(scroll.top), facts(scroll.bottom + 1 - lines),
-                       facts(scroll.bottom + 1));
-  }
-  std::fill(row_start(first_emptied), row_start(first_emptied + lines), emptied);
-  for (int row = first_emptied; row < first_emptied + lines; ++row) {
-    Touch(state, row);
+  constexpr std::size_t kRowBytes = sizeof(Look) * kColumns;
+  for (int row = 0; row < viewport_.rows; ++row) {
+    const auto at = static_cast<std::size_t>(row);
+    Look* target = to.shown.data() + At(row, 0);
+    if (row >= first_emptied && row < first_emptied + lines) {
+      std::fill(target, target + kColumns, emptied);
+      to.rows[at] = from.rows[at];
+      Touch(to, row);
+      continue;
+    }
+    const int source = row >= scroll.top && row <= scroll.bottom ? row + scroll.lines : row;
+    std::memcpy(target, from.shown.data() + At(source, 0), kRowBytes);
+    to.rows[at] = from.rows[static_cast<std::size_t>(source)];
   }
 }
 

@@ -213,6 +213,7 @@ class TerminalPainter {
   uint64_t NewRowId() const { return ++last_row_id_; }
   void Touch(State& state, int row) const;
   void CopyState(const State& from, State& to) const;
+  static void CopyFacts(const State& from, State& to);
 
   void Clear(State& state, std::string& out) const;
   void SetStyle(State& state, const TerminalStyle& style, std::string& out) const;
@@ -222,7 +223,8 @@ class TerminalPainter {
   void ShowCursor(State& state, bool visible, std::string& out) const;
   const std::string& RegionBytes(int top, int bottom) const;
 
-  bool PaintFrame(State& state,
+  bool PaintFrame(const State& from,
+                  State& state,
                   const std::optional<ScrollStep>& step,
                   const std::vector<std::size_t>& rest,
                   std::size_t budget,
@@ -233,7 +235,7 @@ class TerminalPainter {
   ScrollStep StepFor(const State& state, const RowScroll& scroll) const;
   bool MostlyMoved(const RowScroll& scroll) const;
   std::size_t QuickLeast(const std::optional<ScrollStep>& step, std::size_t& order) const;
-  bool Scroll(State& state, const ScrollStep& step, std::string& out) const;
+  bool Scroll(const State& from, State& state, const ScrollStep& step, std::string& out) const;
   void PaintRow(State& state, int row, std::string& out) const;
   void PaintRowFrom(State& state,
                     int row,
@@ -251,7 +253,7 @@ class TerminalPainter {
   int PutRun(State& state, int row, int column, int end, std::string& out) const;
 
   std::optional<RowScroll> FindScroll(const State& state) const;
-  void MoveShownRows(State& state, const RowScroll& scroll, const Look& emptied) const;
+  void CopyMoved(const State& from, State& to, const RowScroll& scroll, const Look& emptied) const;
   const std::string& ScrollLines(bool up, int lines, bool by_line) const;
 
   TerminalControls controls_;
