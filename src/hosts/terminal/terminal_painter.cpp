@@ -173,6 +173,7 @@ void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewpor
   terminal_rows_ = terminal_rows;
   terminal_columns_ = terminal_columns;
   moves_.SetColumns(terminal_columns);
+  step_choices_ = {};
   viewport_ = viewport;
   const int top = std::max(viewport.window_first - viewport.first_row, 0);
   const int bottom = std::min(viewport.window_last - viewport.first_row, viewport.rows - 1);
@@ -204,6 +205,7 @@ void TerminalPainter::SetTerminalSize(int terminal_rows, int terminal_columns) {
   terminal_rows_ = terminal_rows;
   terminal_columns_ = terminal_columns;
   moves_.SetColumns(terminal_columns);
+  step_choices_ = {};
   Invalidate();
 }
 
@@ -887,13 +889,23 @@ TerminalPainter::ScrollStep TerminalPainter::StepFor(const State& state,
   // Before either the region is set, which leaves the cursor unknown.
   const ScrollRegion band{scroll.top, scroll.bottom};
   const CursorState cursor = state.region == band ? state.cursor : CursorState{};
+  // Line scrolls come back with the cursor where the last one left it.
+  for (const StepChoice& known : step_choices_) {
+    if (known.known && known.scroll == scroll && known.column == column &&
+        known.cursor == cursor) {
+      return ScrollStep{scroll, known.by_line};
+    }
+  }
   const int edge = up ? scroll.bottom : scroll.top;
   const std::size_t cost_by_line =
       moves_.Cost(cursor, edge, column, band) + by_line.size() +
       moves_.Cost(CursorState{edge, column, false}, first_emptied, column, band);
   const std::size_t cost_at_once =
       at_once.size() + moves_.Cost(cursor, first_emptied, column, band);
-  return ScrollStep{scroll, cost_by_line < cost_at_once};
+  StepChoice& choice = step_choices_[next_step_choice_];
+  next_step_choice_ = (next_step_choice_ + 1) % step_choices_.size();
+  choice = StepChoice{true, scroll, column, cursor, cost_by_line < cost_at_once};
+  return ScrollStep{scroll, choice.by_line};
 }
 
 // A least the paint after a scroll (or none) sends, from what the rows hold:

@@ -330,6 +330,18 @@ class TerminalPainter {
   };
   mutable std::array<RegionCache, 4> region_bytes_;
   mutable std::size_t next_region_ = 0;
+  // The last ways StepFor chose, for the band, the column the first emptied
+  // row's text starts at and the cursor before the region is set; the moves
+  // they weigh depend on nothing else but the terminal's width.
+  struct StepChoice {
+    bool known = false;
+    RowScroll scroll;
+    int column = 0;
+    CursorState cursor;
+    bool by_line = false;
+  };
+  mutable std::array<StepChoice, 4> step_choices_{};
+  mutable std::size_t next_step_choice_ = 0;
 };
 
 }  // namespace foliant::terminal
