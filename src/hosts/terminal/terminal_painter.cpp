@@ -99,20 +99,17 @@ class BackgroundTally {
   std::size_t size_ = 0;
 };
 
-// Copies rows of looks a row at a time, front to back or back to front as
-// moving them within one buffer needs: copies of a row's size stay clear of
-// the string instructions a larger copy would take.
-template <typename Look>
-void CopyRows(const Look* from, Look* to, int rows) {
-  constexpr std::size_t kRowBytes = sizeof(Look) * kColumns;
-  if (to <= from) {
-    for (int row = 0; row < rows; ++row) {
-      std::memmove(to + row * kColumns, from + row * kColumns, kRowBytes);
-    }
-  } else {
-    for (int row = rows - 1; row >= 0; --row) {
-      std::memmove(to + row * kColumns, from + row * kColumns, kRowBytes);
-    }
+// Copies rows of looks from one buffer to another, a few rows at a time:
+// a copy of up to 3,840 bytes moves 32 bytes a step, while a larger one
+// takes the string instructions (a step for every few bytes where
+// instructions are counted, as the benchmarks do).
+template <typename Item>
+void CopyRows(const Item* from, Item* to, int rows) {
+  constexpr int kRowsACopy = std::max(3840 / static_cast<int>(sizeof(Item) * kColumns), 1);
+  for (int row = 0; row < rows; row += kRowsACopy) {
+    const int count = std::min(kRowsACopy, rows - row);
+    std::memcpy(to + row * kColumns, from + row * kColumns,
+                sizeof(Item) * kColumns * static_cast<std::size_t>(count));
   }
 }
 
@@ -554,29 +551,45 @@ void TerminalPainter::BuildWanted(std::span<const platform::Cell, platform::kCel
   cells_.resize(size);
   wanted_.resize(size);
   wanted_rows_.resize(static_cast<std::size_t>(rows));
+  CopyRows(cells.data() + At(viewport_.first_row, 0), cells_.data(), rows);
+  // Runs of rows that come from the same shift are copied at once.
+  int run_start = 0;
+  int run_from = -1;
+  const auto copy_run = [&](int end) {
+    if (run_from >= 0 && end > run_start) {
+      CopyRows(previous_wanted_.data() + At(run_from, 0), wanted_.data() + At(run_start, 0),
+               end - run_start);
+      std::copy_n(previous_wanted_rows_.begin() + run_from, end - run_start,
+                  wanted_rows_.begin() + run_start);
+    }
+  };
   for (int row = 0; row < rows; ++row) {
-    const platform::Cell* source = cells.data() + At(viewport_.first_row + row, 0);
-    std::memcpy(cells_.data() + At(row, 0), source, sizeof(platform::Cell) * kColumns);
+    const platform::Cell* source = cells_.data() + At(row, 0);
     const auto was = [&](int candidate) {
       return std::memcmp(source, previous_cells_.data() + At(candidate, 0),
                          sizeof(platform::Cell) * kColumns) == 0;
     };
+    // The shift of the run so far first: a row that two shifts give (a
+    // blank one) has the same looks from either, and the run goes on.
+    const int run_shift = run_from < 0 ? 0 : run_from - run_start;
     int from = -1;
     if (reuse) {
-      from = was(row)                         ? row
-             : row + 1 < rows && was(row + 1) ? row + 1
-             : row > 0 && was(row - 1)        ? row - 1
-                                              : -1;
+      from = row + run_shift < rows && was(row + run_shift) ? row + run_shift
+             : was(row)                                     ? row
+             : row + 1 < rows && was(row + 1)               ? row + 1
+             : row > 0 && was(row - 1)                      ? row - 1
+                                                            : -1;
+    }
+    if (run_from < 0 || from < 0 || from - row != run_from - run_start) {
+      copy_run(row);
+      run_start = row;
+      run_from = from;
     }
     if (from < 0) {
       LookRow(cells, row);
-      continue;
     }
-    std::memcpy(wanted_.data() + At(row, 0), previous_wanted_.data() + At(from, 0),
-                sizeof(Look) * kColumns);
-    wanted_rows_[static_cast<std::size_t>(row)] =
-        previous_wanted_rows_[static_cast<std::size_t>(from)];
   }
+  copy_run(rows);
   previous_known_ = true;
   text_cells_.resize(static_cast<std::size_t>(rows));
   for (int row = 0; row < rows; ++row) {
@@ -891,8 +904,7 @@ TerminalPainter::ScrollStep TerminalPainter::StepFor(const State& state,
   const CursorState cursor = state.region == band ? state.cursor : CursorState{};
   // Line scrolls come back with the cursor where the last one left it.
   for (const StepChoice& known : step_choices_) {
-    if (known.known && known.scroll == scroll && known.column == column &&
-        known.cursor == cursor) {
+    if (known.known && known.scroll == scroll && known.column == column && known.cursor == cursor) {
       return ScrollStep{scroll, known.by_line};
     }
   }
@@ -1452,21 +1464,25 @@ void TerminalPainter::CopyMoved(const State& from,
   CopyFacts(from, to);
   to.shown.resize(from.shown.size());
   to.rows.resize(from.rows.size());
+  const auto copy = [&](int to_row, int from_row, int count) {
+    CopyRows(from.shown.data() + At(from_row, 0), to.shown.data() + At(to_row, 0), count);
+    std::copy_n(from.rows.begin() + from_row, count, to.rows.begin() + to_row);
+  };
   const int lines = std::abs(scroll.lines);
+  const int kept = scroll.bottom - scroll.top + 1 - lines;
+  copy(0, 0, scroll.top);
+  if (scroll.lines > 0) {
+    copy(scroll.top, scroll.top + lines, kept);
+  } else {
+    copy(scroll.top + lines, scroll.top, kept);
+  }
+  copy(scroll.bottom + 1, scroll.bottom + 1, viewport_.rows - scroll.bottom - 1);
   const int first_emptied = scroll.lines > 0 ? scroll.bottom + 1 - lines : scroll.top;
-  constexpr std::size_t kRowBytes = sizeof(Look) * kColumns;
-  for (int row = 0; row < viewport_.rows; ++row) {
-    const auto at = static_cast<std::size_t>(row);
+  for (int row = first_emptied; row < first_emptied + lines; ++row) {
     Look* target = to.shown.data() + At(row, 0);
-    if (row >= first_emptied && row < first_emptied + lines) {
-      std::fill(target, target + kColumns, emptied);
-      to.rows[at] = from.rows[at];
-      Touch(to, row);
-      continue;
-    }
-    const int source = row >= scroll.top && row <= scroll.bottom ? row + scroll.lines : row;
-    std::memcpy(target, from.shown.data() + At(source, 0), kRowBytes);
-    to.rows[at] = from.rows[static_cast<std::size_t>(source)];
+    std::fill(target, target + kColumns, emptied);
+    to.rows[static_cast<std::size_t>(row)] = from.rows[static_cast<std::size_t>(row)];
+    Touch(to, row);
   }
 }
 
