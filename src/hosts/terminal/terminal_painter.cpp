@@ -1078,6 +1078,10 @@ int TerminalPainter::NextChange(const State& state, int row, int column) const {
   const int last = ChangeEnd(row);
   const Look* shown = state.shown.data() + At(row, 0);
   const Look* wanted = wanted_.data() + At(row, 0);
+  // Two looks at a time over the cells that match.
+  while (column + 1 < last && std::memcmp(shown + column, wanted + column, 2 * sizeof(Look)) == 0) {
+    column += 2;
+  }
   while (column < last && shown[column] == wanted[column]) {
     ++column;
   }
