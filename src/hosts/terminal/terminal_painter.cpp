@@ -329,7 +329,7 @@ bool TerminalPainter::CanErase(int background) const {
           (controls_.erases_in_background && terminal_columns_ == platform::kColumns));
 }
 
-void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) const {
+inline void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) const {
   if (glyph < 0x80) {
     out.push_back(static_cast<char>(glyph));  // ASCII is the same in every output
   } else {
@@ -1058,10 +1058,23 @@ int TerminalPainter::PutRun(State& state, int row, int column, int end, std::str
   Look* shown = state.shown.data() + At(row, 0);
   const Look* wanted = wanted_.data() + At(row, 0);
   const int start = column;
-  while (column < stop && !(shown[column] == wanted[column]) &&
-         Writes(state.style, wanted[column])) {
-    AppendGlyph(wanted[column].glyph, out);
-    shown[column] = wanted[column];
+  // Whether the rendition writes a look depends on its look index and on
+  // whether it is a blank alone: the answer holds for the cells that follow
+  // with the same two.
+  uint32_t written_style = UINT32_MAX;
+  bool written_blank = false;
+  while (column < stop && !(shown[column] == wanted[column])) {
+    const Look look = wanted[column];
+    const bool blank = IsBlank(look);
+    if (look.style != written_style || blank != written_blank) {
+      if (!Writes(state.style, look)) {
+        break;
+      }
+      written_style = look.style;
+      written_blank = blank;
+    }
+    AppendGlyph(look.glyph, out);
+    shown[column] = look;
     ++column;
   }
   if (column > start) {
