@@ -123,13 +123,13 @@ TerminalPainter::TerminalPainter(TerminalControls controls, PaintWork work)
       moves_(controls_) {
   // The blanks of every background first, the default look's (no
   // background) at index 0; then each attribute's look once.
+  static_assert(kBlankLooks == std::tuple_size_v<decltype(background_blank_)>);
   for (int background = -1; background < 256; ++background) {
     TerminalStyle blank;
     blank.background = background;
     background_blank_[static_cast<std::size_t>(background + 1)] =
         static_cast<uint16_t>(styles_.size());
     styles_.push_back(blank);
-    plain_.push_back(1);
   }
   for (int code = 0; code < 256; ++code) {
     code_glyphs_[static_cast<std::size_t>(code)] = cp437::Cp437Glyph(static_cast<uint8_t>(code));
@@ -257,7 +257,6 @@ uint16_t TerminalPainter::Intern(const TerminalStyle& style) {
   }
   attribute_keys_.push_back(key);
   styles_.push_back(style);
-  plain_.push_back(style.reverse || style.underline ? 0 : 1);
   return static_cast<uint16_t>(styles_.size() - 1);
 }
 

@@ -191,7 +191,10 @@ class TerminalPainter {
   Look LookOf(platform::Cell cell) const;
   uint16_t Intern(const TerminalStyle& style);
   const TerminalStyle& StyleOfLook(const Look& look) const { return styles_[look.style]; }
-  bool IsBlank(const Look& look) const { return look.glyph == U' ' && plain_[look.style] != 0; }
+  // Blanks have their background's look (see Look), and those looks come
+  // first in the table, one for the terminal's own background and each colour.
+  static constexpr uint32_t kBlankLooks = 257;
+  static bool IsBlank(const Look& look) { return look.glyph == U' ' && look.style < kBlankLooks; }
   Look BlankOf(int background) const;
   bool Writes(const TerminalStyle& style, const Look& look) const;
   TerminalStyle StyleFor(const TerminalStyle& current, const Look& look, int row, int column) const;
@@ -260,7 +263,6 @@ class TerminalPainter {
   bool reuse_ = true;
   // The looks cells can have: each attribute's, each background's blank.
   std::vector<TerminalStyle> styles_;
-  std::vector<uint8_t> plain_;            // neither reversed nor underlined: a space is a blank
   std::vector<uint32_t> attribute_keys_;  // the looks after the blanks, packed
   // Each attribute's looks: of its text (the glyph aside), of a space, and
   // whether that space is a blank; a hidden attribute's are the default blank.
