@@ -99,18 +99,10 @@ class BackgroundTally {
   std::size_t size_ = 0;
 };
 
-// Copies rows of looks from one buffer to another, a few rows at a time:
-// a copy of up to 3,840 bytes moves 32 bytes a step, while a larger one
-// takes the string instructions (a step for every few bytes where
-// instructions are counted, as the benchmarks do).
+// Copies rows of looks or cells from one buffer to another, all at once.
 template <typename Item>
 void CopyRows(const Item* from, Item* to, int rows) {
-  constexpr int kRowsACopy = std::max(3840 / static_cast<int>(sizeof(Item) * kColumns), 1);
-  for (int row = 0; row < rows; row += kRowsACopy) {
-    const int count = std::min(kRowsACopy, rows - row);
-    std::memcpy(to + row * kColumns, from + row * kColumns,
-                sizeof(Item) * kColumns * static_cast<std::size_t>(count));
-  }
+  std::memcpy(to, from, sizeof(Item) * kColumns * static_cast<std::size_t>(rows));
 }
 
 }  // namespace
@@ -573,11 +565,11 @@ void TerminalPainter::BuildWanted(std::span<const platform::Cell, platform::kCel
     const int run_shift = run_from < 0 ? 0 : run_from - run_start;
     int from = -1;
     if (reuse) {
-      from = row + run_shift < rows && was(row + run_shift) ? row + run_shift
-             : was(row)                                     ? row
-             : row + 1 < rows && was(row + 1)               ? row + 1
-             : row > 0 && was(row - 1)                      ? row - 1
-                                                            : -1;
+      from = run_shift != 0 && row + run_shift < rows && was(row + run_shift) ? row + run_shift
+             : was(row)                                                       ? row
+             : row + 1 < rows && was(row + 1)                                 ? row + 1
+             : row > 0 && was(row - 1)                                        ? row - 1
+                                                                              : -1;
     }
     if (run_from < 0 || from < 0 || from - row != run_from - run_start) {
       copy_run(row);
