@@ -488,12 +488,16 @@ void TerminalPainter::LookRow(std::span<const platform::Cell, platform::kCellCou
   int kinds = 0;  // entries in the tally; -1 when there are more looks than it holds
   std::array<WantedRow::Tally, kTalliedLooks> tally{};
   std::size_t last = 0;  // the entry of the last text cell's look, which the next most often has
+  // The tables in local variables too, for the same reason.
+  const AttributeLooks* attribute_looks = attribute_looks_.data();
+  const uint32_t* glyph_bits = code_glyph_bits_.data();
+  const uint32_t space = space_bits_;
   for (int column = 0; column < kColumns; ++column) {
     const platform::Cell cell = source[column];
-    const AttributeLooks& looks = attribute_looks_[cell.attribute];
-    const uint32_t glyph = code_glyph_bits_[cell.character];
+    const AttributeLooks& looks = attribute_looks[cell.attribute];
+    const uint32_t glyph = glyph_bits[cell.character];
     uint16_t style = 0;
-    if (glyph == space_bits_ || looks.hidden) {
+    if (glyph == space || looks.hidden) {
       wanted[column] = looks.space;
       if (looks.space_blank) {
         continue;
