@@ -19,8 +19,9 @@ fi
 debs=("$PWD/$build"/package/foliant_*.deb)
 deb=${debs[0]}
 
-# One package test at a time on this machine.
-exec 9>/tmp/foliant-package-test.lock
+# One package test at a time on this machine: a lock on dpkg's folder (apt's
+# own locks are fcntl locks, which do not meet flock's), so no lock file is left.
+exec 9</var/lib/dpkg
 flock 9
 if dpkg-query -W -f='${Status}' foliant 2>/dev/null | grep -q 'install ok installed'; then
   echo "test-package: skipped (a foliant package is installed already)"
