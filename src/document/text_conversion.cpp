@@ -5,6 +5,7 @@
 #include "cp437/cp437.h"
 #include "document/image_layout.h"
 #include "document/text_syntax.h"
+#include "document/typography.h"
 
 namespace foliant::document {
 
@@ -62,8 +63,8 @@ bool IsPlainAscii(std::span<const uint8_t> text) {
 }
 
 // Tabs become spaces up to the next stop, counted in the columns the viewer
-// shows: escapes take none, and a UTF-8 character takes one.
-std::vector<uint8_t> ExpandTabs(std::span<const uint8_t> source, int stops, bool utf8) {
+// shows: escapes take none, every other byte one.
+std::vector<uint8_t> ExpandTabs(std::span<const uint8_t> source, int stops) {
   const TextBytes text(source);
   std::vector<uint8_t> out;
   out.reserve(source.size() + source.size() / 8);
@@ -82,12 +83,25 @@ std::vector<uint8_t> ExpandTabs(std::span<const uint8_t> source, int stops, bool
       column += spaces;
       continue;
     }
-    if (token.kind == TokenKind::kShow && !(utf8 && (token.byte & 0xC0) == 0x80)) {
+    if (token.kind == TokenKind::kShow) {
       ++column;
     } else if (token.kind == TokenKind::kLineEnd) {
       column = 0;
     }
     out.insert(out.end(), source.begin() + start, source.begin() + end);
+  }
+  return out;
+}
+
+// Every tilde doubled, so that each shows as written.
+std::vector<uint8_t> DoubleTildes(std::span<const uint8_t> source) {
+  std::vector<uint8_t> out;
+  out.reserve(source.size() + source.size() / 32);
+  for (const uint8_t byte : source) {
+    if (byte == kTilde) {
+      out.push_back(kTilde);
+    }
+    out.push_back(byte);
   }
   return out;
 }
@@ -109,11 +123,6 @@ ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptio
   const bool detect = options.encoding == SourceEncoding::kDetect;
   const bool plain_ascii = IsPlainAscii(source);
   const bool utf8 = detect && !plain_ascii && IsValidUtf8(source);
-  std::vector<uint8_t> expanded;
-  if (options.tab_stops > 0) {
-    expanded = ExpandTabs(source, options.tab_stops, utf8);
-    source = expanded;
-  }
 
   if (detect && !plain_ascii && !utf8) {
     result.findings.push_back(
@@ -140,12 +149,13 @@ ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptio
         Warning(lone_crs, "a CR that no LF follows ends what the viewer shows of its line"));
   }
 
+  const Tildes tildes = options.literal ? Tildes::kShown : Tildes::kEscapes;
   if (!utf8) {
-    result.bytes.assign(source.begin(), source.end());
+    result.bytes = options.literal ? DoubleTildes(source)
+                                   : std::vector<uint8_t>(source.begin(), source.end());
   } else {
     LineSet unknown;
-    int unknown_count = 0;
-    int converted = 0;
+    ConversionTally tally;
     bool byte_order_mark = false;
     int line = 1;
     result.bytes.reserve(source.size());
@@ -155,32 +165,31 @@ ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptio
       if (code_point == kLineFeed) {
         ++line;
       }
-      if (code_point < 0x80) {
-        result.bytes.push_back(static_cast<uint8_t>(code_point));
-      } else if (at == 0 && code_point == kByteOrderMark) {
+      if (at == 0 && code_point == kByteOrderMark) {
         byte_order_mark = true;
-      } else if (const std::optional<uint8_t> code = cp437::Cp437TextCodeOf(code_point)) {
-        result.bytes.push_back(*code);
-        ++converted;
       } else {
-        result.bytes.push_back('?');
-        unknown.Add(line);
-        ++unknown_count;
+        const int unknown_before = tally.unknown;
+        AppendShown(code_point, tildes, result.bytes, tally);
+        if (tally.unknown != unknown_before) {
+          unknown.Add(line);
+        }
       }
       at += character.length;
     }
-    const int beyond_ascii = converted + unknown_count;
-    std::string note = "converted from UTF-8 to code page 437 (" + std::to_string(beyond_ascii) +
-                       (beyond_ascii == 1 ? " character" : " characters") + " beyond ASCII";
-    result.findings.insert(
-        result.findings.begin(),
-        {Severity::kNote, {}, note + (byte_order_mark ? "; the byte order mark dropped)" : ")")});
+    result.findings.insert(result.findings.begin(),
+                           {Severity::kNote,
+                            {},
+                            "converted from UTF-8 to code page 437 (" + tally.Summary() +
+                                (byte_order_mark ? "; the byte order mark dropped)" : ")")});
     if (!unknown.empty()) {
       result.findings.push_back(
-          Warning(unknown, std::to_string(unknown_count) +
-                               (unknown_count == 1 ? " character has" : " characters have") +
+          Warning(unknown, std::to_string(tally.unknown) +
+                               (tally.unknown == 1 ? " character has" : " characters have") +
                                " no code page 437 form and became '?'"));
     }
+  }
+  if (options.tab_stops > 0) {
+    result.bytes = ExpandTabs(result.bytes, options.tab_stops);
   }
 
   const LineSet tabs =
@@ -199,7 +208,8 @@ std::string StoredTextAsUtf8(std::span<const uint8_t> text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const uint8_t byte = text[at];
     if (byte == kCarriageReturn && at + 1 < text.size() && text[at + 1] == kLineFeed) {
-      out.push_back('\n');
+      // After a CR of the line's own, LF alone would join it to the line end.
+      out += at > 0 && text[at - 1] == kCarriageReturn ? "\r\n" : "\n";
       ++at;
     } else if (byte == kTab || byte == kCarriageReturn || byte == 0 ||
                (byte >= 0x20 && byte < 0x7F)) {

@@ -1,6 +1,7 @@
 // Texts from today's editors into the bytes the viewer shows: UTF-8 into code
-// page 437, tabs into spaces, and back to UTF-8 for editing. Nothing else in
-// the text changes.
+// page 437 (document/typography.h), tabs into spaces, tildes shown as written
+// when asked, and back to UTF-8 for editing. Nothing else in the text
+// changes.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ enum class SourceEncoding : uint8_t {
 struct ConversionOptions {
   SourceEncoding encoding = SourceEncoding::kDetect;
   int tab_stops = 0;  // expand tabs to stops every this many columns; 0 leaves them
+  bool literal = false;  // every tilde shown as written (stored as ~~), none an escape
 };
 
 inline constexpr int kMaxTabStops = 80;
@@ -34,16 +36,19 @@ struct ConvertedText {
 // one byte (a byte order mark none).
 std::size_t LargestSourceText(const ConversionOptions& options);
 
-// Tabs are expanded first, at the columns the viewer shows (escapes take no
-// column), then UTF-8 is converted; a character with no code page 437 form
-// becomes '?'. The findings name the lines of what the viewer will show
-// otherwise than an editor: '?' characters, bytes that are not UTF-8,
+// UTF-8 is converted first, a character with no code page 437 form
+// becoming its nearest stand-in or '?'; with `literal` every tilde is
+// doubled; then tabs are expanded, at the columns the viewer shows (escapes
+// take no column). The findings name the lines of what the viewer will
+// show otherwise than an editor: '?' characters, bytes that are not UTF-8,
 // control bytes, tabs and CRs inside lines.
 ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptions& options);
 
 // A stored text as UTF-8 with LF line ends, for editing: each byte as the
 // glyph the viewer shows, but a tab, a NUL and a CR inside a line as
-// themselves, so that packing it again gives the same bytes.
+// themselves, so that packing it again gives the same bytes. A line whose
+// last byte is a CR ends in CR LF, which packing reads as the line end
+// after that CR.
 std::string StoredTextAsUtf8(std::span<const uint8_t> text);
 
 }  // namespace foliant::document
