@@ -1,6 +1,8 @@
 #include "document/text_conversion.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 #include "cp437/cp437.h"
 #include "document/image_layout.h"
@@ -60,6 +62,12 @@ bool IsValidUtf8(std::span<const uint8_t> text) {
 
 bool IsPlainAscii(std::span<const uint8_t> text) {
   return std::all_of(text.begin(), text.end(), [](uint8_t byte) { return byte < 0x80; });
+}
+
+// Whether a text is to be converted from UTF-8: valid UTF-8 beyond ASCII,
+// unless it is code page 437 already.
+bool ConvertsFromUtf8(std::span<const uint8_t> text, SourceEncoding encoding) {
+  return encoding == SourceEncoding::kDetect && !IsPlainAscii(text) && IsValidUtf8(text);
 }
 
 // Tabs become spaces up to the next stop, counted in the columns the viewer
@@ -122,7 +130,7 @@ ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptio
   ConvertedText result;
   const bool detect = options.encoding == SourceEncoding::kDetect;
   const bool plain_ascii = IsPlainAscii(source);
-  const bool utf8 = detect && !plain_ascii && IsValidUtf8(source);
+  const bool utf8 = ConvertsFromUtf8(source, options.encoding);
 
   if (detect && !plain_ascii && !utf8) {
     result.findings.push_back(
@@ -151,8 +159,8 @@ ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptio
 
   const Tildes tildes = options.literal ? Tildes::kShown : Tildes::kEscapes;
   if (!utf8) {
-    result.bytes = options.literal ? DoubleTildes(source)
-                                   : std::vector<uint8_t>(source.begin(), source.end());
+    result.bytes =
+        options.literal ? DoubleTildes(source) : std::vector<uint8_t>(source.begin(), source.end());
   } else {
     LineSet unknown;
     ConversionTally tally;
@@ -198,6 +206,90 @@ ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptio
     result.findings.push_back(Warning(
         tabs,
         "tabs show as \u25CB, not as spaces (--tabs N expands them to stops every N columns)"));
+  }
+  return result;
+}
+
+namespace {
+
+// ASCII for the glyphs of the codes below 20h, which a listing of the banner
+// would take as controls.
+constexpr std::array<const char*, 0x20> kBannerLowForms{{
+    " ", ":)", ":)", "<3", "<>", "*",   "*", "*",  // 00h: blank, faces, suits, bullet
+    "*", "o",  "o",  "m",  "f",  "d",   "d", "*",  // 08h: bullets, circle, gender signs, notes, sun
+    ">", "<",  "|",  "!!", "P",  "S",   "-", "|",  // 10h: pointers, arrows, !!, pilcrow, section
+    "^", "v",  "->", "<-", "L",  "<->", "^", "v",  // 18h: arrows, right angle, triangles
+}};
+
+void AppendBannerByte(uint8_t byte, std::string& out) {
+  if (byte < 0x20) {
+    out += kBannerLowForms[byte];
+  } else if (byte == kDelete) {
+    out += '^';
+  } else {
+    out.push_back(static_cast<char>(byte));
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> ConvertTitle(std::string_view title, SourceEncoding encoding) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(title.data()),
+                                       title.size());
+  if (!ConvertsFromUtf8(bytes, encoding)) {
+    return {bytes.begin(), bytes.end()};
+  }
+  ConversionTally tally;
+  return Utf8ToCp437(title, Tildes::kRaw, tally);
+}
+
+NoticeLines ConvertNotice(std::span<const uint8_t> notice, SourceEncoding encoding) {
+  NoticeLines result;
+  int line = 1;
+  for (std::size_t at = 0; at < notice.size(); ++at) {
+    const uint8_t byte = notice[at];
+    if (byte == kLineFeed) {
+      ++line;
+    } else if ((byte < 0x20 && byte != kTab && byte != kCarriageReturn) || byte == kDelete) {
+      char code[8];
+      std::snprintf(code, sizeof code, "%02Xh", byte);
+      result.error = "line " + std::to_string(line) + " holds the control byte " + code +
+                     ", which would act on a terminal or end a listing of the banner; the "
+                     "banner takes plain text";
+      return result;
+    }
+  }
+  const bool convert = ConvertsFromUtf8(notice, encoding);
+  std::string current;
+  for (std::size_t at = 0; at < notice.size();) {
+    const uint8_t byte = notice[at];
+    if (byte == kLineFeed) {
+      result.lines.push_back(current);
+      current.clear();
+      ++at;
+      continue;
+    }
+    if (byte == kCarriageReturn) {
+      ++at;
+      continue;
+    }
+    const std::optional<cp437::Utf8Character> character =
+        convert ? cp437::DecodeUtf8(notice, at) : std::nullopt;
+    if (!character) {
+      current.push_back(static_cast<char>(byte));
+      ++at;
+      continue;
+    }
+    std::vector<uint8_t> shown;
+    ConversionTally tally;
+    AppendShown(character->code_point, Tildes::kRaw, shown, tally);
+    for (const uint8_t code : shown) {
+      AppendBannerByte(code, current);
+    }
+    at += character->length;
+  }
+  if (!current.empty()) {
+    result.lines.push_back(current);
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/finding.h"
@@ -20,7 +21,7 @@ enum class SourceEncoding : uint8_t {
 
 struct ConversionOptions {
   SourceEncoding encoding = SourceEncoding::kDetect;
-  int tab_stops = 0;  // expand tabs to stops every this many columns; 0 leaves them
+  int tab_stops = 0;     // expand tabs to stops every this many columns; 0 leaves them
   bool literal = false;  // every tilde shown as written (stored as ~~), none an escape
 };
 
@@ -43,6 +44,24 @@ std::size_t LargestSourceText(const ConversionOptions& options);
 // show otherwise than an editor: '?' characters, bytes that are not UTF-8,
 // control bytes, tabs and CRs inside lines.
 ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptions& options);
+
+// A title as the title bar shows it, in code page 437: converted from UTF-8
+// as a text is (a tilde is a tilde: the bar reads no escapes), or its bytes
+// as they are with kCp437 and when it is not UTF-8. Its size is the number
+// of characters the bar shows.
+std::vector<uint8_t> ConvertTitle(std::string_view title, SourceEncoding encoding);
+
+// The notice lines of the banner, which `type` and `cat` list: converted as
+// a title is, one line for each line of the notice (LF or CR LF ends), and
+// never a control byte, which would end a listing (1Ah) or act on the
+// terminal that shows it (ESC): a character whose code page 437 form is one
+// gets an ASCII stand-in. `error` says why a notice cannot be used (it holds
+// a control byte itself).
+struct NoticeLines {
+  std::vector<std::string> lines;
+  std::string error;
+};
+NoticeLines ConvertNotice(std::span<const uint8_t> notice, SourceEncoding encoding);
 
 // A stored text as UTF-8 with LF line ends, for editing: each byte as the
 // glyph the viewer shows, but a tab, a NUL and a CR inside a line as

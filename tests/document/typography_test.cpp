@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "''''\"\"\"<>\xAE"},
         StandInCase{"Dashes", "\u2010\u2011\u2012\u2013\u2014\u2015\u2212", "---------"},
         StandInCase{"Ellipsis", "wait\u2026", "wait..."},
-        StandInCase{"Spaces", "a\u2002b\u2003c\u2009d\u202Fe\u00A0f\u3000g", "a b c d\xFF" "e\xFF" "f  g"},
+        StandInCase{"Spaces", "a\u2002b\u2003c\u2009d\u202Fe\u00A0f\u3000g",
+                    "a b c d\xFF"
+                    "e\xFF"
+                    "f  g"},
         StandInCase{"Invisible", "a\u200Bb\u200Dc\u00ADd\u2060e\u202Ef\uFEFFg\uFE0F", "abcdefg"},
         StandInCase{"Bullets", "\u2022\u2023\u25E6\u25CF\u25AA\u2043", "\x07\x10o\x07\xFE-"},
         StandInCase{"Arrows", "\u2190\u2192\u21D2\u21D0\u27F6\u2794", "\x1B\x1A=><=-->\x1A"},
@@ -87,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         StandInCase{"Latin1Letters", "\u00C3\u00D5\u00D8\u00DD\u00DE\u00F0\u00FE", "AOOYThdth"},
         StandInCase{"LatinExtendedA", "\u0105\u010D\u0119\u0142\u0144\u015B\u017C\u0133\u0153",
                     "acelnszijoe"},
-        StandInCase{"KeptForms", "\u00E9\u00FC\u00DF\u00BD\u2248\u2591\u2554", "\x82\x81\xE1\xAB\xF7\xB0\xC9"},
+        StandInCase{"KeptForms", "\u00E9\u00FC\u00DF\u00BD\u2248\u2591\u2554",
+                    "\x82\x81\xE1\xAB\xF7\xB0\xC9"},
         StandInCase{"Fullwidth", "\uFF21\uFF42\uFF11\uFF01", "Ab1!"},
         StandInCase{"NoStandIn", "\U0001F600\u6F22\u0416", "???"}),
     CaseName());
