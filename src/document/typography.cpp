@@ -330,8 +330,10 @@ std::optional<const char*> BlockEntry(char32_t code_point) {
 constexpr char32_t kFirstBoxDrawing = 0x2500;
 
 // The blocks that every character of has a form or a stand-in, first and last.
-constexpr std::pair<char32_t, char32_t> kCoveredBlocks[] = {
-    {0x00A0, 0x00FF}, {0x0100, 0x017F}, {0x2000, 0x206F}, {0x2500, 0x257F}};
+constexpr std::pair<char32_t, char32_t> kCoveredBlocks[] = {{0x00A0, 0x00FF},
+                                                            {0x0100, 0x017F},
+                                                            {0x2000, 0x206F},
+                                                            {0x2500, 0x257F}};
 
 }  // namespace
 
