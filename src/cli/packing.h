@@ -22,11 +22,13 @@ inline constexpr CommandOption kPackOptions[] = {
     {"output", 'o', Takes::kValue, "OUT", Required::kYes},
     {"image", 0, Takes::kNothing, "", Required::kNo},
     {"html", 0, Takes::kNothing, "", Required::kNo},
+    {"target", 0, Takes::kValue, "NAME", Required::kNo},
     {"title", 0, Takes::kValue, "TEXT", Required::kNo},
     {"colour", 0, Takes::kValue, "HH", Required::kNo},
     {"notice", 0, Takes::kValue, "FILE", Required::kNo},
     {"cp437", 0, Takes::kNothing, "", Required::kNo},
     {"tabs", 0, Takes::kValue, "N", Required::kNo},
+    {"literal", 0, Takes::kNothing, "", Required::kNo},
     {"quiet", 0, Takes::kNothing, "", Required::kNo},
     {"strict", 0, Takes::kNothing, "", Required::kNo},
 };

@@ -549,4 +549,11 @@ void NewLineConsole::Put(uint8_t byte) {
   previous_ = byte;
 }
 
+platform::ExecOutcome CapturedPrograms::Execute(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                platform::ConsoleSink& console) {
+  NewLineConsole lines(console);
+  return RunChildCapturing(program, arguments, lines);
+}
+
 }  // namespace foliant::os
