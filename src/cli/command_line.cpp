@@ -5,6 +5,7 @@
 #include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "document/binding.h"
+#include "os/process_environment.h"
 
 #ifndef FOLIANT_VERSION
 #define FOLIANT_VERSION "0.0.0"
@@ -84,6 +85,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
 }  // namespace
 
 int Main(int argc, char** argv) {
+  os::OpenClosedStandardStreams();
   // A bound executable shows its own document and reads no argument; one
   // whose slot is not the empty one of the plain program never goes on as it.
   const document::SlotContents slot = document::ReadSlot(ThisProgramsSlot());
