@@ -30,4 +30,8 @@ void OpenClosedStandardStreams();
 // A path that opens the running executable itself.
 const char* RunningExecutablePath();
 
+// The folder the running executable was started from (its links resolved),
+// or empty when the system does not say.
+std::string RunningExecutableFolder();
+
 }  // namespace foliant::os
