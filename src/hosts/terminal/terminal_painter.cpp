@@ -80,7 +80,7 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
                             platform::CursorPosition cursor,
                             std::string& out) {
   ++paint_;
-  analysis_.Build(cells);
+  analysis_.Build(cells, cleared_ && last_frame_shown_);
   const Frame frame = analysis_.FrameFor(cursor, paint_);
   const ScrollRegion region = window_.known() ? window_ : ScrollRegion{0, terminal_rows_ - 1};
   // Just cleared, nothing is worth scrolling or blanking.
@@ -95,6 +95,7 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   const FrameChanges changes = analysis_.Compare(state_, writer_, frame, window_);
   if (changes.rows == 0) {
     writer_.PlaceCursor(state_, frame, out);
+    last_frame_shown_ = ShowsFrame(frame);
     return;
   }
   const std::span<Candidate> candidates =
@@ -124,6 +125,15 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   std::swap(state_, best_);
   out += best_out_;
   analysis_.KeysShown(state_);
+  last_frame_shown_ = ShowsFrame(frame);
+}
+
+// A paint shows every cell as the frame has it, but the bottom right cell of
+// a terminal that scrolls when it is written.
+bool TerminalPainter::ShowsFrame(const Frame& frame) const {
+  const int last = frame.rows - 1;
+  return writer_.ChangeEnd(last) == platform::kColumns ||
+         state_.Row(last)[platform::kColumns - 1] == frame.Row(last)[platform::kColumns - 1];
 }
 
 // The whole paint of a candidate into `trial`, which starts as the
