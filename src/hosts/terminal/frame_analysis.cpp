@@ -326,13 +326,52 @@ std::optional<RowScroll> FrameAnalysis::FindScroll(const TerminalState& shown,
   return FindRowScroll(search, ways, way, scroll_scratch_);
 }
 
-void FrameAnalysis::KeysShown(TerminalState& shown) const {
+// Counted a row at a time where a row's blanks share one look, as they
+// mostly do; cell by cell where they do not.
+int FrameAnalysis::MostBlankBackground(int first_row, int rows) const {
+  BackgroundTally backgrounds;
+  for (int row = first_row; row < first_row + rows; ++row) {
+    const RowLooks& looks = facts(row).looks;
+    if (looks.blank_look == RowLooks::kMixedBlanks) {
+      return looks_.MostBlankBackground(Row(first_row),
+                                        static_cast<std::size_t>(rows) * kColumns);
+    }
+    if (looks.blank_look >= 0) {
+      backgrounds.Add(looks_.Style(static_cast<uint32_t>(looks.blank_look)).background,
+                      kColumns - static_cast<int>(looks.text_cells));
+    }
+  }
+  return backgrounds.Most(-1);
+}
+
+void FrameAnalysis::Painted(const TerminalState& before, TerminalState& shown) const {
   for (int row = 0; reuse_ && row < rows_; ++row) {
     ShownRow& shown_row = shown.rows[static_cast<std::size_t>(row)];
     const RowFacts& facts = facts_[static_cast<std::size_t>(row)];
-    if (!shown_row.key_known && facts.key_known && SameRow(shown.Row(row), Row(row))) {
+    const bool takes_key = !shown_row.key_known && facts.key_known;
+    const bool new_here = facts.same_as_shown < 0 && facts.change.cells > 0;
+    if ((!takes_key && !new_here) || !SameRow(shown.Row(row), Row(row))) {
+      continue;
+    }
+    if (takes_key) {
       shown_row.key = facts.key;
       shown_row.key_known = true;
+    }
+    if (!new_here) {
+      continue;
+    }
+    // The row moved away from here, now a neighbour, differs from this one
+    // as it differed from the row to show here.
+    const uint64_t was_here = before.rows[static_cast<std::size_t>(row)].version;
+    if (row > 0 && shown.rows[static_cast<std::size_t>(row) - 1].version == was_here) {
+      ShownRow& above = shown.rows[static_cast<std::size_t>(row) - 1];
+      above.pair[0] = facts.change;
+      above.pair_versions[0] = {above.version, shown_row.version};
+    }
+    if (row + 1 < rows_ && shown.rows[static_cast<std::size_t>(row) + 1].version == was_here) {
+      shown_row.pair[1] = facts.change;
+      shown_row.pair_versions[1] = {shown_row.version,
+                                    shown.rows[static_cast<std::size_t>(row) + 1].version};
     }
   }
 }

@@ -84,8 +84,13 @@ class FrameAnalysis {
   std::optional<RowScroll> FindScroll(const TerminalState& shown,
                                       ScrollWays ways,
                                       bool refill_text_only);
-  // After the paint: a row painted as wanted takes the key worked out for it.
-  void KeysShown(TerminalState& shown) const;
+  // The background most of the blanks of some rows have (-1 when none).
+  int MostBlankBackground(int first_row, int rows) const;
+  // After the paint, which brought the terminal from `before` to `shown`: a
+  // row painted as wanted takes the key worked out for it, and where the row
+  // shown in its place moved next to it, the difference worked out for it as
+  // the difference between those two neighbours.
+  void Painted(const TerminalState& before, TerminalState& shown) const;
 
  private:
   void FindTextStyle();

@@ -98,12 +98,8 @@ bool RowWriter::CanErase(int background) const {
 void RowWriter::Clear(TerminalState& state,
                       const Frame& frame,
                       const ScrollRegion& region,
+                      int background,
                       std::string& out) {
-  int background = -1;
-  if (ErasesInBackground() && terminal_rows_ == viewport_rows_) {
-    background = looks_.MostBlankBackground(
-        frame.looks, static_cast<std::size_t>(frame.rows) * platform::kColumns);
-  }
   const Look blank = looks_.BlankOf(background);
   state.style_known = false;
   SetStyle(state, background < 0 ? TerminalStyle{} : StyleFor(TerminalStyle{}, blank, frame, -1, 0),
@@ -117,13 +113,11 @@ void RowWriter::Clear(TerminalState& state,
   }
 }
 
-// The rows the scroll empties take the background of the cells they are to
-// show where the terminal erases with the current one (so they need their
-// text only), else the terminal's own, in the default background.
 bool RowWriter::Scroll(const TerminalState& from,
                        TerminalState& state,
                        const ScrollStep& step,
                        const Frame& frame,
+                       int background,
                        std::string& out) {
   const RowScroll& scroll = step.scroll;
   const bool up = scroll.lines > 0;
@@ -133,11 +127,6 @@ bool RowWriter::Scroll(const TerminalState& from,
     return false;
   }
   const int first_emptied = up ? scroll.bottom + 1 - lines : scroll.top;
-  int background = -1;
-  if (ErasesInBackground()) {
-    background = looks_.MostBlankBackground(frame.Row(first_emptied),
-                                            static_cast<std::size_t>(lines) * kColumns);
-  }
   const Look blank = looks_.BlankOf(background);
   CopyMoved(from, state, scroll, blank, versions_);
   SetRegion(state, scroll.top, scroll.bottom, out);

@@ -6,46 +6,6 @@
 
 namespace foliant::terminal {
 
-namespace {
-
-// The most frequent of the backgrounds (-1 for the terminal's own, else a
-// colour), counted as they come; of two as frequent, the one met first.
-class BackgroundTally {
- public:
-  void Add(int value, int count) {
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (counts_[i].value == value) {
-        counts_[i].count += count;
-        return;
-      }
-    }
-    if (size_ < counts_.size()) {
-      counts_[size_++] = Count{value, count};
-    }
-  }
-  int Most(int none) const {
-    int most = none;
-    int best = 0;
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (counts_[i].count > best) {
-        best = counts_[i].count;
-        most = counts_[i].value;
-      }
-    }
-    return most;
-  }
-
- private:
-  struct Count {
-    int value;
-    int count;
-  };
-  std::array<Count, kBlankLooks> counts_;  // the first size_ of them
-  std::size_t size_ = 0;
-};
-
-}  // namespace
-
 // The blanks of every background first, the default look's (no background)
 // at index 0; then each attribute's look once.
 LookTable::LookTable(ColourDepth depth) : depth_(depth) {
@@ -119,6 +79,7 @@ RowLooks LookTable::LookRow(const platform::Cell* cells, Look* looks) const {
   int kinds = 0;  // entries in the tally; -1 when there are more looks than it holds
   std::array<RowLooks::Tally, RowLooks::kTallied> tally{};
   std::size_t last = 0;  // the entry of the last text cell's look, which the next most often has
+  int blank_look = RowLooks::kNoBlank;
   const AttributeLooks* attribute_looks = attribute_looks_.data();
   const uint32_t* glyph_bits = code_glyph_bits_.data();
   const uint32_t space = space_bits_;
@@ -130,6 +91,10 @@ RowLooks LookTable::LookRow(const platform::Cell* cells, Look* looks) const {
     if (glyph == space || of.hidden) {
       looks[column] = of.space;
       if (of.space_blank) {
+        const auto look = static_cast<int>(of.space.style);
+        if (look != blank_look) {
+          blank_look = blank_look == RowLooks::kNoBlank ? look : RowLooks::kMixedBlanks;
+        }
         continue;
       }
       style = static_cast<uint16_t>(of.space.style);
@@ -162,6 +127,7 @@ RowLooks LookTable::LookRow(const platform::Cell* cells, Look* looks) const {
   row.text_cells = text_cells;
   row.looks = kinds;
   row.tally = tally;
+  row.blank_look = blank_look;
   return row;
 }
 

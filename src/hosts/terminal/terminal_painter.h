@@ -97,6 +97,7 @@ class TerminalPainter {
  private:
   void SetSize(int terminal_rows, int terminal_columns);
   bool ShowsFrame(const Frame& frame) const;
+  int EmptiedBackground(const ScrollStep& step) const;
   bool TryCandidate(const Candidate& candidate,
                     const Frame& frame,
                     std::size_t budget,
