@@ -178,8 +178,10 @@ int RowWriter::NextChange(const TerminalState& state,
 // Writes the cells from `column` on that show wrong, one after another,
 // for as long as the current rendition writes them and the cursor moves on
 // to the right (before `end`): what Put does for each, without the work of
-// finding the next change and the rendition for every cell. Returns the
-// column it stopped at.
+// finding the next change and the rendition for every cell. One or two
+// unchanged ASCII cells between two changes, which the rendition writes too,
+// are written again on the way, as PaintRowFrom would. Returns the column it
+// stopped at.
 int RowWriter::PutRun(TerminalState& state,
                       const Frame& frame,
                       int row,
@@ -189,7 +191,8 @@ int RowWriter::PutRun(TerminalState& state,
   if (!state.style_known) {
     return column;
   }
-  const int stop = std::min({end, ChangeEnd(row), terminal_columns_ - 1});
+  const int last = ChangeEnd(row);
+  const int stop = std::min({end, last, terminal_columns_ - 1});
   Look* shown = state.Row(row);
   const Look* wanted = frame.Row(row);
   const int start = column;
@@ -198,15 +201,35 @@ int RowWriter::PutRun(TerminalState& state,
   // with the same two.
   uint32_t written_style = UINT32_MAX;
   bool written_blank = false;
-  while (column < stop && !(shown[column] == wanted[column])) {
-    const Look look = wanted[column];
+  const auto writes = [&](const Look& look) {
     const bool blank = IsBlank(look);
     if (look.style != written_style || blank != written_blank) {
       if (!looks_.Writes(state.style, look)) {
-        break;
+        return false;
       }
       written_style = look.style;
       written_blank = blank;
+    }
+    return true;
+  };
+  while (column < stop) {
+    if (shown[column] == wanted[column]) {
+      // A gap of one or two cells to the next change before `stop`.
+      int next = column + 1;
+      if (next < stop && shown[next] == wanted[next]) {
+        ++next;
+      }
+      if (next >= stop || shown[next] == wanted[next] || wanted[column].glyph >= 0x80 ||
+          wanted[next - 1].glyph >= 0x80 || !writes(wanted[column]) || !writes(wanted[next - 1])) {
+        break;
+      }
+      for (; column < next; ++column) {
+        out.push_back(static_cast<char>(wanted[column].glyph));
+      }
+    }
+    const Look look = wanted[column];
+    if (!writes(look)) {
+      break;
     }
     sequences_.AppendGlyph(look.glyph, out);
     shown[column] = look;
@@ -247,26 +270,30 @@ void RowWriter::PaintRow(TerminalState& state, const Frame& frame, int row, std:
   std::array<Option, 3> options{};
   std::size_t count = 0;
   const Look* shown = state.Row(row);
-  const auto least_from = [&](int from, int to, const Look* against) {
-    std::size_t least = 0;
-    for (int column = from; column < to; ++column) {
-      if (!(against == nullptr ? shown[column] == wanted[column] : *against == wanted[column])) {
-        least += sequences_.GlyphBytes(wanted[column].glyph);
-      }
+  const bool erase = tail < kColumns && CanErase(tail_background);
+  const int erase_at = erase ? NextChange(state, frame, row, std::max(tail, first)) : kColumns;
+  const Look blank = looks_.BlankOf(tail_background);
+  // In one pass: the glyph bytes of the cells that differ, before the erase
+  // and in all, and of those that differ from the blank an erase leaves.
+  std::size_t changed_before_erase = 0;
+  std::size_t changed = 0;
+  std::size_t not_blank = 0;
+  for (int column = first; column < kColumns; ++column) {
+    const Look look = wanted[column];
+    const std::size_t bytes = sequences_.GlyphBytes(look.glyph);
+    if (!(shown[column] == look)) {
+      changed += bytes;
+      changed_before_erase += column < erase_at ? bytes : 0;
     }
-    return least;
-  };
-  options[count++] = Option{-1, least_from(first, kColumns, nullptr)};
-  if (tail < kColumns && CanErase(tail_background)) {
-    const int erase_at = NextChange(state, frame, row, std::max(tail, first));
+    not_blank += blank == look ? 0 : bytes;
+  }
+  options[count++] = Option{-1, changed};
+  if (erase) {
     if (erase_at < kColumns) {
-      options[count++] =
-          Option{erase_at, least_from(first, erase_at, nullptr) + controls_.erase_line.size()};
+      options[count++] = Option{erase_at, changed_before_erase + controls_.erase_line.size()};
     }
     if (first < tail) {
-      const Look blank = looks_.BlankOf(tail_background);
-      options[count++] =
-          Option{first, least_from(first, kColumns, &blank) + controls_.erase_line.size()};
+      options[count++] = Option{first, not_blank + controls_.erase_line.size()};
     }
   }
   // The option that must send least is painted; its cells are most of what
