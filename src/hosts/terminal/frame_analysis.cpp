@@ -333,8 +333,7 @@ int FrameAnalysis::MostBlankBackground(int first_row, int rows) const {
   for (int row = first_row; row < first_row + rows; ++row) {
     const RowLooks& looks = facts(row).looks;
     if (looks.blank_look == RowLooks::kMixedBlanks) {
-      return looks_.MostBlankBackground(Row(first_row),
-                                        static_cast<std::size_t>(rows) * kColumns);
+      return looks_.MostBlankBackground(Row(first_row), static_cast<std::size_t>(rows) * kColumns);
     }
     if (looks.blank_look >= 0) {
       backgrounds.Add(looks_.Style(static_cast<uint32_t>(looks.blank_look)).background,

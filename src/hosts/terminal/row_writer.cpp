@@ -144,7 +144,7 @@ bool RowWriter::Scroll(const TerminalState& from,
       }
     }
     const int edge = up ? scroll.bottom : scroll.top;
-    sequences_.moves().Append(state.cursor, edge, column, state.region, out);
+    sequences_.AppendMove(state.cursor, edge, column, state.region, out);
     state.cursor = CursorState{edge, column, false};
   }
   out += bytes;
@@ -358,7 +358,7 @@ void RowWriter::PaintRowFrom(TerminalState& state,
         if (!short_and_plain) {
           const std::size_t rewrite = RewriteCost(state, frame, row, column, next);
           const std::size_t skip =
-              sequences_.moves().Cost(state.cursor, row, next, state.region) +
+              sequences_.MoveCost(state.cursor, row, next, state.region) +
               StyleCost(state, StyleFor(state.style, wanted[next], frame, row, next + 1));
           if (rewrite > skip) {
             column = next;
@@ -419,7 +419,6 @@ void RowWriter::Reach(TerminalState& state,
                       const Look& look,
                       bool glyph,
                       std::string& out) {
-  const CursorMoves& moves = sequences_.moves();
   const TerminalStyle current = state.style_known ? state.style : TerminalStyle{};
   const TerminalStyle style = StyleFor(current, look, frame, row, column + 1);
   // The wrap is counted on only when no control comes between: terminals
@@ -429,13 +428,14 @@ void RowWriter::Reach(TerminalState& state,
     state.cursor = CursorState{row, 0, false};
   }
   const std::size_t direct =
-      moves.Cost(state.cursor, row, column, state.region) + StyleCost(state, style);
+      sequences_.MoveCost(state.cursor, row, column, state.region) + StyleCost(state, style);
   std::size_t restore = SIZE_MAX;
   TerminalStyle restored_style;
   const SavedCursor& saved = state.saved;
   if (SavedCursorRules::MayRestore(saved, direct)) {
     restored_style = StyleFor(saved.style, look, frame, row, column + 1);
-    restore = saved_rules_.restore_bytes() + moves.Cost(saved.place(), row, column, state.region) +
+    restore = saved_rules_.restore_bytes() +
+              sequences_.MoveCost(saved.place(), row, column, state.region) +
               sequences_.StyleCost(true, saved.style, restored_style);
   }
   const bool restored = restore < direct;
@@ -445,10 +445,10 @@ void RowWriter::Reach(TerminalState& state,
     state.style_known = true;
     state.style = saved.style;
     SavedCursorRules::Restored(state.saved, frame.paint);
-    moves.Append(state.cursor, row, column, state.region, out);
+    sequences_.AppendMove(state.cursor, row, column, state.region, out);
     SetStyle(state, restored_style, out);
   } else {
-    moves.Append(state.cursor, row, column, state.region, out);
+    sequences_.AppendMove(state.cursor, row, column, state.region, out);
     SetStyle(state, style, out);
   }
   state.cursor = CursorState{row, column, false};
@@ -493,12 +493,11 @@ void RowWriter::PlaceCursor(TerminalState& state, const Frame& frame, std::strin
     ShowCursor(state, false, out);
     return;
   }
-  const CursorMoves& moves = sequences_.moves();
-  const std::size_t direct = moves.Cost(state.cursor, row, column, state.region);
+  const std::size_t direct = sequences_.MoveCost(state.cursor, row, column, state.region);
   if (SavedCursorRules::MayRestore(state.saved, direct)) {
     const CursorState at = state.saved.place();
     const std::size_t restore =
-        saved_rules_.restore_bytes() + moves.Cost(at, row, column, state.region);
+        saved_rules_.restore_bytes() + sequences_.MoveCost(at, row, column, state.region);
     if (restore < direct) {
       out += controls_.restore_place;
       state.cursor = at;
@@ -507,7 +506,7 @@ void RowWriter::PlaceCursor(TerminalState& state, const Frame& frame, std::strin
       SavedCursorRules::Restored(state.saved, frame.paint);
     }
   }
-  moves.Append(state.cursor, row, column, state.region, out);
+  sequences_.AppendMove(state.cursor, row, column, state.region, out);
   state.cursor = CursorState{row, column, false};
   ShowCursor(state, true, out);
 }

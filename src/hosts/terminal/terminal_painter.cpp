@@ -165,8 +165,8 @@ bool TerminalPainter::TryCandidate(const Candidate& candidate,
                                    std::string& out) {
   if (!candidate.step) {
     CopyState(state_, trial);
-  } else if (!writer_.Scroll(state_, trial, *candidate.step, frame, EmptiedBackground(*candidate.step),
-                             out)) {
+  } else if (!writer_.Scroll(state_, trial, *candidate.step, frame,
+                             EmptiedBackground(*candidate.step), out)) {
     return false;
   }
   // A row that the shown row moved there (or left in place) shows as it
