@@ -71,11 +71,12 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
   if (conversion.encoding == document::SourceEncoding::kCp437 || !document::IsUtf8(source)) {
     if (conversion.encoding == document::SourceEncoding::kDetect) {
       converted.findings.push_back(
-          {Severity::kWarning, {},
+          {Severity::kWarning,
+           {},
            "bytes beyond ASCII that are not UTF-8 are read as code page 437 (--cp437 says the "
            "text is code page 437)"});
     }
-    utf8 = document::StoredTextAsUtf8(source);
+    utf8 = document::StoredTextAsUtf8(document::NormaliseLineEnds(source));
   } else {
     utf8.assign(source.begin(), source.end());
   }
@@ -88,16 +89,24 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
   }
   rendering.text_attribute = options.text_attribute;
   markdown::MarkdownDocument rendered = markdown::RenderMarkdown(utf8, rendering);
+  if (!document::FitsADocument(rendered.text)) {
+    rendering.compact = true;
+    rendered = markdown::RenderMarkdown(utf8, rendering);
+  }
   if (options.title.empty()) {
     options.title.assign(rendered.title.begin(), rendered.title.end());
   }
   std::string note = "rendered from Markdown";
+  if (rendering.compact) {
+    note +=
+        " without the colours of its spans and the lines under its headings, which would "
+        "not fit";
+  }
   if (rendered.menu_size > 0) {
-    note += "; F1" +
-            (rendered.menu_size > 1 ? "-F" + std::to_string(rendered.menu_size) : std::string()) +
-            " go to " + (rendered.menu_size > 1 ? "its first " + std::to_string(rendered.menu_size) +
-                                                      " headings"
-                                                : std::string("its first heading"));
+    note += rendered.menu_size > 1
+                ? "; F1-F" + std::to_string(rendered.menu_size) + " go to its first " +
+                      std::to_string(rendered.menu_size) + " headings"
+                : std::string("; F1 goes to its first heading");
   }
   if (rendered.tally.beyond_ascii > 0) {
     note += "; converted from UTF-8 to code page 437 (" + rendered.tally.Summary() + ")";
@@ -262,8 +271,7 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
                                       }),
                           prepared.findings.end());
   // Last, as what to do about the warnings before it.
-  if (std::optional<Finding> advice = document::LiteralAdvice(*loaded.image);
-      advice && !markdown) {
+  if (std::optional<Finding> advice = document::LiteralAdvice(*loaded.image); advice && !markdown) {
     ToSourceLines(source_lines, *advice);
     prepared.findings.push_back(std::move(*advice));
   }

@@ -18,10 +18,10 @@ namespace foliant::markdown {
 namespace {
 
 constexpr uint8_t kSpace = ' ';
-constexpr uint8_t kQuoteBar = 0xB3;      // │
-constexpr uint8_t kRuleLine = 0xC4;      // ─
-constexpr uint8_t kDoubleLine = 0xCD;    // ═
-constexpr uint8_t kCheckMark = 0xFB;     // √
+constexpr uint8_t kQuoteBar = 0xB3;                // │
+constexpr uint8_t kRuleLine = 0xC4;                // ─
+constexpr uint8_t kDoubleLine = 0xCD;              // ═
+constexpr uint8_t kCheckMark = 0xFB;               // √
 constexpr uint8_t kBullets[] = {0x07, '-', 0xF9};  // •, -, ∙ by depth
 constexpr int kMenuColumns = 2;
 constexpr int kMenuKeyWidth = 4;  // "F10 "
@@ -154,8 +154,7 @@ struct Heading {
 
 class Renderer {
  public:
-  Renderer(const MarkdownOptions& options, MarkdownDocument& out)
-      : options_(options), out_(out) {}
+  Renderer(const MarkdownOptions& options, MarkdownDocument& out) : options_(options), out_(out) {}
 
   void Render(cmark_node* root) {
     PlanHeadings(root);
@@ -256,8 +255,8 @@ class Renderer {
     const int source = cmark_node_get_start_line(menu_.front().node);
     const std::size_t count = menu_.size();
     const int columns = count > kMenuSize / 2 ? kMenuColumns : 1;
-    const std::size_t rows = (count + static_cast<std::size_t>(columns) - 1) /
-                             static_cast<std::size_t>(columns);
+    const std::size_t rows =
+        (count + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns);
     const int cell = (options_.width + 2) / columns;
     for (std::size_t row = 0; row < rows; ++row) {
       Glyphs line;
@@ -332,8 +331,10 @@ class Renderer {
         List(node, frame);
         break;
       case CMARK_NODE_BLOCK_QUOTE: {
-        Frame quote{&frame, {{kQuoteBar, Style::kLine}, {kSpace, Style::kBody}},
-                    {{kQuoteBar, Style::kLine}, {kSpace, Style::kBody}}, Style::kQuote};
+        Frame quote{&frame,
+                    {{kQuoteBar, Style::kLine}, {kSpace, Style::kBody}},
+                    {{kQuoteBar, Style::kLine}, {kSpace, Style::kBody}},
+                    Style::kQuote};
         Blocks(node, quote, false);
         break;
       }
@@ -370,8 +371,8 @@ class Renderer {
     Inlines(node, style, text, source);
     const auto found = labels_.find(node);
     const std::size_t first = lines_.size();
-    Lines(frame, text, source, found != labels_.end() ? found->second : 0);
-    if (level <= 2) {
+    Lines(frame, text, source, found != labels_.end() ? found->second : char{0});
+    if (level <= 2 && !options_.compact) {
       int widest = 0;
       const int prefix = Columns(frame.Rest());
       for (std::size_t at = first; at < lines_.size(); ++at) {
@@ -449,8 +450,8 @@ class Renderer {
                       : std::string("[ ] ");
       }
       Frame inside{&frame, {}, Spaces(static_cast<int>(marker.size())), frame.base};
-      Append(inside.first, std::span(reinterpret_cast<const uint8_t*>(marker.data()), marker.size()),
-             frame.base);
+      Append(inside.first,
+             std::span(reinterpret_cast<const uint8_t*>(marker.data()), marker.size()), frame.base);
       ++depth_;
       if (cmark_node_first_child(item) == nullptr) {
         Lines(inside, {}, cmark_node_get_start_line(item), 0);
@@ -509,7 +510,7 @@ class Renderer {
           out.push_back({kHardBreak, style});
           break;
         case CMARK_NODE_CODE: {
-          const Glyphs code = Text(Literal(node), IsHeading(style) ? style : Style::kCode, source);
+          const Glyphs code = Text(Literal(node), Inline(Style::kCode, style), source);
           out.insert(out.end(), code.begin(), code.end());
           break;
         }
@@ -519,17 +520,16 @@ class Renderer {
           }
           break;  // other tags and comments show nothing
         case CMARK_NODE_EMPH:
-          Inlines(node, Kept(style) ? style : Style::kEmphasis, out, source);
+          Inlines(node, Inline(Style::kEmphasis, style), out, source);
           break;
         case CMARK_NODE_STRONG:
-          Inlines(node, Kept(style) ? style : Style::kStrong, out, source);
+          Inlines(node, Inline(Style::kStrong, style), out, source);
           break;
         case CMARK_NODE_LINK:
           Link(node, style, out, source);
           break;
         case CMARK_NODE_IMAGE: {
-          const Glyphs alt =
-              Text("[" + PlainText(node) + "]", IsHeading(style) ? style : Style::kLink, source);
+          const Glyphs alt = Text("[" + PlainText(node) + "]", Inline(Style::kLink, style), source);
           out.insert(out.end(), alt.begin(), alt.end());
           break;
         }
@@ -540,13 +540,17 @@ class Renderer {
     }
   }
 
-  // Headings and links keep their colour through the emphasis inside them.
-  static bool Kept(Style style) { return IsHeading(style) || style == Style::kLink; }
+  // The style of a span inside text of `style`: headings and links keep
+  // their colour through the emphasis inside them, and a compact document
+  // has no colours of spans.
+  Style Inline(Style span, Style style) const {
+    return options_.compact || IsHeading(style) || style == Style::kLink ? style : span;
+  }
 
   void Link(cmark_node* node, Style style, Glyphs& out, int source) {
     const char* address = cmark_node_get_url(node);
     const std::string url = address != nullptr ? address : "";
-    const Style shown = IsHeading(style) ? style : Style::kLink;
+    const Style shown = Inline(Style::kLink, style);
     Inlines(node, shown, out, source);
     std::string after;
     if (!url.empty() && url[0] == '#') {
@@ -569,9 +573,8 @@ class Renderer {
   void ListLinks(Frame& frame, int source) {
     const int first = link_count_ - static_cast<int>(links_.size()) + 1;
     for (std::size_t i = 0; i < links_.size(); ++i) {
-      const Glyphs line =
-          Text("[" + std::to_string(first + static_cast<int>(i)) + "] " + links_[i], Style::kLink,
-               source);
+      const Glyphs line = Text("[" + std::to_string(first + static_cast<int>(i)) + "] " + links_[i],
+                               Inline(Style::kLink, frame.base), source);
       Lines(frame, line, source, 0);
     }
     links_.clear();
@@ -603,7 +606,9 @@ class Renderer {
     frame.MarkUsed();
   }
 
-  void Blank(const Frame& frame) { lines_.push_back({frame.Rest(), lines_.empty() ? 1 : lines_.back().source, 0}); }
+  void Blank(const Frame& frame) {
+    lines_.push_back({frame.Rest(), lines_.empty() ? 1 : lines_.back().source, 0});
+  }
 
   const MarkdownOptions& options_;
   MarkdownDocument& out_;

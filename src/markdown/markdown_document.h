@@ -28,6 +28,9 @@ struct MarkdownOptions {
   int width = document::kDefaultWrapWidth;  // the columns paragraphs are filled to
   uint8_t text_attribute = 0x1F;            // the document's own colour; the others go with it
   int tab_stops = 8;                        // tabs in code blocks
+  // No colours of spans (emphasis, strong, code, links) and no lines under
+  // headings: about a tenth smaller, for a text that would not fit otherwise.
+  bool compact = false;
 };
 
 struct MarkdownDocument {

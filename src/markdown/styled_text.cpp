@@ -142,11 +142,10 @@ std::vector<int> ColumnWidths(std::size_t row_count,
       }
       // The fewest lines; of equals, growing the column furthest from its
       // widest cell, narrowing the widest.
-      const bool better =
-          best == count || cost < best_cost ||
-          (cost == best_cost && (words_fit ? natural[column] - widths[column] >
-                                                 natural[best] - widths[best]
-                                           : widths[column] > widths[best]));
+      const bool better = best == count || cost < best_cost ||
+                          (cost == best_cost && (words_fit ? natural[column] - widths[column] >
+                                                                 natural[best] - widths[best]
+                                                           : widths[column] > widths[best]));
       if (better) {
         best = column;
         best_cost = cost;
@@ -171,9 +170,9 @@ Palette PaletteFor(uint8_t body) {
   const bool light = paper == 7 || paper == 3 || paper == 2;
   // Heading 1-4, strong, emphasis, code, link, quote, lines, keys.
   constexpr std::array<uint8_t, kStyleCount - 1> kOnDark{0xE, 0xB, 0xA, 0xD, 0xE, 0xB,
-                                                          0xA, 0xD, 0x7, 0x7, 0xE};
+                                                         0xA, 0xD, 0x7, 0x7, 0xE};
   constexpr std::array<uint8_t, kStyleCount - 1> kOnLight{0x1, 0x4, 0x5, 0x6, 0x4, 0x5,
-                                                           0x2, 0x1, 0x8, 0x8, 0x4};
+                                                          0x2, 0x1, 0x8, 0x8, 0x4};
   const std::array<uint8_t, kStyleCount - 1>& colours = light ? kOnLight : kOnDark;
   Palette palette{};
   palette[0] = body;
@@ -209,9 +208,8 @@ std::vector<Glyphs> Fill(const Glyphs& text,
   };
   auto segment_begin = text.begin();
   for (;;) {
-    const auto segment_end = std::find_if(segment_begin, text.end(), [](const Glyph& glyph) {
-      return glyph.code == kHardBreak;
-    });
+    const auto segment_end = std::find_if(
+        segment_begin, text.end(), [](const Glyph& glyph) { return glyph.code == kHardBreak; });
     for (Glyphs& word : Words(std::span(segment_begin, segment_end))) {
       if (hard && Columns(word) > std::max(1, width - Columns(has_word ? rest : line))) {
         // Cut where the column ends, each piece on a line of its own.
@@ -274,10 +272,9 @@ std::vector<uint8_t> DocumentText(std::span<const OutLine> lines, const Palette&
     uint8_t current = body;
     for (std::size_t at = 0; at < end; ++at) {
       const Glyph& glyph = line.glyphs[at];
-      const uint8_t attribute =
-          at + 1 >= kScreenColumns && end > kScreenColumns
-              ? body
-              : palette[static_cast<std::size_t>(glyph.style)];
+      const uint8_t attribute = at + 1 >= kScreenColumns && end > kScreenColumns
+                                    ? body
+                                    : palette[static_cast<std::size_t>(glyph.style)];
       if (!IsBlank(glyph) && attribute != current) {
         AppendColour(out, attribute);
         current = attribute;
