@@ -5,7 +5,7 @@
 
 #include "cli/messages.h"
 #include "document/binding.h"
-#include "document/elf_file.h"
+#include "document/targets.h"
 
 namespace foliant::cli {
 
@@ -18,23 +18,23 @@ bool ReadExactly(InputFile& file, uint64_t offset, std::span<uint8_t> into) {
   return got && *got == into.size();
 }
 
-std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader, std::string& error) {
-  const std::optional<document::ElfSection> section = document::FindElfSection(
+// The image file bound to an executable, found as the executable's loader
+// maps the file (document/targets.h).
+std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader,
+                                               document::ExecutableFormat format,
+                                               std::string& error) {
+  const std::optional<document::LoadedSlot> found = document::FindBoundSlot(
+      format,
       [&reader](uint64_t offset, std::span<uint8_t> into) {
         return ReadExactly(reader, offset, into);
       },
-      document::kSlotSectionName, error);
-  if (!section) {
+      error);
+  if (!found) {
     error = "not a document image, and an executable without a bound document (" + error + ")";
     return std::nullopt;
   }
-  if (section->size != document::kSlotSize) {
-    error = "the executable's document slot has " + std::to_string(section->size) + " bytes, not " +
-            std::to_string(document::kSlotSize);
-    return std::nullopt;
-  }
   std::vector<uint8_t> slot(document::kSlotSize);
-  if (!ReadExactly(reader, section->offset, slot)) {
+  if (!ReadExactly(reader, found->offset, slot)) {
     error = "the executable is cut short inside its document slot";
     return std::nullopt;
   }
@@ -43,7 +43,7 @@ std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader, std::string& e
     case document::SlotState::kBound:
       return std::vector<uint8_t>(contents.image_file.begin(), contents.image_file.end());
     case document::SlotState::kEmpty:
-      error = "a foliant program with no document bound to it";
+      error = "a Foliant viewer with no document bound to it";
       return std::nullopt;
     case document::SlotState::kDamaged:
       break;
@@ -64,9 +64,13 @@ std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
   if (identity != nullptr) {
     *identity = reader->identity();
   }
-  std::array<uint8_t, 4> start{};
-  if (ReadExactly(*reader, 0, start) && document::HasElfSignature(start)) {
-    return ReadSlotOf(*reader, error);
+  std::array<uint8_t, 64> start{};
+  std::string ignored;
+  const std::optional<std::size_t> got = reader->ReadAt(0, start, ignored);
+  const std::optional<document::ExecutableFormat> format =
+      document::ExecutableFormatOf(std::span(start).first(got.value_or(0)));
+  if (format) {
+    return ReadSlotOf(*reader, *format, error);
   }
   // Read on from the start, whatever size the file claims (/proc files claim none).
   return reader->ReadToEnd(document::kLargestImageFile, "a document image", error);

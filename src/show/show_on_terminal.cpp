@@ -1,16 +1,15 @@
-// Showing a document on the terminal, or writing its text where standard
-// output is not one.
+#include "show/show_on_terminal.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/commands.h"
-#include "cli/files.h"
 #include "hosts/terminal/terminal_host.h"
 #include "os/process_environment.h"
+#include "show/messages.h"
 #include "viewer/plain_text.h"
 #include "viewer/run.h"
 
-namespace foliant::cli {
+namespace foliant::show {
 
 namespace {
 
@@ -64,4 +63,4 @@ int ShowOnTerminal(const document::DocumentImage& document,
   return outcome.exit_code.value_or(0);
 }
 
-}  // namespace foliant::cli
+}  // namespace foliant::show
