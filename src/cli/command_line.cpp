@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "document/targets.h"
+#include "os/process_environment.h"
 
 #ifndef FOLIANT_VERSION
 #define FOLIANT_VERSION "0.0.0"
@@ -89,6 +90,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
 }  // namespace
 
 int Main(int argc, char** argv) {
+  os::OpenClosedStandardStreams();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty()) {
     return ShowGuide();
