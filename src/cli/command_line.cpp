@@ -12,6 +12,11 @@
 
 namespace foliant::cli {
 
+// The notices of Foliant and of what its viewers link (NOTICES), compiled
+// in by the build.
+extern const unsigned char kNotices[];
+extern const std::size_t kNoticesSize;
+
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
@@ -60,6 +65,11 @@ how many milliseconds a lone Esc waits for the rest of a key (default 25);
 FOLIANT_MOUSE=1 lets the mouse wheel scroll (the mouse then no longer
 selects text). IMAGE may also be an executable made by pack. See man foliant.
 
+A packed document may be handed out freely: Foliant is MIT licensed, and
+what its viewers link (musl, ncurses' tinfo, libstdc++ and libgcc) asks
+nothing but that the notices stay in the file, which carries them
+(foliant --licenses prints them).
+
 Exit status: 0 when the document ends, 1 when the terminal cannot be used
 (check: when it warns), 2 for a bad command line, file or image, or output
 that cannot be written.
@@ -70,7 +80,7 @@ int PrintHelp() {
   for (const Command* command : kCommands) {
     help += "  " + UsageLine(*command) + "\n      " + command->summary + "\n";
   }
-  help += "  foliant --help | --version\n";
+  help += "  foliant --help | --version | --licenses\n";
   help += "\nTargets (pack --target NAME):\n";
   for (const document::Target& target : document::kTargets) {
     help += "  " + std::string(target.name) + "  " + std::string(target.description) +
@@ -102,6 +112,9 @@ int Main(int argc, char** argv) {
   arguments.erase(arguments.begin());
   if (command == "--help" || command == "-h") {
     return PrintHelp();
+  }
+  if (command == "--licenses") {
+    return WriteToStandardOutput(std::span(kNotices, kNoticesSize));
   }
   if (command == "--version") {
     const std::string version = std::string("foliant ") + FOLIANT_VERSION + "\n";
