@@ -10,7 +10,9 @@
 #include "document/text_check.h"
 #include "document/text_conversion.h"
 #include "document/text_wrap.h"
+#ifdef FOLIANT_MARKDOWN
 #include "markdown/markdown_document.h"
+#endif
 
 namespace foliant::cli {
 
@@ -59,6 +61,7 @@ void ToSourceLines(const std::vector<int>& source_lines, Finding& finding) {
   finding.lines.erase(std::unique(finding.lines.begin(), finding.lines.end()), finding.lines.end());
 }
 
+#ifdef FOLIANT_MARKDOWN
 // A Markdown text rendered into a document's text, with what to tell of
 // it; the document's title is its first level-one heading, unless --title
 // gave one.
@@ -123,6 +126,8 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
   converted.source_lines = std::move(rendered.source_lines);
   return converted;
 }
+
+#endif
 
 }  // namespace
 
@@ -221,11 +226,19 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
   }
 
   const bool markdown = arguments.Has("markdown");
+#ifndef FOLIANT_MARKDOWN
+  if (markdown) {
+    Fail(prefix + "--markdown: this build has no Markdown renderer (cmark-gfm)");
+    return std::nullopt;
+  }
+#endif
   document::ConvertedText converted;
   std::vector<int> source_lines;  // none: each line of the document is the text's own
   if (markdown) {
+#ifdef FOLIANT_MARKDOWN
     converted = RenderMarkdownText(*text, conversion, wrap_width, options);
     source_lines = std::move(converted.source_lines);
+#endif
   } else {
     converted = document::ConvertText(*text, conversion);
   }
