@@ -491,6 +491,67 @@ TEST_F(AuthoringTest, TooLargeTextNamesTheLastLineThatFits) {
             "holds at most 59544: it would hold the text up to line 1417\n");
 }
 
+struct StandardOutputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string starts;  // what standard output begins with
+};
+
+class StandardOutputTest : public AuthoringTest,
+                           public ::testing::WithParamInterface<StandardOutputCase> {};
+
+// "-o -" writes to standard output, for every command; no file named "-".
+TEST_P(StandardOutputTest, WritesToStandardOutput) {
+  const StandardOutputCase& c = GetParam();
+  Write("doc.txt", "caf\u00E9\n");
+  PackImage("text\n", "doc.img");
+  const Outcome outcome = Run(c.arguments);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.substr(0, c.starts.size()), c.starts);
+  EXPECT_FALSE(fs::exists(Path("-")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands,
+    StandardOutputTest,
+    ::testing::Values(
+        StandardOutputCase{"PackExecutable",
+                           {"pack", "doc.txt", "--quiet", "-o", "-"},
+                           "\x7F"
+                           "ELF"},
+        StandardOutputCase{"PackImage", {"pack", "doc.txt", "--image", "--quiet", "-o", "-"}, "MZ"},
+        StandardOutputCase{"Shot", {"shot", "doc.img", "-o", "-"}, std::string(80, ' ') + "\ntext"},
+        StandardOutputCase{"Unpack", {"unpack", "doc.img", "-o", "-"}, "text\r\n"},
+#ifdef FOLIANT_WEB_VIEWER
+        StandardOutputCase{"Html", {"html", "doc.img", "-o", "-"}, "<!DOCTYPE html>"},
+        StandardOutputCase{"PackHtml",
+                           {"pack", "doc.txt", "--html", "--quiet", "-o", "-"},
+                           "<!DOCTYPE html>"},
+#endif
+        StandardOutputCase{"Check", {"check", "doc.txt", "-o", "-"}, "doc.txt: note: converted"}),
+    CaseName());
+
+// A document is binary: pack refuses to write one onto a terminal.
+TEST_F(AuthoringTest, PackWritesNoDocumentOntoATerminal) {
+  Write("doc.txt", "text\n");
+  const auto terminal_output = [] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      _exit(97);
+    }
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0 || dup2(slave, 1) < 0) {
+      _exit(97);
+    }
+  };
+  const Outcome outcome =
+      Run({"pack", "doc.txt", "--image", "-o", "-"}, "", FOLIANT_BINARY, terminal_output);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "foliant: pack: standard output is a terminal, and a document is binary; redirect "
+            "it or give a file name\n");
+}
+
 // check and pack suggest --literal for a text whose tildes read as text.
 TEST_F(AuthoringTest, SuggestsLiteralForTildesOfProse) {
   Write("doc.txt", "Keep it in ~/Documents.\nThe escape `~/X` runs a command.\n");
