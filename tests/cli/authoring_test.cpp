@@ -511,25 +511,27 @@ TEST_P(StandardOutputTest, WritesToStandardOutput) {
   EXPECT_FALSE(fs::exists(Path("-")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands,
-    StandardOutputTest,
-    ::testing::Values(
-        StandardOutputCase{"PackExecutable",
-                           {"pack", "doc.txt", "--quiet", "-o", "-"},
-                           "\x7F"
-                           "ELF"},
-        StandardOutputCase{"PackImage", {"pack", "doc.txt", "--image", "--quiet", "-o", "-"}, "MZ"},
-        StandardOutputCase{"Shot", {"shot", "doc.img", "-o", "-"}, std::string(80, ' ') + "\ntext"},
-        StandardOutputCase{"Unpack", {"unpack", "doc.img", "-o", "-"}, "text\r\n"},
+const StandardOutputCase kStandardOutputCases[] = {
+    StandardOutputCase{"PackExecutable",
+                       {"pack", "doc.txt", "--quiet", "-o", "-"},
+                       "\x7F"
+                       "ELF"},
+    StandardOutputCase{"PackImage", {"pack", "doc.txt", "--image", "--quiet", "-o", "-"}, "MZ"},
+    StandardOutputCase{"Shot", {"shot", "doc.img", "-o", "-"}, std::string(80, ' ') + "\ntext"},
+    StandardOutputCase{"Unpack", {"unpack", "doc.img", "-o", "-"}, "text\r\n"},
 #ifdef FOLIANT_WEB_VIEWER
-        StandardOutputCase{"Html", {"html", "doc.img", "-o", "-"}, "<!DOCTYPE html>"},
-        StandardOutputCase{"PackHtml",
-                           {"pack", "doc.txt", "--html", "--quiet", "-o", "-"},
-                           "<!DOCTYPE html>"},
+    StandardOutputCase{"Html", {"html", "doc.img", "-o", "-"}, "<!DOCTYPE html>"},
+    StandardOutputCase{"PackHtml",
+                       {"pack", "doc.txt", "--html", "--quiet", "-o", "-"},
+                       "<!DOCTYPE html>"},
 #endif
-        StandardOutputCase{"Check", {"check", "doc.txt", "-o", "-"}, "doc.txt: note: converted"}),
-    CaseName());
+    StandardOutputCase{"Check", {"check", "doc.txt", "-o", "-"}, "doc.txt: note: converted"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands,
+                         StandardOutputTest,
+                         ::testing::ValuesIn(kStandardOutputCases),
+                         CaseName());
 
 // A document is binary: pack refuses to write one onto a terminal.
 TEST_F(AuthoringTest, PackWritesNoDocumentOntoATerminal) {
