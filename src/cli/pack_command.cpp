@@ -45,9 +45,10 @@ int RunPack(const ParsedArguments& arguments) {
         "pack: standard output is a terminal, and a document is binary; redirect it or give a "
         "file name");
   }
-  std::optional<Prepared> prepared = Prepare("pack", arguments);
+  std::string prepare_error;
+  std::optional<Prepared> prepared = Prepare("pack", arguments, prepare_error);
   if (!prepared) {
-    return kUsageError;
+    return Fail(prepare_error);
   }
   std::vector<Finding> told = std::move(prepared->findings);
   if (document::NearlyFull(*prepared->image)) {

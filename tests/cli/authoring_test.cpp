@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "support/case_names.h"
@@ -18,6 +19,21 @@ namespace {
 using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
+
+// What a run does in its child before the program starts: puts a new
+// pseudo-terminal on a descriptor (0: standard input, 1: standard output).
+std::function<void()> OnATerminal(int descriptor) {
+  return [descriptor] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      _exit(97);
+    }
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0 || dup2(slave, descriptor) < 0) {
+      _exit(97);
+    }
+  };
+}
 
 class AuthoringTest : public CliTest {
  protected:
@@ -414,16 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 // "-" on a terminal would wait for a document typed by hand, without a
 // word: it is refused at once.
 TEST_F(AuthoringTest, StandardInputOnATerminalIsRefused) {
-  const auto terminal_input = [] {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-      _exit(97);
-    }
-    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0 || dup2(slave, 0) < 0) {
-      _exit(97);
-    }
-  };
+  const std::function<void()> terminal_input = OnATerminal(0);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"pack", "-", "-o", "out"}, std::vector<std::string>{"check", "-"},
         std::vector<std::string>{"view", "-"}}) {
@@ -536,16 +543,7 @@ INSTANTIATE_TEST_SUITE_P(Commands,
 // A document is binary: pack refuses to write one onto a terminal.
 TEST_F(AuthoringTest, PackWritesNoDocumentOntoATerminal) {
   Write("doc.txt", "text\n");
-  const auto terminal_output = [] {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-      _exit(97);
-    }
-    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0 || dup2(slave, 1) < 0) {
-      _exit(97);
-    }
-  };
+  const std::function<void()> terminal_output = OnATerminal(1);
   const Outcome outcome =
       Run({"pack", "doc.txt", "--image", "-o", "-"}, "", FOLIANT_BINARY, terminal_output);
   EXPECT_EQ(outcome.status, 2);
