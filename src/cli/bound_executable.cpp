@@ -1,7 +1,6 @@
 #include "cli/bound_executable.h"
 
-#include <array>
-#include <string_view>
+#include <sys/stat.h>
 
 #include "cli/files.h"
 #include "document/binding.h"
@@ -12,109 +11,80 @@ namespace foliant::cli {
 
 namespace {
 
-struct Slot {
-  std::array<uint8_t, document::kSlotHeaderSize> header;
-  std::array<uint8_t, document::kSlotSize - document::kSlotHeaderSize> rest;
-};
-static_assert(sizeof(Slot) == document::kSlotSize);
-static_assert(std::string_view(document::kSlotSectionName) == ".foliant.document");
+// A viewer the largest build fits in many times over.
+constexpr std::size_t kLargestViewer = std::size_t{64} << 20;
 
-// The slot, empty as built, in a loadable section of its own that `pack`
-// finds by its name in the copy of the program it writes and fills in.
-alignas(document::kSlotAlignment)
-    [[gnu::section(".foliant.document"),
-      gnu::used]] const Slot kDocumentSlot{document::kEmptySlotHeader, {}};
+// The folder beside the program's own that holds the viewers.
+constexpr const char* kViewerFolder = "/../lib/foliant/";
 
-// An executable the largest build of this program fits in many times over.
-constexpr uintmax_t kLargestProgram = uintmax_t{1} << 30;
-
-// Reads exactly `into.size()` bytes at `offset`, or says it could not.
-bool ReadExactly(InputFile& file, uint64_t offset, std::span<uint8_t> into) {
-  std::string ignored;
-  const std::optional<std::size_t> got = file.ReadAt(offset, into, ignored);
-  return got && *got == into.size();
-}
-
-std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader, std::string& error) {
-  const std::optional<document::ElfSection> section = document::FindElfSection(
-      [&reader](uint64_t offset, std::span<uint8_t> into) {
-        return ReadExactly(reader, offset, into);
-      },
-      document::kSlotSectionName, error);
-  if (!section) {
-    error = "not a document image, and an executable without a bound document (" + error + ")";
-    return std::nullopt;
+std::string MachineName(uint16_t machine) {
+  for (const document::Target& target : document::kTargets) {
+    if (target.machine == machine) {
+      return "a " + std::string(target.name) + " program";
+    }
   }
-  if (section->size != document::kSlotSize) {
-    error = "the executable's document slot has " + std::to_string(section->size) + " bytes, not " +
-            std::to_string(document::kSlotSize);
-    return std::nullopt;
-  }
-  std::vector<uint8_t> slot(document::kSlotSize);
-  if (!ReadExactly(reader, section->offset, slot)) {
-    error = "the executable is cut short inside its document slot";
-    return std::nullopt;
-  }
-  const document::SlotContents contents = document::ReadSlot(slot);
-  switch (contents.state) {
-    case document::SlotState::kBound:
-      return std::vector<uint8_t>(contents.image_file.begin(), contents.image_file.end());
-    case document::SlotState::kEmpty:
-      error = "a foliant program with no document bound to it";
-      return std::nullopt;
-    case document::SlotState::kDamaged:
-      break;
-  }
-  error = "a bound executable whose document is damaged: " + contents.error;
-  return std::nullopt;
+  return "machine type " + std::to_string(machine);
 }
 
 }  // namespace
 
-std::span<const uint8_t> ThisProgramsSlot() {
-  const auto* slot = reinterpret_cast<const uint8_t*>(&kDocumentSlot);
-  // `pack` changes the slot's bytes after the build: the compiler must read
-  // them, not assume the empty slot it was given.
-  __asm__("" : "+r"(slot));
-  return {slot, document::kSlotSize};
-}
-
-std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
-                                                     std::string& error,
-                                                     FileIdentity* identity) {
-  std::optional<InputFile> reader = InputFile::Open(path, error);
-  if (!reader) {
+std::optional<std::string> FindViewer(const document::Target& target, std::string& error) {
+  const std::string folder = os::RunningExecutableFolder();
+  if (folder.empty()) {
+    error = "pack: cannot tell where this program is, to find the viewer for " +
+            std::string(target.name);
     return std::nullopt;
   }
-  if (identity != nullptr) {
-    *identity = reader->identity();
+  std::string path = folder + kViewerFolder + std::string(target.viewer);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // The path without its "bin/.." for the message.
+    const std::string::size_type up = folder.find_last_of('/');
+    const std::string shown = (up == std::string::npos ? std::string() : folder.substr(0, up)) +
+                              "/lib/foliant/" + std::string(target.viewer);
+    error = "pack: the viewer for " + std::string(target.name) + " is missing (no " + shown +
+            "); this build or package does not carry it";
+    return std::nullopt;
   }
-  std::array<uint8_t, 4> start{};
-  if (ReadExactly(*reader, 0, start) && document::HasElfSignature(start)) {
-    return ReadSlotOf(*reader, error);
-  }
-  // Read on from the start, whatever size the file claims (/proc files claim none).
-  return reader->ReadToEnd(document::kLargestImageFile, "a document image", error);
+  return path;
 }
 
 std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,
+                                                        const document::Target& target,
+                                                        const std::string& viewer_path,
                                                         std::string& error) {
-  const std::optional<std::vector<uint8_t>> program =
-      ReadInputFile(os::RunningExecutablePath(), kLargestProgram, "a program", error);
-  if (!program) {
-    error = "cannot read this program to copy it: " + error;
+  const std::string name = "the viewer " + viewer_path;
+  const std::optional<std::vector<uint8_t>> viewer =
+      ReadInputFile(viewer_path, kLargestViewer, "a viewer", error);
+  if (!viewer) {
+    error = "cannot read " + name + ": " + error;
     return std::nullopt;
   }
-  std::optional<std::vector<uint8_t>> copy = document::LoadableElf(*program, error);
+  if (document::ExecutableFormatOf(*viewer) != target.format) {
+    error = name + " is not an executable for " + std::string(target.name);
+    return std::nullopt;
+  }
+  const std::optional<uint16_t> machine = document::MachineOf(target.format, *viewer);
+  if (machine != target.machine) {
+    error = name + " is " + MachineName(machine.value_or(0)) + ", not a " +
+            std::string(target.name) + " program";
+    return std::nullopt;
+  }
+  std::optional<std::vector<uint8_t>> copy = document::LoadableElf(*viewer, error);
   if (!copy) {
-    error = "cannot copy this program: " + error;
+    error = "cannot copy " + name + ": " + error;
     return std::nullopt;
   }
-  const std::optional<document::ElfSection> section =
-      document::FindElfSection(document::MemoryReader(*copy), document::kSlotSectionName, error);
-  if (!section || section->size != document::kSlotSize ||
-      !document::FillSlot(std::span(*copy).subspan(section->offset, section->size), image_file)) {
-    error = "this program has no document slot to fill";
+  const std::optional<document::LoadedSlot> slot =
+      document::FindBoundSlot(target.format, document::MemoryReader(*copy), error);
+  if (!slot) {
+    error = name + " has no document slot to fill: " + error;
+    return std::nullopt;
+  }
+  const std::span<uint8_t> bytes = std::span(*copy).subspan(slot->offset, document::kSlotSize);
+  if (document::ReadSlot(bytes).state != document::SlotState::kEmpty ||
+      !document::FillSlot(bytes, image_file)) {
+    error = name + " has a document bound to it already, or a damaged slot";
     return std::nullopt;
   }
   return copy;

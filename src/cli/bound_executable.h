@@ -1,6 +1,8 @@
-// The document bound to an executable: this program's own slot, the image of
-// an image file or of a bound executable, and the copy of this program that
-// `pack` writes with a document in its slot.
+// The executable that `pack` writes: a copy of the viewer of the target it is
+// asked for, with the document in its slot. The viewers lie in lib/foliant
+// beside the folder of the foliant program, where both the build and the
+// package put them (build/lib/foliant for build/src/foliant,
+// /usr/lib/foliant for /usr/bin/foliant).
 #pragma once
 
 #include <cstdint>
@@ -9,25 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "cli/files.h"
+#include "document/targets.h"
 
 namespace foliant::cli {
 
-// This program's document slot, as the kernel mapped it (no file is read).
-std::span<const uint8_t> ThisProgramsSlot();
+// The viewer file of a target; none, with one line that names what is
+// missing where, when it is not there.
+std::optional<std::string> FindViewer(const document::Target& target, std::string& error);
 
-// The image file's bytes in a file that is either a document image or a
-// bound executable. It reads with a bound: an image file whole, of an
-// executable only its headers and its document slot. On failure, says why
-// in `error`.
-// `identity`, when given, receives the file's identity.
-std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
-                                                     std::string& error,
-                                                     FileIdentity* identity = nullptr);
-
-// A copy of this program with the image file in its slot, and without what
-// the loader does not need (debug information, symbol tables).
+// A copy of the viewer with the image file in its slot, and without what the
+// loader does not need (debug information, symbol tables). The viewer must
+// be an executable of the target's format and machine type, with an empty
+// slot where its loader maps it.
 std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,
+                                                        const document::Target& target,
+                                                        const std::string& viewer_path,
                                                         std::string& error);
 
 }  // namespace foliant::cli

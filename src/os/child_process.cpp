@@ -16,6 +16,8 @@
 #include <span>
 #include <utility>
 
+#include "os/descriptor.h"
+
 namespace foliant::os {
 
 namespace {
@@ -54,33 +56,6 @@ int64_t MonotonicMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// A descriptor that is closed when it goes out of scope.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { Close(); }
-
-  int get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Moves a descriptor above the standard three, so that setting up the
 // child's standard streams cannot overwrite it: a process started with one of
@@ -176,7 +151,9 @@ bool PlaceOn(int fd, int target) {
   }
   if (ready) {
     // None of the viewer's own descriptors reach the program.
-    if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    // close_range through its system call: musl has no function for it.
+    constexpr unsigned kCloseRangeCloexec = 1U << 2;  // CLOSE_RANGE_CLOEXEC
+    if (syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, kCloseRangeCloexec) != 0) {
       for (int fd = STDERR_FILENO + 1; fd < setup.descriptors; ++fd) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
       }
@@ -572,6 +549,13 @@ void NewLineConsole::Put(uint8_t byte) {
   }
   console_.Put(byte);
   previous_ = byte;
+}
+
+platform::ExecOutcome CapturedPrograms::Execute(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                platform::ConsoleSink& console) {
+  NewLineConsole lines(console);
+  return RunChildCapturing(program, arguments, lines);
 }
 
 }  // namespace foliant::os

@@ -1,8 +1,15 @@
 #include "os/process_environment.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+
+#include <limits.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -34,8 +41,33 @@ bool LocaleUsesUtf8() {
   return false;
 }
 
+void OpenClosedStandardStreams() {
+  for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number is this one, since those below it are open.
+    const int opened = open("/dev/null", standard == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != standard) {
+      dup2(opened, standard);
+      close(opened);
+    }
+  }
+}
+
 const char* RunningExecutablePath() {
   return "/proc/self/exe";
+}
+
+std::string RunningExecutableFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink(RunningExecutablePath(), path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
+    return {};
+  }
+  std::string folder(path, static_cast<std::size_t>(length));
+  folder.erase(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+  return folder;
 }
 
 }  // namespace foliant::os

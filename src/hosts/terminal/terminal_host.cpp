@@ -12,16 +12,21 @@
 #include "cp437/cp437.h"
 #include "os/child_process.h"
 #include "os/pc_clock.h"
+#include "os/print_spooler.h"
+#include "platform/pc_time.h"
 
 namespace foliant::terminal {
 
 namespace {
 
 // xterm's private modes: Alt sent as an Esc prefix (1036, saved first and
-// restored afterwards) and, when asked for, wheel reports (1000 with the SGR
-// form 1006), which take the mouse from text selection as long as they are on.
-constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h";
-constexpr const char* kLeaveXtermModes = "\x1b[?1036r";
+// restored afterwards), bracketed paste (2004, so that pasted text is told
+// from typed keys: a pasted line feed is no Enter in a prompt; off again
+// afterwards, as shells leave it while a command runs) and, when asked for,
+// wheel reports (1000 with the SGR form 1006), which take the mouse from
+// text selection as long as they are on.
+constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+constexpr const char* kLeaveXtermModes = "\x1b[?2004l\x1b[?1036r";
 constexpr const char* kEnterWheelModes = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* kLeaveWheelModes = "\x1b[?1006l\x1b[?1000l";
 constexpr const char* kPushTitle = "\x1b[22;0t";
@@ -439,39 +444,26 @@ void TerminalHost::MoveKeys(platform::KeyBuffer& buffer) {
 }
 
 uint32_t TerminalHost::Ticks() {
-  return os::TicksAt(options_.time_of_day());
+  return platform::TicksAt(options_.time_of_day());
 }
 
 // Sleeps in the poll of the terminal, so that keys, resizes and the escape
 // delay are looked after meanwhile. While the size notice is up the wait does
 // not end (the size notice's rule, in the header).
 //
-// A tick below the count now comes after midnight: the sleep lasts until the
-// count has gone back and then reached it. Otherwise a count that goes back
-// (midnight, or the clock set back) ends the sleep early.
+// When the sleep ends is the rule of every host (platform::TickWait).
 void TerminalHost::SleepUntilTick(uint32_t tick) {
-  const uint32_t start = Ticks();
-  const bool after_midnight = tick < start;
-  bool went_back = false;
-  uint32_t last = start;
+  platform::TickWait wait(Ticks(), tick);
   for (;;) {
     ThrowIfStopped();
-    const uint32_t now = Ticks();
-    went_back = went_back || now < last;
-    last = now;
-    const bool reached = after_midnight ? went_back && now >= tick : now >= tick || went_back;
-    if (layout_ != Layout::kTooSmall && reached) {
+    const bool over = wait.Over(Ticks());
+    if (layout_ == Layout::kTooSmall) {
+      WaitForInput(-1);
+    } else if (over) {
       return;
+    } else {
+      WaitForInput(wait.SleepMs(options_.time_of_day(), kLongestSleepMs));
     }
-    int timeout_ms = -1;
-    if (layout_ != Layout::kTooSmall) {
-      const int64_t until =
-          after_midnight && !went_back ? os::kMicrosecondsPerDay : os::MicrosecondsAtTick(tick);
-      const int64_t wait_us = until - options_.time_of_day();
-      timeout_ms =
-          static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs));
-    }
-    WaitForInput(timeout_ms);
   }
 }
 
@@ -505,7 +497,7 @@ void TerminalHost::ReadInput() {
   const ssize_t count = read(input_fd_, bytes, sizeof bytes);
   if (count > 0) {
     for (ssize_t i = 0; i < count; ++i) {
-      if (suspend_byte_ >= 0 && bytes[i] == suspend_byte_) {
+      if (suspend_byte_ >= 0 && bytes[i] == suspend_byte_ && !decoder_.Pasting()) {
         Suspend();
       } else {
         decoder_.Add(bytes[i]);

@@ -1,0 +1,239 @@
+#include "cli/packing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "cli/messages.h"
+#include "document/image_layout.h"
+#include "document/packer.h"
+#include "document/text_check.h"
+#include "document/text_conversion.h"
+#include "document/text_wrap.h"
+
+namespace foliant::cli {
+
+using document::Finding;
+using document::Severity;
+
+namespace {
+
+// The notice lines share the banner's room.
+constexpr std::size_t kLargestNoticeFile = document::kPressKeyMessage - document::kBanner;
+
+std::optional<uint8_t> ParseColourOption(const std::string& text) {
+  if (text.size() != 2 || !std::isxdigit(static_cast<unsigned char>(text[0])) ||
+      !std::isxdigit(static_cast<unsigned char>(text[1]))) {
+    return std::nullopt;
+  }
+  return static_cast<uint8_t>(std::stoi(text, nullptr, 16));
+}
+
+// A number from `least` to `most`.
+std::optional<int> ParseNumber(const std::string& text, int least, int most) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < least || number > most) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// The line of the text that a line of the document comes from.
+int SourceLine(const std::vector<int>& source_lines, int line) {
+  return line >= 1 && static_cast<std::size_t>(line) <= source_lines.size()
+             ? source_lines[static_cast<std::size_t>(line) - 1]
+             : line;
+}
+
+// Findings about the document's lines as findings about the text's.
+void ToSourceLines(const std::vector<int>& source_lines, Finding& finding) {
+  if (source_lines.empty()) {
+    return;
+  }
+  for (int& line : finding.lines) {
+    line = SourceLine(source_lines, line);
+  }
+  std::sort(finding.lines.begin(), finding.lines.end());
+  finding.lines.erase(std::unique(finding.lines.begin(), finding.lines.end()), finding.lines.end());
+}
+
+}  // namespace
+
+std::optional<Prepared> Prepare(const char* command, const ParsedArguments& arguments) {
+  const std::string prefix = std::string(command) + ": ";
+  const std::string& text_path = arguments.operands[0];
+  Prepared prepared;
+  prepared.text_name = text_path == "-" ? std::string("standard input") : text_path;
+  document::PackOptions options;
+  document::ConversionOptions conversion;
+  if (arguments.Has("cp437")) {
+    conversion.encoding = document::SourceEncoding::kCp437;
+  }
+  conversion.literal = arguments.Has("literal");
+  if (const std::optional<std::string> title = arguments.Value("title")) {
+    const std::vector<uint8_t> shown = document::ConvertTitle(*title, conversion.encoding);
+    if (shown.size() > document::kTitleLineSize - 1) {
+      Fail(prefix + "--title has " + std::to_string(shown.size()) +
+           " characters as shown; the title bar holds 80");
+      return std::nullopt;
+    }
+    options.title.assign(shown.begin(), shown.end());
+  }
+  if (const std::optional<std::string> value = arguments.Value("colour")) {
+    const std::optional<uint8_t> colour = ParseColourOption(*value);
+    if (!colour) {
+      Fail(prefix + "--colour takes two hex digits, not '" + *value + "'");
+      return std::nullopt;
+    }
+    options.text_attribute = *colour;
+  }
+  if (const std::optional<std::string> value = arguments.Value("tabs")) {
+    const std::optional<int> stops = ParseNumber(*value, 1, document::kMaxTabStops);
+    if (!stops) {
+      Fail(prefix + "--tabs takes a number of columns from 1 to " +
+           std::to_string(document::kMaxTabStops) + ", not '" + *value + "'");
+      return std::nullopt;
+    }
+    conversion.tab_stops = *stops;
+  }
+  int wrap_width = 0;
+  if (const std::optional<std::string> value = arguments.Value("wrap")) {
+    const std::optional<int> width =
+        value->empty() ? document::kDefaultWrapWidth
+                       : ParseNumber(*value, document::kNarrowestWrap, document::kWidestWrap);
+    if (!width) {
+      Fail(prefix + "--wrap takes a number of columns from " +
+           std::to_string(document::kNarrowestWrap) + " to " +
+           std::to_string(document::kWidestWrap) + ", not '" + *value + "'");
+      return std::nullopt;
+    }
+    wrap_width = *width;
+  }
+  const std::optional<std::string> notice_path = arguments.Value("notice");
+  if (notice_path && *notice_path == "-" && text_path == "-") {
+    Fail(prefix + "standard input cannot be both the text and the --notice file");
+    return std::nullopt;
+  }
+  std::string error;
+  if (notice_path) {
+    FileIdentity identity;
+    const std::optional<std::vector<uint8_t>> notice =
+        ReadInputFile(*notice_path, kLargestNoticeFile, "the banner", error, &identity);
+    if (!notice) {
+      Fail(*notice_path + ": " + error);
+      return std::nullopt;
+    }
+    document::NoticeLines lines = document::ConvertNotice(*notice, conversion.encoding);
+    if (!lines.error.empty()) {
+      Fail(*notice_path + ": " + lines.error);
+      return std::nullopt;
+    }
+    prepared.inputs.push_back(identity);
+    options.notice = std::move(lines.lines);
+  }
+  FileIdentity text_identity;
+  const std::optional<std::vector<uint8_t>> text =
+      ReadInputFile(text_path, document::LargestSourceText(conversion),
+                    "a text that fits a document", error, &text_identity);
+  if (!text) {
+    Fail(prepared.text_name + ": " + error);
+    return std::nullopt;
+  }
+  if (notice_path && prepared.inputs.front() == text_identity) {
+    Fail(prepared.text_name +
+         ": is the --notice file too; the text and the notice are read "
+         "from files of their own");
+    return std::nullopt;
+  }
+  prepared.inputs.push_back(text_identity);
+  if (const std::optional<std::string> out_path = arguments.Value("output")) {
+    if (const std::string refused = CheckOutputPath(*out_path, prepared.inputs); !refused.empty()) {
+      Fail(*out_path + ": " + refused);
+      return std::nullopt;
+    }
+  }
+
+  document::ConvertedText converted = document::ConvertText(*text, conversion);
+  std::vector<int> source_lines;  // none: each line of the document is the text's own
+  if (wrap_width > 0) {
+    document::WrappedText wrapped = document::WrapText(converted.bytes, wrap_width);
+    converted.bytes = std::move(wrapped.bytes);
+    source_lines = std::move(wrapped.source_lines);
+  }
+  document::PackResult packed = document::PackImage(converted.bytes, options);
+  if (!packed.error.empty()) {
+    std::string fits;
+    if (packed.lines_that_fit > 0) {
+      fits = ": it would hold the text up to line " +
+             std::to_string(SourceLine(source_lines, packed.lines_that_fit));
+    }
+    Fail(prepared.text_name + ": " + packed.error + fits);
+    return std::nullopt;
+  }
+  document::LoadResult loaded = document::DocumentImage::FromFileBytes(packed.file);
+  if (!loaded.image) {
+    Fail(prepared.text_name + ": the packed image does not load: " + loaded.error);
+    return std::nullopt;
+  }
+  prepared.findings = std::move(converted.findings);
+  for (Finding& finding : document::CheckDocument(*loaded.image)) {
+    ToSourceLines(source_lines, finding);
+    prepared.findings.push_back(std::move(finding));
+  }
+  std::stable_sort(
+      prepared.findings.begin(), prepared.findings.end(), [](const Finding& a, const Finding& b) {
+        const auto key = [](const Finding& f) {
+          return std::pair(f.severity != Severity::kNote, f.lines.empty() ? 0 : f.lines.front());
+        };
+        return key(a) < key(b);
+      });
+  // Lines of the document made from one line of the text (by --wrap) may
+  // say the same of it.
+  prepared.findings.erase(std::unique(prepared.findings.begin(), prepared.findings.end(),
+                                      [](const Finding& a, const Finding& b) {
+                                        return a.severity == b.severity && a.lines == b.lines &&
+                                               a.message == b.message;
+                                      }),
+                          prepared.findings.end());
+  // Last, as what to do about the warnings before it.
+  if (std::optional<Finding> advice = document::LiteralAdvice(*loaded.image)) {
+    ToSourceLines(source_lines, *advice);
+    prepared.findings.push_back(std::move(*advice));
+  }
+  prepared.image_file = std::move(packed.file);
+  prepared.image = std::move(loaded.image);
+  return prepared;
+}
+
+std::size_t WarningCount(const std::vector<Finding>& findings) {
+  return static_cast<std::size_t>(
+      std::count_if(findings.begin(), findings.end(),
+                    [](const Finding& f) { return f.severity == Severity::kWarning; }));
+}
+
+void Report(std::FILE* to,
+            const std::string& text_name,
+            const std::vector<Finding>& findings,
+            const char* warning_word) {
+  const std::string name = PrintableText(text_name);
+  for (const Finding& finding : findings) {
+    std::string line = name;
+    if (!finding.lines.empty()) {
+      line += ":" + std::to_string(finding.lines.front());
+    }
+    line +=
+        finding.severity == Severity::kNote ? ": note: " : std::string(": ") + warning_word + ": ";
+    line += PrintableText(finding.message);
+    if (finding.lines.size() > 1) {
+      line += " (lines " + document::LineList(finding.lines) + ")";
+    }
+    std::fprintf(to, "%s\n", line.c_str());
+  }
+}
+
+std::string Warnings(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " warning" : " warnings");
+}
+
+}  // namespace foliant::cli
