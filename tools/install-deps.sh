@@ -13,7 +13,7 @@ apt-get update
 # (cmake/viewers.cmake), without adding anything to the system's apt.
 apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
-  libncurses-dev ncurses-term \
+  libncurses-dev ncurses-term libcmark-gfm-dev libcmark-gfm-extensions-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   tmux python3 dosbox less valgrind \
   clang-format-16 clang-tidy-16 \

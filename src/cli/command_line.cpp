@@ -46,7 +46,9 @@ pack takes text in UTF-8, converted to code page 437 (the nearest stand-in,
 or '?', where a character has no form there; --cp437 stores the bytes as
 they are), with LF or CR LF line ends; --tabs N expands tabs to stops every
 N columns; --literal shows every tilde as written; --wrap [N] reflows
-paragraphs longer than N columns (default 78). Before it writes,
+paragraphs longer than N columns (default 78); --markdown renders Markdown
+(CommonMark with GitHub's tables) with a menu of its headings on F1-F10.
+Before it writes,
 it tells on standard error, with line numbers, what the document will do:
 the commands it runs, tildes that act as escapes (~/Documents scrolls down:
 write ~~/ for a tilde and a slash), labels that F keys and ~/0-~/9 cannot
