@@ -7,7 +7,8 @@
 // waits ask for.
 //
 // Usage: node page_test.mjs --foliant PATH --source DIR [--screenshot PNG]
-//        [--phone-screenshot PNG]   (the guide's page, then on a phone: the README's pictures)
+// (--screenshot: the guide's page on a desktop and on a phone, side by side,
+// as the README shows it)
 // Exits 0 when every case passes, 77 when there is no Chromium to run.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -830,16 +831,6 @@ async function main() {
       server.close();
     }
 
-    // The guide on a phone, held upright: the screen at the full width, the
-    // key bar below it.
-    if (options['phone-screenshot']) {
-      const phone = { ...kPhone, deviceScaleFactor: 2 };
-      const { page } = await openPage(browser, 'file://' + documents.guide.page, false, [], phone);
-      await page.waitForFunction('window.foliant.firstScreenMs() !== null', { timeout: 10000 });
-      await page.screenshot({ path: options['phone-screenshot'] });
-      await page.close();
-    }
-
     // The cursor and blinking text blink, and while the page waits for a key
     // with nothing blinking but the cursor, its scripts do nothing at all.
     {
@@ -970,7 +961,7 @@ async function main() {
                   `${timing.steps.unpacked.toFixed(1)}, instantiated ` +
                   `${timing.steps.instantiated.toFixed(1)})`);
       check('the page title is the document title', (await page.title()) === doc.title);
-      const file = options.screenshot || path.join(work, 'screenshot.png');
+      const file = path.join(work, 'screenshot.png');
       await page.screenshot({ path: file });
       const png = decodePng(fs.readFileSync(file));
       const box = await page.evaluate(() => {
@@ -1020,6 +1011,26 @@ async function main() {
                   `${((idleAfter.TaskDuration - idleBefore.TaskDuration) /
                       (idleAfter.Timestamp - idleBefore.Timestamp) * 100).toFixed(2)}% of 2 s`);
       await page.close();
+
+      // The README's picture: this screenshot, and beside it the guide on a
+      // phone held upright (the screen at the full width, the key bar below).
+      if (options.screenshot) {
+        const phone = await openPage(browser, 'file://' + doc.page, false, [],
+                                     { ...kPhone, deviceScaleFactor: 2 });
+        await phone.page.waitForFunction('window.foliant.firstScreenMs() !== null',
+                                         { timeout: 10000 });
+        await phone.page.screenshot({ path: path.join(work, 'phone.png') });
+        await phone.page.close();
+        const pair = path.join(work, 'pair.html');
+        fs.writeFileSync(pair, '<!DOCTYPE html><body style="margin:0; display:flex; gap:24px">' +
+                               '<img src="screenshot.png" height="760"><img src="phone.png" ' +
+                               'height="760">');
+        const picture = await browser.newPage();
+        await picture.setViewport({ width: 1280 + 24 + Math.ceil(390 * 760 / 844), height: 760 });
+        await picture.goto('file://' + pair);
+        await picture.screenshot({ path: options.screenshot, omitBackground: true });
+        await picture.close();
+      }
 
       const server = http.createServer((request, response) => {
         response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
