@@ -92,18 +92,20 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
   }
   rendering.text_attribute = options.text_attribute;
   markdown::MarkdownDocument rendered = markdown::RenderMarkdown(utf8, rendering);
-  if (!document::FitsADocument(rendered.text)) {
-    rendering.compact = true;
+  for (int step = 0; step < 2 && !document::FitsADocument(rendered.text); ++step) {
+    (step == 0 ? rendering.underlines : rendering.span_colours) = false;
     rendered = markdown::RenderMarkdown(utf8, rendering);
   }
   if (options.title.empty()) {
     options.title.assign(rendered.title.begin(), rendered.title.end());
   }
   std::string note = "rendered from Markdown";
-  if (rendering.compact) {
+  if (!rendering.span_colours) {
     note +=
-        " without the colours of its spans and the lines under its headings, which would "
+        " without the lines under its headings and the colours of its spans, which would "
         "not fit";
+  } else if (!rendering.underlines) {
+    note += " without the lines under its headings, which would not fit";
   }
   if (rendered.menu_size > 0) {
     note += rendered.menu_size > 1
