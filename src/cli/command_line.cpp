@@ -16,12 +16,17 @@ namespace foliant::cli {
 // in by the build.
 extern const unsigned char kNotices[];
 extern const std::size_t kNoticesSize;
+#ifdef FOLIANT_MARKDOWN
+extern const unsigned char kMarkdownNotices[];
+extern const std::size_t kMarkdownNoticesSize;
+#endif
 
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
-constexpr const Command* kCommands[] = {&kViewCommand,   &kPackCommand, &kCheckCommand,
-                                        &kUnpackCommand, &kShotCommand, &kHtmlCommand};
+constexpr const Command* kCommands[] = {&kViewCommand,    &kPackCommand,   &kCheckCommand,
+                                        &kPreviewCommand, &kUnpackCommand, &kShotCommand,
+                                        &kHtmlCommand};
 
 // The help after the usage lines.
 constexpr const char* kHelpDetails = R"(
@@ -114,7 +119,11 @@ int Main(int argc, char** argv) {
     return PrintHelp();
   }
   if (command == "--licenses") {
-    return WriteToStandardOutput(std::span(kNotices, kNoticesSize));
+    std::vector<uint8_t> notices(kNotices, kNotices + kNoticesSize);
+#ifdef FOLIANT_MARKDOWN
+    notices.insert(notices.end(), kMarkdownNotices, kMarkdownNotices + kMarkdownNoticesSize);
+#endif
+    return WriteToStandardOutput(notices);
   }
   if (command == "--version") {
     const std::string version = std::string("foliant ") + FOLIANT_VERSION + "\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/document_image.h"
+#include "hosts/terminal/terminal_host.h"
 #include "os/posix_files.h"
 #include "output/run_command.h"
 
@@ -18,6 +19,11 @@ namespace foliant::show {
 int ShowOnTerminal(const document::DocumentImage& document,
                    output::CommandPolicy commands,
                    const std::string& image_path = {});
+
+// The terminal host's options for showing a document: the terminal that
+// TERM names, ESCDELAY, FOLIANT_MOUSE, the environment and the locale, and
+// the files that the T key never writes over.
+terminal::TerminalHostOptions TerminalOptions(const std::string& image_path);
 
 // The files a write-out never replaces: the image file, when there is one,
 // and the running program.
