@@ -101,6 +101,10 @@ class Machine {
   // Why the last file service that failed did, as the host says it.  // DOS 59h
   std::string FileError() const { return files_.FileError(); }
   [[noreturn]] void Terminate(int code);  // DOS 4Ch and interrupt 20h
+  // The same end, for a program that then returns to its caller itself
+  // instead of being unwound by ProgramTerminated: the screen is shown and
+  // the program counts as ended.
+  void EndProgram(int code);
 
   // The environment block: NUL-terminated NAME=value strings, an empty one last.
   std::vector<uint8_t> EnvironmentBlock() const;
