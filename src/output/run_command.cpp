@@ -1,6 +1,7 @@
 #include "output/run_command.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "document/text_syntax.h"
@@ -23,6 +24,17 @@ std::string BracedCommand(const document::DocumentImage& document, uint32_t posi
   return command;
 }
 
+// A path that names the same file from every folder: a drive's root (C:\ or
+// C:/) or a share (\\server\share).
+bool IsWindowsAbsolutePath(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) != 0 &&
+      path[1] == ':' && separator(path[2])) {
+    return true;
+  }
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
 }  // namespace
 
 std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block) {
@@ -43,9 +55,20 @@ std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_
 }
 
 std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environment_block,
-                                              std::string command) {
-  CommandLine line{FindInterpreter(environment_block).value_or(std::string(kPosixShell)), {"-c"}};
-  if (!line.program.starts_with('/') || command.find('\0') != std::string::npos) {
+                                              std::string command,
+                                              platform::CommandStyle style) {
+  if (command.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  std::optional<std::string> interpreter = FindInterpreter(environment_block);
+  if (style == platform::CommandStyle::kWindows) {
+    if (!interpreter || !IsWindowsAbsolutePath(*interpreter)) {
+      return std::nullopt;
+    }
+    return CommandLine{std::move(*interpreter), {"/s", "/c", "\"" + command + "\""}};
+  }
+  CommandLine line{interpreter.value_or(std::string(kPosixShell)), {"-c"}};
+  if (!line.program.starts_with('/')) {
     return std::nullopt;
   }
   if (!command.empty() && command.front() == '-') {
@@ -76,7 +99,8 @@ void RunCommand(screen::ScreenWriter& screen,
   if (policy == CommandPolicy::kRefuse) {
     machine.DisplayString(kCommandsOffLine);
   } else if (const std::optional<CommandLine> line =
-                 InterpreterCommand(machine.EnvironmentBlock(), std::move(command))) {
+                 InterpreterCommand(machine.EnvironmentBlock(), std::move(command),
+                                    machine.InterpreterStyle())) {
     machine.LoadAndExecute(line->program, line->arguments);
   }
   machine.DisplayString(document.PressKeyMessage());
