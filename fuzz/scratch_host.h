@@ -48,12 +48,14 @@ inline bool PlainName(const std::string& name) {
   return true;
 }
 
-class ScratchHost : public headless::HeadlessHost {
+// The headless host's files, under plain names in the scratch folder only;
+// the files it created are removed when it goes.
+class ScratchFiles final : public platform::Files {
  public:
-  using HeadlessHost::HeadlessHost;
-  ScratchHost(const ScratchHost&) = delete;
-  ScratchHost& operator=(const ScratchHost&) = delete;
-  ~ScratchHost() override {
+  explicit ScratchFiles(platform::Files& files) : files_(files) {}
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+  ~ScratchFiles() override {
     for (const std::string& path : created_) {
       unlink(path.c_str());
     }
@@ -64,11 +66,28 @@ class ScratchHost : public headless::HeadlessHost {
       return -1;
     }
     created_.push_back(std::string(ScratchFolder()) + "/" + name);
-    return HeadlessHost::CreateFile(created_.back());
+    return files_.CreateFile(created_.back());
   }
   int OpenFile(const std::string& name) override {
-    return PlainName(name) ? HeadlessHost::OpenFile(std::string(ScratchFolder()) + "/" + name) : -1;
+    return PlainName(name) ? files_.OpenFile(std::string(ScratchFolder()) + "/" + name) : -1;
   }
+  int OpenPrinter(int port) override { return files_.OpenPrinter(port); }
+  long WriteFile(int handle, std::span<const uint8_t> bytes) override {
+    return files_.WriteFile(handle, bytes);
+  }
+  bool CloseFile(int handle) override { return files_.CloseFile(handle); }
+  std::string FileError() const override { return files_.FileError(); }
+
+ private:
+  platform::Files& files_;
+  std::vector<std::string> created_;
+};
+
+// Programs that are never started: starting one is a finding.
+class NoPrograms final : public platform::Programs {
+ public:
+  explicit NoPrograms(platform::Programs& programs) : programs_(programs) {}
+  std::vector<std::string> Environment() const override { return programs_.Environment(); }
   platform::ExecOutcome Execute(const std::string& /*program*/,
                                 const std::vector<std::string>& /*arguments*/,
                                 platform::ConsoleSink& /*console*/) override {
@@ -77,7 +96,21 @@ class ScratchHost : public headless::HeadlessHost {
   }
 
  private:
-  std::vector<std::string> created_;
+  platform::Programs& programs_;
+};
+
+class ScratchHost : public headless::HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  ScratchHost(const ScratchHost&) = delete;
+  ScratchHost& operator=(const ScratchHost&) = delete;
+
+  platform::Files& files() override { return files_; }
+  platform::Programs& programs() override { return programs_; }
+
+ private:
+  ScratchFiles files_{HeadlessHost::files()};
+  NoPrograms programs_{HeadlessHost::programs()};
 };
 
 }  // namespace foliant::fuzzing

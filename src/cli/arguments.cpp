@@ -12,11 +12,11 @@ namespace {
 constexpr int kLongOptionBase = 256;
 
 // How the option is written: "-o" where it has a letter, "--title" otherwise.
-std::string Written(const OptionSpec& option) {
+std::string Written(const CommandOption& option) {
   return option.letter != 0 ? std::string("-") + option.letter : std::string("--") + option.name;
 }
 
-std::string OptionUsage(const OptionSpec& option) {
+std::string OptionUsage(const CommandOption& option) {
   std::string text = Written(option);
   if (option.takes == Takes::kValue) {
     text += std::string(" ") + option.value_name;
@@ -24,12 +24,12 @@ std::string OptionUsage(const OptionSpec& option) {
   return option.required == Required::kYes ? text : "[" + text + "]";
 }
 
-const OptionSpec* OptionAt(const CommandSpec& command, int value) {
+const CommandOption* OptionAt(const Command& command, int value) {
   if (value >= kLongOptionBase &&
       value < kLongOptionBase + static_cast<int>(command.options.size())) {
     return &command.options[static_cast<std::size_t>(value - kLongOptionBase)];
   }
-  for (const OptionSpec& option : command.options) {
+  for (const CommandOption& option : command.options) {
     if (option.letter != 0 && option.letter == value) {
       return &option;
     }
@@ -53,18 +53,18 @@ std::optional<std::string> ParsedArguments::Value(std::string_view option) const
   return std::nullopt;
 }
 
-std::string UsageLine(const CommandSpec& command) {
+std::string UsageLine(const Command& command) {
   std::string line = std::string("foliant ") + command.name;
   if (command.operands[0] != '\0') {
     line += std::string(" ") + command.operands;
   }
-  for (const OptionSpec& option : command.options) {
+  for (const CommandOption& option : command.options) {
     line += " " + OptionUsage(option);
   }
   return line;
 }
 
-std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
+std::optional<ParsedArguments> ParseArguments(const Command& command,
                                               const std::vector<std::string>& arguments,
                                               std::string& error) {
   const std::string prefix = std::string(command.name) + ": ";
@@ -73,7 +73,7 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
   std::string letters = ":";  // ':' first: a missing value is told apart from an unknown option
   std::vector<option> long_options;
   for (std::size_t i = 0; i < command.options.size(); ++i) {
-    const OptionSpec& described = command.options[i];
+    const CommandOption& described = command.options[i];
     const int has_value = described.takes == Takes::kValue ? required_argument : no_argument;
     long_options.push_back(
         {described.name, has_value, nullptr, kLongOptionBase + static_cast<int>(i)});
@@ -106,7 +106,7 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
       break;
     }
     if (found == ':') {
-      const OptionSpec* described = OptionAt(command, optopt);
+      const CommandOption* described = OptionAt(command, optopt);
       error = prefix + (described != nullptr ? Written(*described) : std::string("an option")) +
               " needs a value" + see_usage;
       return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
       error = prefix + "unknown option '" + given + "'" + see_usage;
       return std::nullopt;
     }
-    const OptionSpec* described = OptionAt(command, found);
+    const CommandOption* described = OptionAt(command, found);
     parsed.Add(described->name,
                described->takes == Takes::kValue ? std::string(optarg) : std::string());
   }
@@ -131,7 +131,7 @@ std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
             see_usage;
     return std::nullopt;
   }
-  for (const OptionSpec& described : command.options) {
+  for (const CommandOption& described : command.options) {
     if (described.required == Required::kYes && !parsed.Has(described.name)) {
       error = prefix + OptionUsage(described) + " is needed" + see_usage;
       return std::nullopt;

@@ -16,7 +16,8 @@ class ParsedArguments;
 enum class Takes { kNothing, kValue };
 enum class Required { kNo, kYes };
 
-struct OptionSpec {
+// An option that a command takes.
+struct CommandOption {
   const char* name;  // the long form without its dashes: "title" for --title
   char letter;       // the short form (-o), or 0 for none
   Takes takes;
@@ -24,11 +25,13 @@ struct OptionSpec {
   Required required;
 };
 
-struct CommandSpec {
+// A command of the program: its name, how its command line is written, and
+// what runs it.
+struct Command {
   const char* name;      // "pack"
   const char* operands;  // how the usage line names the operands: "TEXT"
   std::size_t operand_count;
-  std::span<const OptionSpec> options;
+  std::span<const CommandOption> options;
   const char* summary;  // one line for foliant --help
   int (*run)(const ParsedArguments& arguments);
 };
@@ -51,12 +54,12 @@ class ParsedArguments {
 };
 
 // "foliant pack TEXT -o OUT [--image] [--title TEXT] ..."
-std::string UsageLine(const CommandSpec& command);
+std::string UsageLine(const Command& command);
 
 // Parses the arguments after the command's name (options may come before,
 // between or after the operands; "--" ends the options; "-" is an operand).
 // On a fault, says what is wrong in one line in `error`.
-std::optional<ParsedArguments> ParseArguments(const CommandSpec& command,
+std::optional<ParsedArguments> ParseArguments(const Command& command,
                                               const std::vector<std::string>& arguments,
                                               std::string& error);
 

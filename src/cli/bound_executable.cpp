@@ -28,47 +28,6 @@ alignas(document::kSlotAlignment)
 // An executable the largest build of this program fits in many times over.
 constexpr uintmax_t kLargestProgram = uintmax_t{1} << 30;
 
-// Reads exactly `into.size()` bytes at `offset`, or says it could not.
-bool ReadExactly(InputFile& file, uint64_t offset, std::span<uint8_t> into) {
-  std::string ignored;
-  const std::optional<std::size_t> got = file.ReadAt(offset, into, ignored);
-  return got && *got == into.size();
-}
-
-std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader, std::string& error) {
-  const std::optional<document::ElfSection> section = document::FindElfSection(
-      [&reader](uint64_t offset, std::span<uint8_t> into) {
-        return ReadExactly(reader, offset, into);
-      },
-      document::kSlotSectionName, error);
-  if (!section) {
-    error = "not a document image, and an executable without a bound document (" + error + ")";
-    return std::nullopt;
-  }
-  if (section->size != document::kSlotSize) {
-    error = "the executable's document slot has " + std::to_string(section->size) + " bytes, not " +
-            std::to_string(document::kSlotSize);
-    return std::nullopt;
-  }
-  std::vector<uint8_t> slot(document::kSlotSize);
-  if (!ReadExactly(reader, section->offset, slot)) {
-    error = "the executable is cut short inside its document slot";
-    return std::nullopt;
-  }
-  const document::SlotContents contents = document::ReadSlot(slot);
-  switch (contents.state) {
-    case document::SlotState::kBound:
-      return std::vector<uint8_t>(contents.image_file.begin(), contents.image_file.end());
-    case document::SlotState::kEmpty:
-      error = "a foliant program with no document bound to it";
-      return std::nullopt;
-    case document::SlotState::kDamaged:
-      break;
-  }
-  error = "a bound executable whose document is damaged: " + contents.error;
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::span<const uint8_t> ThisProgramsSlot() {
@@ -77,24 +36,6 @@ std::span<const uint8_t> ThisProgramsSlot() {
   // them, not assume the empty slot it was given.
   __asm__("" : "+r"(slot));
   return {slot, document::kSlotSize};
-}
-
-std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
-                                                     std::string& error,
-                                                     FileIdentity* identity) {
-  std::optional<InputFile> reader = InputFile::Open(path, error);
-  if (!reader) {
-    return std::nullopt;
-  }
-  if (identity != nullptr) {
-    *identity = reader->identity();
-  }
-  std::array<uint8_t, 4> start{};
-  if (ReadExactly(*reader, 0, start) && document::HasElfSignature(start)) {
-    return ReadSlotOf(*reader, error);
-  }
-  // Read on from the start, whatever size the file claims (/proc files claim none).
-  return reader->ReadToEnd(document::kLargestImageFile, "a document image", error);
 }
 
 std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,

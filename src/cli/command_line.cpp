@@ -1,12 +1,9 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
-#include <string_view>
-#include <utility>
 
 #include "cli/bound_executable.h"
 #include "cli/commands.h"
-#include "cli/files.h"
 #include "document/binding.h"
 
 #ifndef FOLIANT_VERSION
@@ -18,8 +15,8 @@ namespace foliant::cli {
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
-constexpr const CommandSpec* kCommands[] = {&kViewCommand,   &kPackCommand, &kCheckCommand,
-                                            &kUnpackCommand, &kShotCommand, &kHtmlCommand};
+constexpr const Command* kCommands[] = {&kViewCommand,   &kPackCommand, &kCheckCommand,
+                                        &kUnpackCommand, &kShotCommand, &kHtmlCommand};
 
 // The help after the usage lines.
 constexpr const char* kHelpDetails = R"(
@@ -66,7 +63,7 @@ that cannot be written.
 
 int PrintHelp() {
   std::string help = "Usage:\n  foliant\n      show the built-in guide\n";
-  for (const CommandSpec* command : kCommands) {
+  for (const Command* command : kCommands) {
     help += "  " + UsageLine(*command) + "\n      " + command->summary + "\n";
   }
   help += "  foliant --help | --version\n";
@@ -75,7 +72,7 @@ int PrintHelp() {
       std::span(reinterpret_cast<const uint8_t*>(help.data()), help.size()));
 }
 
-int RunCommand(const CommandSpec& command, const std::vector<std::string>& arguments) {
+int RunCommand(const Command& command, const std::vector<std::string>& arguments) {
   std::string error;
   const std::optional<ParsedArguments> parsed = ParseArguments(command, arguments, error);
   if (!parsed) {
@@ -84,107 +81,7 @@ int RunCommand(const CommandSpec& command, const std::vector<std::string>& argum
   return command.run(*parsed);
 }
 
-// The length of the valid UTF-8 character at the start of `text` and its code
-// point, or a length of 0 when the bytes there start none.
-std::pair<std::size_t, char32_t> Utf8CharacterAt(std::string_view text) {
-  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    return {1, lead};
-  }
-  // The lead byte says the length and the least code point of that length
-  // (a smaller one would be an overlong form).
-  struct Form {
-    unsigned char first_lead, last_lead, lead_bits;
-    std::size_t length;
-    char32_t smallest;
-  };
-  constexpr Form kForms[] = {
-      {0xC2, 0xDF, 0x1F, 2, 0x80}, {0xE0, 0xEF, 0x0F, 3, 0x800}, {0xF0, 0xF4, 0x07, 4, 0x10000}};
-  const Form* form = nullptr;
-  for (const Form& candidate : kForms) {
-    if (lead >= candidate.first_lead && lead <= candidate.last_lead) {
-      form = &candidate;
-    }
-  }
-  if (form == nullptr) {
-    return {0, 0};
-  }
-  const std::size_t length = form->length;
-  char32_t code = lead & form->lead_bits;
-  if (text.size() < length) {
-    return {0, 0};
-  }
-  for (std::size_t at = 1; at < length; ++at) {
-    if ((byte(at) & 0xC0) != 0x80) {
-      return {0, 0};
-    }
-    code = (code << 6) | (byte(at) & 0x3F);
-  }
-  if (code < form->smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return {0, 0};
-  }
-  return {length, code};
-}
-
-bool PrintableCharacter(char32_t code) {
-  const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-  const bool breaks_or_turns_the_line =
-      code == 0x2028 || code == 0x2029 || code == 0x061C || code == 0x200E || code == 0x200F ||
-      (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-  return !control && !breaks_or_turns_the_line;
-}
-
 }  // namespace
-
-std::string PrintableText(std::string_view text) {
-  std::string line;
-  while (!text.empty()) {
-    const auto [length, code] = Utf8CharacterAt(text);
-    if (length > 0 && PrintableCharacter(code)) {
-      line.append(text.substr(0, length));
-      text.remove_prefix(length);
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text.front()));
-    line += escaped;
-    text.remove_prefix(1);
-  }
-  return line;
-}
-
-int WriteToStandardOutput(std::span<const uint8_t> bytes) {
-  std::string error;
-  return WriteStandardOutput(bytes, error) ? 0 : Fail("standard output: " + error);
-}
-
-// File names and key items come from outside: every byte that is not part of
-// printable text is shown as \xHH, so that the message stays one line and
-// nothing in it acts on the terminal. Printable text is valid UTF-8 whose
-// characters are neither controls (C0, DEL, C1) nor the line separators and
-// direction overrides that would break the line or turn it round; a byte
-// that starts no valid character (a stray continuation, an overlong form, a
-// surrogate) is escaped on its own.
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "foliant: %s\n", PrintableText(what).c_str());
-  return kUsageError;
-}
-
-std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
-                                                       FileIdentity* identity) {
-  std::string error;
-  const std::optional<std::vector<uint8_t>> bytes = ReadDocumentFile(path, error, identity);
-  if (!bytes) {
-    Fail(path + ": " + error);
-    return nullptr;
-  }
-  document::LoadResult loaded = document::DocumentImage::FromFileBytes(*bytes);
-  if (!loaded.image) {
-    Fail(path + ": " + loaded.error);
-  }
-  return std::move(loaded.image);
-}
 
 int Main(int argc, char** argv) {
   // A bound executable shows its own document and reads no argument; one
@@ -215,7 +112,7 @@ int Main(int argc, char** argv) {
     return WriteToStandardOutput(
         std::span(reinterpret_cast<const uint8_t*>(version.data()), version.size()));
   }
-  for (const CommandSpec* entry : kCommands) {
+  for (const Command* entry : kCommands) {
     if (command == entry->name) {
       return RunCommand(*entry, arguments);
     }

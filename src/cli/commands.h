@@ -4,43 +4,25 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/files.h"
+#include "cli/image_files.h"
+#include "cli/messages.h"
 #include "document/document_image.h"
 #include "os/posix_files.h"
 #include "output/run_command.h"
 
 namespace foliant::cli {
 
-inline constexpr int kUsageError = 2;
-
-// Prints "foliant: WHAT" on standard error and returns the usage error status.
-int Fail(const std::string& what);
-// Writes the bytes to standard output: 0, or the usage error status after
-// one line on standard error that says why they could not be written (a
-// full disk, a closed standard output).
-int WriteToStandardOutput(std::span<const uint8_t> bytes);
-
-// Text from outside with every byte that is not printable text (controls, C1
-// characters, invalid UTF-8) written as \xHH.
-std::string PrintableText(std::string_view text);
-
-// Loads an image file or the image of a bound executable, or says on
-// standard error what is wrong with it; `identity`, when given, receives the
-// file's identity.
-std::unique_ptr<document::DocumentImage> LoadImageFile(const std::string& path,
-                                                       FileIdentity* identity = nullptr);
-
 // The commands, each described by its command line (cli/arguments.h).
-extern const CommandSpec kCheckCommand;
-extern const CommandSpec kHtmlCommand;
-extern const CommandSpec kPackCommand;
-extern const CommandSpec kShotCommand;
-extern const CommandSpec kUnpackCommand;
-extern const CommandSpec kViewCommand;
+extern const Command kCheckCommand;
+extern const Command kHtmlCommand;
+extern const Command kPackCommand;
+extern const Command kShotCommand;
+extern const Command kUnpackCommand;
+extern const Command kViewCommand;
 
 int ShowGuide();
 

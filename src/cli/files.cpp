@@ -1,7 +1,5 @@
 #include "cli/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,55 +10,9 @@ namespace foliant::cli {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
-
 std::string Reason(int error_number) {
   return std::strerror(error_number);
 }
-
-FileIdentity IdentityOf(const struct stat& info) {
-  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-}
-
-// What a file that is not a regular one is, for the error line.
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) {
-    return "is a folder, not a file";
-  }
-  if (S_ISFIFO(mode)) {
-    return "is a FIFO, not a regular file";
-  }
-  if (S_ISCHR(mode) || S_ISBLK(mode)) {
-    return "is a device, not a regular file";
-  }
-  if (S_ISSOCK(mode)) {
-    return "is a socket, not a regular file";
-  }
-  return "is not a regular file";
-}
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (descriptor_ >= 0) {
-      close(descriptor_);
-    }
-  }
-  int get() const { return descriptor_; }
-  // Closes now and says whether the close succeeded (a late write error shows here).
-  bool Close() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return close(descriptor) == 0;
-  }
-
- private:
-  int descriptor_;
-};
 
 std::string ReasonOf(const os::WriteError& error) {
   switch (error.fault) {
@@ -99,7 +51,7 @@ OutputTarget FindOutputTarget(const std::string& path, std::span<const FileIdent
     target.error = "is also an input; give another output name";
   } else if (found.kind == os::OutputKind::kFolder || found.kind == os::OutputKind::kBlockDevice ||
              found.kind == os::OutputKind::kSocket) {
-    target.error = KindOf(found.mode) + "; give another output name";
+    target.error = os::NotRegularReason(found.mode) + "; give another output name";
   }
   return target;
 }
@@ -109,7 +61,7 @@ OutputTarget FindOutputTarget(const std::string& path, std::span<const FileIdent
 // terminal (where the bytes would act as controls) are refused.
 bool WriteDirectly(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
   os::WriteError fault;
-  Descriptor out(os::OpenDirectOutput(path, fault));
+  os::Descriptor out(os::OpenDirectOutput(path, fault));
   if (out.get() < 0) {
     error = fault.fault == os::WriteFault::kSystem && fault.error_number == ENXIO
                 ? "is a FIFO that nothing reads"
@@ -129,133 +81,6 @@ bool WriteDirectly(const std::string& path, std::span<const uint8_t> bytes, std:
 }
 
 }  // namespace
-
-std::optional<InputFile> InputFile::Open(const std::string& path, std::string& error) {
-  InputFile file =
-      path == "-"
-          ? InputFile(STDIN_FILENO, false)
-          : InputFile(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK), true);
-  if (file.descriptor_ < 0) {
-    error = Reason(errno);
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (fstat(file.descriptor_, &info) != 0) {
-    error = Reason(errno);
-    return std::nullopt;
-  }
-  file.regular_ = S_ISREG(info.st_mode);
-  if (file.owned_ && !file.regular_) {
-    error = KindOf(info.st_mode);
-    return std::nullopt;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    error = KindOf(info.st_mode);
-    return std::nullopt;
-  }
-  file.identity_ = IdentityOf(info);
-  file.size_ = file.regular_ ? static_cast<uint64_t>(info.st_size) : 0;
-  return file;
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : descriptor_(other.descriptor_),
-      owned_(other.owned_),
-      regular_(other.regular_),
-      size_(other.size_),
-      identity_(other.identity_) {
-  other.descriptor_ = -1;
-  other.owned_ = false;
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (owned_ && descriptor_ >= 0) {
-      close(descriptor_);
-    }
-    descriptor_ = other.descriptor_;
-    owned_ = other.owned_;
-    regular_ = other.regular_;
-    size_ = other.size_;
-    identity_ = other.identity_;
-    other.descriptor_ = -1;
-    other.owned_ = false;
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (owned_ && descriptor_ >= 0) {
-    close(descriptor_);
-  }
-}
-
-std::optional<std::size_t> InputFile::ReadAt(uint64_t offset,
-                                             std::span<uint8_t> bytes,
-                                             std::string& error) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = pread(descriptor_, bytes.data() + done, bytes.size() - done,
-                              static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      error = Reason(errno);
-      return std::nullopt;
-    }
-    if (got == 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
-std::optional<std::vector<uint8_t>> InputFile::ReadToEnd(std::size_t max_bytes,
-                                                         std::string_view holder,
-                                                         std::string& error) {
-  std::vector<uint8_t> bytes;
-  // The size a regular file claims saves copying; /proc files claim 0 and are read on.
-  bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(size_, max_bytes)) + 1);
-  for (;;) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + std::min(max_bytes + 1 - at, kReadChunk));
-    const ssize_t got = read(descriptor_, bytes.data() + at, bytes.size() - at);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(at);
-      continue;
-    }
-    if (got < 0) {
-      error = Reason(errno);
-      return std::nullopt;
-    }
-    bytes.resize(at + static_cast<std::size_t>(got));
-    if (bytes.size() > max_bytes) {
-      error = "larger than " + std::string(holder) + " can be (more than " +
-              std::to_string(max_bytes) + " bytes)";
-      return std::nullopt;
-    }
-    if (got == 0) {
-      return bytes;
-    }
-  }
-}
-
-std::optional<std::vector<uint8_t>> ReadInputFile(const std::string& path,
-                                                  std::size_t max_bytes,
-                                                  std::string_view holder,
-                                                  std::string& error,
-                                                  FileIdentity* identity) {
-  std::optional<InputFile> file = InputFile::Open(path, error);
-  if (!file) {
-    return std::nullopt;
-  }
-  if (identity != nullptr) {
-    *identity = file->identity();
-  }
-  return file->ReadToEnd(max_bytes, holder, error);
-}
 
 std::string CheckOutputPath(const std::string& path, std::span<const FileIdentity> inputs) {
   return FindOutputTarget(path, inputs).error;

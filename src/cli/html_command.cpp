@@ -2,9 +2,9 @@
 // self-contained web page (hosts/web/web_page.h).
 #include <string_view>
 
-#include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "cli/image_files.h"
 #include "hosts/web/web_page.h"
 
 namespace foliant::cli {
@@ -25,7 +25,7 @@ namespace {
 
 constexpr char kNoWebViewer[] = "this build has no web viewer (it was built without FOLIANT_WEB)";
 
-constexpr OptionSpec kHtmlOptions[] = {
+constexpr CommandOption kHtmlOptions[] = {
     {"output", 'o', Takes::kValue, "OUT.html", Required::kYes},
 };
 
@@ -98,7 +98,7 @@ int WriteWebPage(std::span<const uint8_t> image_file,
 #endif
 }
 
-const CommandSpec kHtmlCommand = {
+const Command kHtmlCommand = {
     "html",
     "IMAGE",
     1,

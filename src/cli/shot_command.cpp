@@ -13,7 +13,7 @@ namespace foliant::cli {
 
 namespace {
 
-constexpr OptionSpec kShotOptions[] = {
+constexpr CommandOption kShotOptions[] = {
     {"keys", 0, Takes::kValue, "SCRIPT", Required::kNo},
     {"format", 0, Takes::kValue, "txt|json|ansi|html", Required::kNo},
     {"output", 'o', Takes::kValue, "FILE", Required::kNo},
@@ -82,7 +82,7 @@ int RunShot(const ParsedArguments& arguments) {
 
 }  // namespace
 
-const CommandSpec kShotCommand = {
+const Command kShotCommand = {
     "shot",
     "IMAGE",
     1,

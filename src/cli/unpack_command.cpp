@@ -8,7 +8,7 @@ namespace foliant::cli {
 
 namespace {
 
-constexpr OptionSpec kUnpackOptions[] = {
+constexpr CommandOption kUnpackOptions[] = {
     {"output", 'o', Takes::kValue, "TEXT", Required::kYes},
     {"utf8", 0, Takes::kNothing, "", Required::kNo},
 };
@@ -40,7 +40,7 @@ int RunUnpack(const ParsedArguments& arguments) {
 
 }  // namespace
 
-const CommandSpec kUnpackCommand = {
+const Command kUnpackCommand = {
     "unpack",
     "FILE",
     1,

@@ -6,7 +6,7 @@ namespace foliant::cli {
 
 namespace {
 
-constexpr OptionSpec kViewOptions[] = {
+constexpr CommandOption kViewOptions[] = {
     {"allow-commands", 0, Takes::kNothing, "", Required::kNo},
 };
 
@@ -24,8 +24,7 @@ int RunView(const ParsedArguments& arguments) {
 
 }  // namespace
 
-const CommandSpec kViewCommand = {"view", "IMAGE", 1, kViewOptions, "show a document image",
-                                  RunView};
+const Command kViewCommand = {"view", "IMAGE", 1, kViewOptions, "show a document image", RunView};
 
 int ShowGuide() {
   const std::vector<uint8_t> file = GuideImageFile();

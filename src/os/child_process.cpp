@@ -16,6 +16,8 @@
 #include <span>
 #include <utility>
 
+#include "os/descriptor.h"
+
 namespace foliant::os {
 
 namespace {
@@ -54,33 +56,6 @@ int64_t MonotonicMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// A descriptor that is closed when it goes out of scope.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { Close(); }
-
-  int get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Moves a descriptor above the standard three, so that setting up the
 // child's standard streams cannot overwrite it: a process started with one of
@@ -572,6 +547,13 @@ void NewLineConsole::Put(uint8_t byte) {
   }
   console_.Put(byte);
   previous_ = byte;
+}
+
+platform::ExecOutcome CapturedPrograms::Execute(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                platform::ConsoleSink& console) {
+  NewLineConsole lines(console);
+  return RunChildCapturing(program, arguments, lines);
 }
 
 }  // namespace foliant::os

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -69,6 +70,22 @@ class NewLineConsole : public platform::ConsoleSink {
  private:
   platform::ConsoleSink& console_;
   uint8_t previous_ = 0;
+};
+
+// The Programs role where there is no terminal to hand over (a headless
+// run): the environment it was given, and children run with their output
+// captured (RunChildCapturing) onto the console, a lone LF as CR LF.
+class CapturedPrograms final : public platform::Programs {
+ public:
+  explicit CapturedPrograms(std::vector<std::string> environment)
+      : environment_(std::move(environment)) {}
+  std::vector<std::string> Environment() const override { return environment_; }
+  platform::ExecOutcome Execute(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                platform::ConsoleSink& console) override;
+
+ private:
+  std::vector<std::string> environment_;
 };
 
 }  // namespace foliant::os

@@ -1,6 +1,7 @@
 // The files and printer ports a host offers the DOS file services: files on
 // POSIX descriptors (os/posix_files.h), printer ports through the print
-// spooler, and the reason for the last failure of either.
+// spooler or whatever else stands for them, and the reason for the last
+// failure of either. It plays the machine's Files role whole.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +11,26 @@
 #include <vector>
 
 #include "os/posix_files.h"
-#include "os/print_spooler.h"
+#include "os/printer_ports.h"
+#include "platform/host.h"
 
 namespace foliant::os {
 
-class HostFiles {
+class HostFiles final : public platform::Files {
  public:
-  // Without a spooler, no printer port opens.
-  HostFiles(const std::vector<KeptFile>& kept, std::unique_ptr<PrintSpooler> spooler);
+  // Without printer ports, no printer port opens.
+  HostFiles(const std::vector<KeptFile>& kept, std::unique_ptr<PrinterPorts> printers);
 
-  int CreateFile(const std::string& path) { return Noted(files_.Create(path), files_.error()); }
-  int OpenFile(const std::string& path) { return Noted(files_.Open(path), files_.error()); }
-  int OpenPrinter(int port);
-  long WriteFile(int handle, std::span<const uint8_t> bytes);
-  bool CloseFile(int handle);
-  const std::string& error() const { return error_; }
+  int CreateFile(const std::string& path) override {
+    return Noted(files_.Create(path), files_.error());
+  }
+  int OpenFile(const std::string& path) override {
+    return Noted(files_.Open(path), files_.error());
+  }
+  int OpenPrinter(int port) override;
+  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
+  bool CloseFile(int handle) override;
+  std::string FileError() const override { return error_; }
 
  private:
   // Passes a result on, noting the reason when it is a failure (below 0).
@@ -37,7 +43,7 @@ class HostFiles {
   }
 
   PosixFiles files_;
-  std::unique_ptr<PrintSpooler> spooler_;
+  std::unique_ptr<PrinterPorts> printers_;
   std::string error_;
 };
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "os/printer_ports.h"
+
 namespace foliant::os {
 
 // Handles of print jobs are at or above this value, apart from file descriptors.
@@ -52,25 +54,25 @@ std::string PrintableText(std::span<const uint8_t> bytes);
 // The client's arguments for a job on a port, the program name first.
 std::vector<std::string> SpoolerArguments(const SpoolerSettings& settings, int port);
 
-class PrintSpooler {
+class PrintSpooler final : public PrinterPorts {
  public:
   // Settings from the process environment.
   PrintSpooler();
   explicit PrintSpooler(SpoolerSettings settings);
   PrintSpooler(const PrintSpooler&) = delete;
   PrintSpooler& operator=(const PrintSpooler&) = delete;
-  ~PrintSpooler();
+  ~PrintSpooler() override;
 
   // Starts a job for printer port 1 or 2; a handle, or -1 when none can start.
-  int Open(int port);
-  bool Owns(int handle) const { return handle >= kPrintJobHandleBase; }
+  int Open(int port) override;
+  bool Owns(int handle) const override { return handle >= kPrintJobHandleBase; }
   // Writes to the job; the count taken, or -1.
-  long Write(int handle, std::span<const uint8_t> bytes);
+  long Write(int handle, std::span<const uint8_t> bytes) override;
   // Ends the job and waits for the spooler's client to finish; false when a
   // write failed or the client did not take the job (it ended in failure).
-  bool Close(int handle);
+  bool Close(int handle) override;
   // Why the last Open or Close failed.
-  const std::string& error() const { return error_; }
+  const std::string& error() const override { return error_; }
 
  private:
   struct Job {

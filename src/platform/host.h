@@ -118,7 +118,19 @@ class Programs {
                               ConsoleSink& console) = 0;
 };
 
-// A host plays every role.
-class Host : public Keyboard, public Clock, public Display, public Files, public Programs {};
+// A host plays the five roles, each through an object it holds: one of its
+// own (the terminal's keyboard, clock and screen) or a service of the
+// operating system's that plays the whole role (os::HostFiles for files and
+// printer ports), rather than one that passes each call on. The machine asks
+// for each role once, when it is made.
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual Keyboard& keyboard() = 0;
+  virtual Clock& clock() = 0;
+  virtual Display& display() = 0;
+  virtual Files& files() = 0;
+  virtual Programs& programs() = 0;
+};
 
 }  // namespace foliant::platform

@@ -22,10 +22,15 @@ Rect Clipped(Rect window) {
 
 }  // namespace
 
-Machine::Machine(Host& host) : host_(host) {}
+Machine::Machine(Host& host)
+    : keyboard_(host.keyboard()),
+      clock_(host.clock()),
+      display_(host.display()),
+      files_(host.files()),
+      programs_(host.programs()) {}
 
 uint8_t Machine::GetVideoMode() const {
-  return host_.VideoMode();
+  return display_.VideoMode();
 }
 
 void Machine::SetCursorPosition(int row, int column) {
@@ -81,7 +86,7 @@ void Machine::TeletypeOutput(uint8_t character) {
       }
       return;
     case kBell:
-      host_.Beep();
+      display_.Beep();
       return;
     default:
       break;
@@ -148,22 +153,22 @@ uint8_t Machine::ReadStatusPort(uint16_t port) {
 }
 
 void Machine::Present() {
-  host_.Present(*this);
+  display_.Present(*this);
 }
 
 Key Machine::ReadKey() {
   ++waits_;
   if (keys_.Empty()) {
     Present();
-    host_.WaitForKeys(keys_);
+    keyboard_.WaitForKeys(keys_);
   }
   Key key = *keys_.Pop();
   if (keys_.Empty()) {
     // The host learns of the removal first, so that keys held back by a wait
     // count it from this moment; then it may top the buffer up with
     // typed-ahead keys that did not fit.
-    host_.BufferEmptied();
-    host_.PollKeys(keys_);
+    keyboard_.BufferEmptied();
+    keyboard_.PollKeys(keys_);
   }
   return key;
 }
@@ -172,7 +177,7 @@ std::optional<Key> Machine::PeekKey() {
   ++waits_;
   if (keys_.Empty()) {
     Present();
-    host_.CheckForKeys(keys_);
+    keyboard_.CheckForKeys(keys_);
   }
   return keys_.Front();
 }
@@ -181,30 +186,30 @@ Key Machine::WaitForWaitingKey() {
   ++waits_;
   if (keys_.Empty()) {
     Present();
-    host_.WaitForKeys(keys_);
+    keyboard_.WaitForKeys(keys_);
   }
   return *keys_.Front();
 }
 
 void Machine::FlushKeys() {
-  host_.PollKeys(keys_);
+  keyboard_.PollKeys(keys_);
   // Nothing waiting, nothing removed: a wait of the keys held back goes on
   // counting from the last key that was removed.
   if (keys_.Empty()) {
     return;
   }
   keys_.Clear();
-  host_.DiscardTypedAhead();
-  host_.BufferEmptied();
+  keyboard_.DiscardTypedAhead();
+  keyboard_.BufferEmptied();
 }
 
 uint32_t Machine::ReadTickCount() {
-  return host_.Ticks();
+  return clock_.Ticks();
 }
 
 uint32_t Machine::WaitForTickChange(uint16_t mask) {
   ++waits_;
-  const uint32_t start = host_.Ticks();
+  const uint32_t start = clock_.Ticks();
   const uint16_t high = static_cast<uint16_t>(start >> 16);
   const uint16_t masked_low = static_cast<uint16_t>(start) & mask;
   // The masked low word changes at every multiple of the period (the period
@@ -213,7 +218,7 @@ uint32_t Machine::WaitForTickChange(uint16_t mask) {
   const uint32_t period = static_cast<uint16_t>(~mask) + 1u;
   Present();
   for (;;) {
-    const uint32_t now = host_.Ticks();
+    const uint32_t now = clock_.Ticks();
     if (static_cast<uint16_t>(now >> 16) != high ||
         (static_cast<uint16_t>(now) & mask) != masked_low) {
       return now;
@@ -221,7 +226,7 @@ uint32_t Machine::WaitForTickChange(uint16_t mask) {
     // From the count now, not from the start: a clock set back waits no
     // longer than one period, as the PC's loop over the count does.
     const uint32_t next = (now & ~(period - 1)) + period;
-    host_.SleepUntilTick(next < kTicksPerDay ? next : 0);
+    clock_.SleepUntilTick(next < kTicksPerDay ? next : 0);
   }
 }
 
@@ -242,13 +247,13 @@ void Machine::DisplayString(const char* text) {
 
 std::optional<int> Machine::CreateFile(const std::string& path) {
   const int port = PrinterPortOf(path);
-  const int handle = port != 0 ? host_.OpenPrinter(port) : host_.CreateFile(path);
+  const int handle = port != 0 ? files_.OpenPrinter(port) : files_.CreateFile(path);
   return handle >= 0 ? std::optional<int>(handle) : std::nullopt;
 }
 
 std::optional<int> Machine::OpenFile(const std::string& path) {
   const int port = PrinterPortOf(path);
-  const int handle = port != 0 ? host_.OpenPrinter(port) : host_.OpenFile(path);
+  const int handle = port != 0 ? files_.OpenPrinter(port) : files_.OpenFile(path);
   return handle >= 0 ? std::optional<int>(handle) : std::nullopt;
 }
 
@@ -257,7 +262,7 @@ std::optional<int> Machine::OpenFile(const std::string& path) {
 long Machine::WriteFile(int handle, std::span<const uint8_t> bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const long count = host_.WriteFile(handle, bytes.subspan(written));
+    const long count = files_.WriteFile(handle, bytes.subspan(written));
     if (count <= 0) {
       break;
     }
@@ -267,7 +272,7 @@ long Machine::WriteFile(int handle, std::span<const uint8_t> bytes) {
 }
 
 bool Machine::CloseFile(int handle) {
-  return host_.CloseFile(handle);
+  return files_.CloseFile(handle);
 }
 
 void Machine::Terminate(int code) {
@@ -279,7 +284,7 @@ void Machine::Terminate(int code) {
 
 std::vector<uint8_t> Machine::EnvironmentBlock() const {
   std::vector<uint8_t> block;
-  for (const std::string& entry : host_.Environment()) {
+  for (const std::string& entry : programs_.Environment()) {
     block.insert(block.end(), entry.begin(), entry.end());
     block.push_back(0);
   }
@@ -290,7 +295,7 @@ std::vector<uint8_t> Machine::EnvironmentBlock() const {
 ExecOutcome Machine::LoadAndExecute(const std::string& program,
                                     const std::vector<std::string>& arguments) {
   Present();
-  return host_.Execute(program, arguments, console_);
+  return programs_.Execute(program, arguments, console_);
 }
 
 int PrinterPortOf(const std::string& name) {

@@ -29,8 +29,6 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  Host& host() { return host_; }
-
   // Screen memory, read by tests and hosts.
   const Cell& At(int row, int column) const { return cells_[row * kColumns + column]; }
   std::span<const Cell, kCellCount> Cells() const { return cells_; }
@@ -88,7 +86,7 @@ class Machine {
   // False when the written bytes did not all reach their place.  // DOS 3Eh
   bool CloseFile(int handle);
   // Why the last file service that failed did, as the host says it.  // DOS 59h
-  std::string FileError() const { return host_.FileError(); }
+  std::string FileError() const { return files_.FileError(); }
   [[noreturn]] void Terminate(int code);  // DOS 4Ch and interrupt 20h
 
   // The environment block: NUL-terminated NAME=value strings, an empty one last.
@@ -119,7 +117,11 @@ class Machine {
   void ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection direction);
   void LineFeed();
 
-  Host& host_;
+  Keyboard& keyboard_;
+  Clock& clock_;
+  Display& display_;
+  Files& files_;
+  Programs& programs_;
   std::array<Cell, kCellCount> cells_{};
   CursorPosition cursor_{};
   KeyBuffer keys_;

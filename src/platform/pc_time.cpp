@@ -27,4 +27,24 @@ int64_t MicrosecondsAtTick(uint32_t tick) {
   return (scaled + kTimerHertz - 1) / kTimerHertz;
 }
 
+bool TickWait::Over(uint32_t now) {
+  went_back_ = went_back_ || now < last_;
+  last_ = now;
+  return after_midnight_ ? went_back_ && now >= tick_ : now >= tick_ || went_back_;
+}
+
+int TickWait::SleepMs(int64_t microseconds_since_midnight, int longest_ms) const {
+  const int64_t until =
+      after_midnight_ && !went_back_ ? kMicrosecondsPerDay : MicrosecondsAtTick(tick_);
+  const int64_t wait_us = until - microseconds_since_midnight;
+  return static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, longest_ms));
+}
+
+uint32_t TickWait::TicksToGo(uint32_t now, uint32_t tick) {
+  if (tick >= kTicksPerDay) {
+    return kTicksPerDay - now;
+  }
+  return (tick + kTicksPerDay - now) % kTicksPerDay;
+}
+
 }  // namespace foliant::platform

@@ -393,7 +393,7 @@ TEST_F(PrinterNames, GoToTheirPorts) {
 }
 
 // A host whose files can be made to fail or to take a few bytes at a time.
-class FlakyFilesHost : public headless::HeadlessHost {
+class FlakyFilesHost : public headless::HeadlessHost, public platform::Files {
  public:
   static constexpr int kCreated = 7;
   static constexpr int kOpened = 8;
@@ -409,6 +409,8 @@ class FlakyFilesHost : public headless::HeadlessHost {
         chunk_(chunk),
         fail_after_(fail_after) {}
 
+  platform::Files& files() override { return *this; }
+
   int CreateFile(const std::string& path) override {
     calls.push_back("create " + path);
     error_ = "create failed";
@@ -419,6 +421,7 @@ class FlakyFilesHost : public headless::HeadlessHost {
     error_ = "open failed";
     return open_fails_ ? -1 : kOpened;
   }
+  int OpenPrinter(int port) override { return HeadlessHost::files().OpenPrinter(port); }
   long WriteFile(int handle, std::span<const uint8_t> bytes) override {
     ++writes;
     if (handle != kCreated && handle != kOpened) {

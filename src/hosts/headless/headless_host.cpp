@@ -2,15 +2,41 @@
 
 #include <algorithm>
 
-#include "os/child_process.h"
+#include "os/print_spooler.h"
+#include "platform/pc_time.h"
 
 namespace foliant::headless {
 
 namespace {
 
-std::unique_ptr<os::PrintSpooler> SpoolerFor(const HeadlessOptions& options) {
-  if (options.printers != PrinterRoute::kSpooler) {
-    return nullptr;
+// Printer ports that take every byte into a record, one for each port.
+class RecordedPrinters final : public os::PrinterPorts {
+ public:
+  explicit RecordedPrinters(std::array<std::vector<uint8_t>, 2>& printed) : printed_(printed) {}
+
+  int Open(int port) override { return kHandleBase + port; }
+  bool Owns(int handle) const override {
+    return handle == kHandleBase + 1 || handle == kHandleBase + 2;
+  }
+  long Write(int handle, std::span<const uint8_t> bytes) override {
+    std::vector<uint8_t>& sink = printed_[static_cast<std::size_t>(handle - kHandleBase - 1)];
+    sink.insert(sink.end(), bytes.begin(), bytes.end());
+    return static_cast<long>(bytes.size());
+  }
+  bool Close(int /*handle*/) override { return true; }
+  const std::string& error() const override { return error_; }
+
+ private:
+  static constexpr int kHandleBase = os::kPrintJobHandleBase;
+
+  std::array<std::vector<uint8_t>, 2>& printed_;
+  std::string error_;
+};
+
+std::unique_ptr<os::PrinterPorts> PrintersFor(const HeadlessOptions& options,
+                                              std::array<std::vector<uint8_t>, 2>& printed) {
+  if (options.printers == PrinterRoute::kRecord) {
+    return std::make_unique<RecordedPrinters>(printed);
   }
   return std::make_unique<os::PrintSpooler>(
       os::SpoolerSettings::FromEnvironment(options.environment));
@@ -21,7 +47,8 @@ std::unique_ptr<os::PrintSpooler> SpoolerFor(const HeadlessOptions& options) {
 HeadlessHost::HeadlessHost(KeyScript script, HeadlessOptions options)
     : script_(std::move(script)),
       options_(std::move(options)),
-      files_(options_.kept_files, SpoolerFor(options_)) {}
+      files_(options_.kept_files, PrintersFor(options_, printed_)),
+      programs_(options_.environment) {}
 
 bool HeadlessHost::KeysLeft() const {
   for (std::size_t g = group_; g < script_.groups.size(); ++g) {
@@ -101,54 +128,11 @@ void HeadlessHost::BufferEmptied() {
   }
 }
 
-// The clock moves on to the next time the count reads `tick`, across
-// midnight when it is below the count now; a count the day never reaches is
-// slept to midnight, where the count goes back.
+// The clock moves on to the end of the wait, by the rule of every host
+// (platform::TickWait): the next time the count reads `tick`, across
+// midnight when it is below the count now.
 void HeadlessHost::SleepUntilTick(uint32_t tick) {
-  const uint32_t target = tick < platform::kTicksPerDay ? tick : 0;
-  clock_ += (target + platform::kTicksPerDay - Ticks()) % platform::kTicksPerDay;
-}
-
-int HeadlessHost::CreateFile(const std::string& path) {
-  return files_.CreateFile(path);
-}
-
-int HeadlessHost::OpenFile(const std::string& path) {
-  return files_.OpenFile(path);
-}
-
-// Recorded printer ports take every byte; the spooler's have handles of
-// their own.
-int HeadlessHost::OpenPrinter(int port) {
-  return options_.printers == PrinterRoute::kRecord ? kPrinterHandleBase + port
-                                                    : files_.OpenPrinter(port);
-}
-
-bool HeadlessHost::Recorded(int handle) const {
-  return options_.printers == PrinterRoute::kRecord &&
-         (handle == kPrinterHandleBase + 1 || handle == kPrinterHandleBase + 2);
-}
-
-long HeadlessHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
-  if (Recorded(handle)) {
-    std::vector<uint8_t>& sink = printed_[handle - kPrinterHandleBase - 1];
-    sink.insert(sink.end(), bytes.begin(), bytes.end());
-    return static_cast<long>(bytes.size());
-  }
-  return files_.WriteFile(handle, bytes);
-}
-
-bool HeadlessHost::CloseFile(int handle) {
-  return Recorded(handle) || files_.CloseFile(handle);
-}
-
-// There is no terminal to hand over: the program's output is written onto
-// the screen as a terminal would show it.
-platform::ExecOutcome HeadlessHost::Execute(const std::string& program,
-                                            const std::vector<std::string>& arguments,
-                                            platform::ConsoleSink& console) {
-  os::NewLineConsole lines(console);
-  return os::RunChildCapturing(program, arguments, lines);
+  clock_ += platform::TickWait::TicksToGo(Ticks(), tick);
 }
 
 }  // namespace foliant::headless

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/headless/key_script.h"
+#include "os/child_process.h"
 #include "os/host_files.h"
 #include "platform/host.h"
 
@@ -29,9 +30,22 @@ struct HeadlessOptions {
   uint32_t first_tick = 0;
 };
 
-class HeadlessHost : public platform::Host {
+// The keyboard, the clock and the display are the host's own, since the key
+// script's rules join them; files and printer ports are the system's
+// (os::HostFiles, printers recorded unless the options route them to the
+// spooler), and programs run with their output captured onto the screen.
+class HeadlessHost : public platform::Host,
+                     public platform::Keyboard,
+                     public platform::Clock,
+                     public platform::Display {
  public:
   HeadlessHost(KeyScript script, HeadlessOptions options);
+
+  platform::Keyboard& keyboard() override { return *this; }
+  platform::Clock& clock() override { return *this; }
+  platform::Display& display() override { return *this; }
+  platform::Files& files() override { return files_; }
+  platform::Programs& programs() override { return programs_; }
 
   uint8_t VideoMode() const override { return options_.video_mode; }
   void PollKeys(platform::KeyBuffer& buffer) override;
@@ -45,16 +59,6 @@ class HeadlessHost : public platform::Host {
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine&) override { ++presents_; }
   void Beep() override { ++beeps_; }
-  int CreateFile(const std::string& path) override;
-  int OpenFile(const std::string& path) override;
-  int OpenPrinter(int port) override;
-  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
-  bool CloseFile(int handle) override;
-  std::string FileError() const override { return files_.error(); }
-  std::vector<std::string> Environment() const override { return options_.environment; }
-  platform::ExecOutcome Execute(const std::string& program,
-                                const std::vector<std::string>& arguments,
-                                platform::ConsoleSink& console) override;
 
   // What tests look at.
   int beeps() const { return beeps_; }
@@ -63,10 +67,7 @@ class HeadlessHost : public platform::Host {
   const std::vector<uint8_t>& printed(int port) const { return printed_[port == 2 ? 1 : 0]; }
 
  private:
-  static constexpr int kPrinterHandleBase = os::kPrintJobHandleBase;
-
   bool KeysLeft() const;
-  bool Recorded(int handle) const;
   uint64_t ArrivalTick() const;
   void Deliver(platform::KeyBuffer& buffer);
 
@@ -106,7 +107,8 @@ class HeadlessHost : public platform::Host {
   int beeps_ = 0;
   long presents_ = 0;
   std::array<std::vector<uint8_t>, 2> printed_;
-  os::HostFiles files_;  // printers only with PrinterRoute::kSpooler
+  os::HostFiles files_;
+  os::CapturedPrograms programs_;
 };
 
 }  // namespace foliant::headless

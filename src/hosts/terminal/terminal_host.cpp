@@ -12,6 +12,8 @@
 #include "cp437/cp437.h"
 #include "os/child_process.h"
 #include "os/pc_clock.h"
+#include "os/print_spooler.h"
+#include "platform/pc_time.h"
 
 namespace foliant::terminal {
 
@@ -439,39 +441,26 @@ void TerminalHost::MoveKeys(platform::KeyBuffer& buffer) {
 }
 
 uint32_t TerminalHost::Ticks() {
-  return os::TicksAt(options_.time_of_day());
+  return platform::TicksAt(options_.time_of_day());
 }
 
 // Sleeps in the poll of the terminal, so that keys, resizes and the escape
 // delay are looked after meanwhile. While the size notice is up the wait does
 // not end (the size notice's rule, in the header).
 //
-// A tick below the count now comes after midnight: the sleep lasts until the
-// count has gone back and then reached it. Otherwise a count that goes back
-// (midnight, or the clock set back) ends the sleep early.
+// When the sleep ends is the rule of every host (platform::TickWait).
 void TerminalHost::SleepUntilTick(uint32_t tick) {
-  const uint32_t start = Ticks();
-  const bool after_midnight = tick < start;
-  bool went_back = false;
-  uint32_t last = start;
+  platform::TickWait wait(Ticks(), tick);
   for (;;) {
     ThrowIfStopped();
-    const uint32_t now = Ticks();
-    went_back = went_back || now < last;
-    last = now;
-    const bool reached = after_midnight ? went_back && now >= tick : now >= tick || went_back;
-    if (layout_ != Layout::kTooSmall && reached) {
+    const bool over = wait.Over(Ticks());
+    if (layout_ == Layout::kTooSmall) {
+      WaitForInput(-1);
+    } else if (over) {
       return;
+    } else {
+      WaitForInput(wait.SleepMs(options_.time_of_day(), kLongestSleepMs));
     }
-    int timeout_ms = -1;
-    if (layout_ != Layout::kTooSmall) {
-      const int64_t until =
-          after_midnight && !went_back ? os::kMicrosecondsPerDay : os::MicrosecondsAtTick(tick);
-      const int64_t wait_us = until - options_.time_of_day();
-      timeout_ms =
-          static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs));
-    }
-    WaitForInput(timeout_ms);
   }
 }
 

@@ -69,7 +69,14 @@ struct TerminalHostOptions {
 // Whether standard output goes to a terminal.
 bool StandardOutputIsTerminal();
 
-class TerminalHost final : public platform::Host {
+// The keyboard, the clock, the display and the hand-over to programs are the
+// terminal's own; files and printer ports are the system's (os::HostFiles,
+// with the print spooler).
+class TerminalHost final : public platform::Host,
+                           public platform::Keyboard,
+                           public platform::Clock,
+                           public platform::Display,
+                           public platform::Programs {
  public:
   // The smallest terminal that shows the window and the status bar.
   static constexpr int kMinimumRows = platform::kRows - 1;
@@ -88,6 +95,12 @@ class TerminalHost final : public platform::Host {
   // given back (a stand-in was used for an unknown type), or "".
   const std::string& DescriptionNotice() const { return description_.notice; }
 
+  platform::Keyboard& keyboard() override { return *this; }
+  platform::Clock& clock() override { return *this; }
+  platform::Display& display() override { return *this; }
+  platform::Files& files() override { return files_; }
+  platform::Programs& programs() override { return *this; }
+
   uint8_t VideoMode() const override;
   void PollKeys(platform::KeyBuffer& buffer) override;
   void CheckForKeys(platform::KeyBuffer& buffer) override;
@@ -97,14 +110,6 @@ class TerminalHost final : public platform::Host {
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine& machine) override;
   void Beep() override { beep_pending_ = true; }
-  int CreateFile(const std::string& path) override { return files_.CreateFile(path); }
-  int OpenFile(const std::string& path) override { return files_.OpenFile(path); }
-  int OpenPrinter(int port) override { return files_.OpenPrinter(port); }
-  long WriteFile(int handle, std::span<const uint8_t> bytes) override {
-    return files_.WriteFile(handle, bytes);
-  }
-  bool CloseFile(int handle) override { return files_.CloseFile(handle); }
-  std::string FileError() const override { return files_.error(); }
   std::vector<std::string> Environment() const override { return options_.environment; }
   platform::ExecOutcome Execute(const std::string& program,
                                 const std::vector<std::string>& arguments,

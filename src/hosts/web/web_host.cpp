@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
-#include "cp437/cp437.h"
 #include "platform/pc_time.h"
 
 namespace foliant::web {
-
-namespace {
-
-// The first handle of a written file, after the handles DOS keeps for itself.
-constexpr int kFirstHandle = 5;
-// A written file is the document's text; nothing larger is kept.
-constexpr std::size_t kLargestOutput = std::size_t{1} << 20;
-
-}  // namespace
 
 void WebHost::Type(platform::Key key) {
   if (typed_.size() < kTypedAheadLimit) {
@@ -102,100 +92,19 @@ uint32_t WebHost::Ticks() {
   return platform::TicksAt(browser_.MicrosecondsSinceMidnight());
 }
 
-// Sleeps in the browser until the tick has come: a tick below the count now
-// comes after midnight, and a clock set back ends the sleep. Keys and clicks
-// meanwhile wake it early, and it sleeps again.
+// Sleeps in the browser until the tick has come, by the rule of every host
+// (platform::TickWait). Keys and clicks meanwhile wake it early, and it
+// sleeps again.
 void WebHost::SleepUntilTick(uint32_t tick) {
-  const uint32_t start = Ticks();
-  const bool after_midnight = tick < start;
-  bool went_back = false;
-  uint32_t last = start;
-  for (;;) {
-    const uint32_t now = Ticks();
-    went_back = went_back || now < last;
-    last = now;
-    if (after_midnight ? went_back && now >= tick : now >= tick || went_back) {
-      return;
-    }
-    if (manual_clock_) {
-      YieldToBrowser(-1);
-      continue;
-    }
-    const int64_t until = after_midnight && !went_back ? platform::kMicrosecondsPerDay
-                                                       : platform::MicrosecondsAtTick(tick);
-    const int64_t wait_us = until - browser_.MicrosecondsSinceMidnight();
+  platform::TickWait wait(Ticks(), tick);
+  while (!wait.Over(Ticks())) {
     YieldToBrowser(
-        static_cast<int>(std::clamp<int64_t>((wait_us + 999) / 1000, 1, kLongestSleepMs)));
+        manual_clock_ ? -1 : wait.SleepMs(browser_.MicrosecondsSinceMidnight(), kLongestSleepMs));
   }
 }
 
 void WebHost::Present(const platform::Machine& machine) {
   browser_.Show(machine.Cells(), machine.Cursor());
-}
-
-int WebHost::OpenOutput(bool printer, const std::string& name) {
-  for (std::size_t slot = 0; slot < outputs_.size(); ++slot) {
-    if (!outputs_[slot].open) {
-      outputs_[slot] = Output{true, printer, name, {}};
-      return kFirstHandle + static_cast<int>(slot);
-    }
-  }
-  file_error_ = "Too many open files";
-  return -1;
-}
-
-WebHost::Output* WebHost::OutputOf(int handle) {
-  const int slot = handle - kFirstHandle;
-  if (slot < 0 || slot >= static_cast<int>(outputs_.size()) ||
-      !outputs_[static_cast<std::size_t>(slot)].open) {
-    return nullptr;
-  }
-  return &outputs_[static_cast<std::size_t>(slot)];
-}
-
-// Any name the reader types is a download under that name; the browser makes
-// it a name its folder allows. Only the empty name names nothing.
-int WebHost::CreateFile(const std::string& path) {
-  if (path.empty()) {
-    file_error_ = "No file name";
-    return -1;
-  }
-  return OpenOutput(false, path);
-}
-
-int WebHost::OpenPrinter(int port) {
-  return OpenOutput(true, port == 2 ? "LPT2" : "LPT1");
-}
-
-long WebHost::WriteFile(int handle, std::span<const uint8_t> bytes) {
-  Output* output = OutputOf(handle);
-  if (output == nullptr) {
-    file_error_ = "Bad file handle";
-    return -1;
-  }
-  if (output->bytes.size() + bytes.size() > kLargestOutput) {
-    file_error_ = "File too large";
-    return -1;
-  }
-  output->bytes.insert(output->bytes.end(), bytes.begin(), bytes.end());
-  return static_cast<long>(bytes.size());
-}
-
-// The download or the print dialog is offered once the file is complete; what
-// the browser does with it is the reader's to choose.
-bool WebHost::CloseFile(int handle) {
-  Output* output = OutputOf(handle);
-  if (output == nullptr) {
-    file_error_ = "Bad file handle";
-    return false;
-  }
-  if (output->printer) {
-    browser_.Print(cp437::PrintableUtf8(output->bytes));
-  } else {
-    browser_.Download(output->name, output->bytes);
-  }
-  *output = Output{};
-  return true;
 }
 
 // A page never runs a command: the viewer refuses them before they get here,

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/web/web_files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -51,14 +52,26 @@ struct WebHostState {
   bool stopped = false;      // a test's stop has ended the run
 };
 
-class WebHost final : public platform::Host {
+// The keyboard, the clock and the display are the page's; files are
+// downloads and the print dialog (hosts/web/web_files.h); no program runs.
+class WebHost final : public platform::Host,
+                      public platform::Keyboard,
+                      public platform::Clock,
+                      public platform::Display,
+                      public platform::Programs {
  public:
   static constexpr std::size_t kTypedAheadLimit = 256;
   // How long the viewer may run without a wait before a key check gives the
   // browser a turn.
   static constexpr int64_t kLongestRunMicroseconds = 50'000;
 
-  explicit WebHost(Browser& browser) : browser_(browser) {}
+  explicit WebHost(Browser& browser) : browser_(browser), files_(browser) {}
+
+  platform::Keyboard& keyboard() override { return *this; }
+  platform::Clock& clock() override { return *this; }
+  platform::Display& display() override { return *this; }
+  platform::Files& files() override { return files_; }
+  platform::Programs& programs() override { return *this; }
 
   // A key typed in the page. Keys beyond the limit are dropped, as a full
   // keyboard buffer drops them.
@@ -95,12 +108,6 @@ class WebHost final : public platform::Host {
   void SleepUntilTick(uint32_t tick) override;
   void Present(const platform::Machine& machine) override;
   void Beep() override { browser_.Beep(); }
-  int CreateFile(const std::string& path) override;
-  int OpenFile(const std::string& path) override { return CreateFile(path); }
-  int OpenPrinter(int port) override;
-  long WriteFile(int handle, std::span<const uint8_t> bytes) override;
-  bool CloseFile(int handle) override;
-  std::string FileError() const override { return file_error_; }
   std::vector<std::string> Environment() const override { return {}; }
   platform::ExecOutcome Execute(const std::string& program,
                                 const std::vector<std::string>& arguments,
@@ -109,20 +116,10 @@ class WebHost final : public platform::Host {
  private:
   static constexpr int kLongestSleepMs = 1000;
 
-  // A file being written, until it is closed.
-  struct Output {
-    bool open = false;
-    bool printer = false;
-    std::string name;
-    std::vector<uint8_t> bytes;
-  };
-
   void MoveKeys(platform::KeyBuffer& buffer);
   void YieldToBrowser(int milliseconds);
   void StopIfAsked(const platform::KeyBuffer& buffer);
   bool WaitHasPassed(uint32_t wait) { return Ticks() - emptied_at_ >= wait; }
-  int OpenOutput(bool printer, const std::string& name);
-  Output* OutputOf(int handle);
 
   Browser& browser_;
   std::deque<platform::Key> typed_;
@@ -137,8 +134,7 @@ class WebHost final : public platform::Host {
   uint32_t stop_wait_ = 0;
   bool stopped_ = false;
   int64_t last_yield_us_ = -1;
-  std::array<Output, 4> outputs_;
-  std::string file_error_;
+  PageFiles files_;
 };
 
 }  // namespace foliant::web

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "os/pc_clock.h"
+#include "platform/pc_time.h"
 #include "support/tmux_session.h"
 #include "terminal_model/terminal_screen.h"
 
@@ -220,7 +220,8 @@ class NearMidnight {
     return [this] {
       ++reads_;
       const int64_t run = MonotonicMicroseconds() - start_;
-      return (os::kMicrosecondsPerDay - kBeforeMidnight + run) % os::kMicrosecondsPerDay;
+      return (platform::kMicrosecondsPerDay - kBeforeMidnight + run) %
+             platform::kMicrosecondsPerDay;
     };
   }
   int reads() const { return reads_; }

@@ -12,24 +12,18 @@
 
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_painter.h"
-#include "hosts/terminal/terminal_scroll.h"
+#include "support/described_terminal.h"
 #include "terminal_model/terminal_screen.h"
 
 namespace foliant::terminal {
 namespace {
 
 using testing::CompareWithGrid;
+using testing::Describe;
 using testing::TerminalScreen;
 
 using Grid = std::array<platform::Cell, platform::kCellCount>;
 constexpr int kColumns = platform::kColumns;
-
-TerminalDescription Describe(const char* term) {
-  std::string error;
-  std::optional<TerminalDescription> description = DescribeTerminal(term, error);
-  EXPECT_TRUE(description) << term << ": " << error;
-  return description ? *description : TerminalDescription{};
-}
 
 void Write(Grid& grid, int row, int column, const std::string& text, uint8_t attribute) {
   for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < kColumns; ++i) {
@@ -267,39 +261,6 @@ TEST(TerminalPainterReuse, RandomChangesSendTheSameBytes) {
       reusing.Paint(grid, cursor, out);
       anew.Paint(grid, cursor, expected);
       ASSERT_EQ(out, expected) << "step " << step;
-    }
-  }
-}
-
-// The search for a moved band passes over hopeless shifts and finds what
-// trying every one finds.
-TEST(FindRowScroll, PassingOverHopelessShiftsFindsTheSame) {
-  std::mt19937 random(7);
-  RowScrollScratch scratch;
-  for (int trial = 0; trial < 3000; ++trial) {
-    const int count = 2 + static_cast<int>(random() % 24);
-    std::vector<uint64_t> shown(static_cast<std::size_t>(count));
-    std::vector<uint64_t> wanted(static_cast<std::size_t>(count));
-    std::vector<int> changed(static_cast<std::size_t>(count));
-    std::vector<int> refill(static_cast<std::size_t>(count));
-    const int keys = 2 + static_cast<int>(random() % 8);  // few keys, so rows repeat
-    for (int row = 0; row < count; ++row) {
-      const auto at = static_cast<std::size_t>(row);
-      shown[at] = random() % static_cast<unsigned>(keys);
-      wanted[at] = random() % static_cast<unsigned>(keys);
-      changed[at] = wanted[at] == shown[at] ? 0 : static_cast<int>(random() % 81);
-      refill[at] = static_cast<int>(random() % 81);
-    }
-    for (const ScrollWays ways : {ScrollWays::kUp, ScrollWays::kDown, ScrollWays::kBoth}) {
-      for (const bool with_refill : {false, true}) {
-        const std::span<const int> cells =
-            with_refill ? std::span<const int>(refill) : std::span<const int>();
-        EXPECT_EQ(FindRowScroll(shown, wanted, changed, 80, ways, cells,
-                                ShiftSearch::kPassOverHopeless, scratch),
-                  FindRowScroll(shown, wanted, changed, 80, ways, cells, ShiftSearch::kEveryShift,
-                                scratch))
-            << trial;
-      }
     }
   }
 }

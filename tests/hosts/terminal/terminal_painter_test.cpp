@@ -10,12 +10,14 @@
 #include "cp437/cp437.h"
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_glyphs.h"
+#include "support/described_terminal.h"
 #include "terminal_model/terminal_screen.h"
 
 namespace foliant::terminal {
 namespace {
 
 using testing::CompareWithGrid;
+using testing::Describe;
 using testing::TerminalScreen;
 
 using Grid = std::array<platform::Cell, platform::kCellCount>;
@@ -30,13 +32,6 @@ Grid EveryCode() {
         platform::Cell{static_cast<uint8_t>(i % 256), attributes[(i / 7) % std::size(attributes)]};
   }
   return grid;
-}
-
-TerminalDescription Describe(const char* term) {
-  std::string error;
-  std::optional<TerminalDescription> description = DescribeTerminal(term, error);
-  EXPECT_TRUE(description) << term << ": " << error;
-  return description ? *description : TerminalDescription{};
 }
 
 // What a terminal shows after the painter's output, for real descriptions:
@@ -111,33 +106,6 @@ TEST(TerminalPainter, WithoutUtf8OnlyAsciiGoesOut) {
     screen.Feed(description.controls.move_cursor(23, 0) + "q");
     EXPECT_EQ(screen.At(23, 0).glyph, U'q');
   }
-}
-
-// Each glyph's bytes are as many as the cost the painter weighs them at.
-TEST(GlyphOutput, BytesAreWhatAppendWrites) {
-  const TerminalDescription xterm = Describe("xterm-256color");
-  const GlyphOutput outputs[] = {GlyphOutput(), GlyphOutput(false, xterm.controls.line_drawing),
-                                 GlyphOutput(false, LineDrawing{})};
-  for (const GlyphOutput& output : outputs) {
-    for (int code = 0; code <= 0xFF; ++code) {
-      const char32_t glyph = cp437::Cp437Glyph(static_cast<uint8_t>(code));
-      std::string out;
-      output.Append(glyph, out);
-      EXPECT_EQ(out.size(), output.Bytes(glyph)) << code;
-      EXPECT_FALSE(out.empty()) << code;
-    }
-  }
-  EXPECT_EQ(GlyphOutput::AsciiForm(U'\u4E00'), '?');  // no form
-  EXPECT_EQ(GlyphOutput::AsciiForm(U'\u2302'), '^');  // ⌂
-}
-
-TEST(TerminalPainter, ColourDepthOfEachDescription) {
-  EXPECT_EQ(Describe("xterm-256color").controls.depth, ColourDepth::k256);
-  EXPECT_EQ(Describe("tmux-256color").controls.depth, ColourDepth::k256);
-  EXPECT_EQ(Describe("rxvt-unicode").controls.depth, ColourDepth::kAnsi16);
-  EXPECT_EQ(Describe("screen").controls.depth, ColourDepth::kAnsi8);
-  EXPECT_EQ(Describe("linux").controls.depth, ColourDepth::kAnsi8);
-  EXPECT_EQ(Describe("vt100").controls.depth, ColourDepth::kMonochrome);
 }
 
 TEST(TerminalPainter, RepaintSendsOnlyTheCellsThatChanged) {
@@ -523,92 +491,6 @@ TEST(TerminalPainterScroll, StaysExactOverManySteps) {
     EXPECT_EQ(screen.region_top(), 0);
     EXPECT_EQ(screen.region_bottom(), platform::kRows - 1);
   }
-}
-
-TEST(TerminalDescription, ScrollingControls) {
-  const TerminalDescription xterm = Describe("xterm-256color");
-  ASSERT_TRUE(xterm.controls.scroll_region);
-  EXPECT_EQ(xterm.controls.scroll_region(1, 23), "\x1b[2;24r");
-  EXPECT_EQ(xterm.controls.scroll_line_forward, "\n");
-  EXPECT_EQ(xterm.controls.scroll_line_reverse, "\x1bM");
-  ASSERT_TRUE(xterm.controls.scroll_lines_forward);
-  EXPECT_EQ(xterm.controls.scroll_lines_forward(3), "\x1b[3S");
-  EXPECT_EQ(xterm.controls.scroll_lines_reverse(3), "\x1b[3T");
-  EXPECT_FALSE(Describe("linux").controls.scroll_lines_forward);
-  EXPECT_FALSE(Describe("vt52").controls.scroll_region);
-}
-
-// The search for a moved band, on keys: each row's key stands for its
-// contents, `changed` for the cells of a plain repaint.
-TEST(FindRowScroll, FindsTheBandThatSavesMost) {
-  struct Case {
-    const char* name;
-    std::vector<uint64_t> shown;
-    std::vector<uint64_t> wanted;
-    std::vector<int> changed;
-    ScrollWays ways;
-    std::optional<RowScroll> expected;
-  };
-  const std::vector<int> all(6, 80);
-  const Case cases[] = {
-      {"UpOne", {1, 2, 3, 4, 5, 6}, {2, 3, 4, 5, 6, 9}, all, ScrollWays::kBoth, RowScroll{0, 5, 1}},
-      {"DownOne",
-       {1, 2, 3, 4, 5, 6},
-       {9, 1, 2, 3, 4, 5},
-       all,
-       ScrollWays::kBoth,
-       RowScroll{0, 5, -1}},
-      {"UpTwo", {1, 2, 3, 4, 5, 6}, {3, 4, 5, 6, 8, 9}, all, ScrollWays::kBoth, RowScroll{0, 5, 2}},
-      {"Band",
-       {1, 2, 3, 4, 5, 6},
-       {1, 3, 4, 5, 9, 6},
-       {0, 80, 80, 80, 80, 0},
-       ScrollWays::kBoth,
-       RowScroll{1, 4, 1}},
-      {"NothingMoved",
-       {1, 2, 3, 4, 5, 6},
-       {7, 8, 9, 10, 11, 12},
-       all,
-       ScrollWays::kBoth,
-       std::nullopt},
-      {"NotThatWay", {1, 2, 3, 4, 5, 6}, {9, 1, 2, 3, 4, 5}, all, ScrollWays::kUp, std::nullopt},
-      {"NoWay", {1, 2, 3, 4, 5, 6}, {2, 3, 4, 5, 6, 9}, all, ScrollWays::kNone, std::nullopt},
-      // Moving one short changed row in costs a whole row elsewhere.
-      {"TooLittleToGain",
-       {1, 2, 3, 4, 5, 6},
-       {1, 2, 3, 5, 5, 6},
-       {0, 0, 0, 3, 0, 0},
-       ScrollWays::kBoth,
-       std::nullopt},
-  };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
-    EXPECT_EQ(FindRowScroll(test.shown, test.wanted, test.changed, 80, test.ways), test.expected);
-  }
-}
-
-TEST(TerminalDescription, PaddingIsRemoved) {
-  EXPECT_EQ(WithoutPadding("\x1b[H\x1b[J$<50>"), "\x1b[H\x1b[J");
-  EXPECT_EQ(WithoutPadding("a$<2*/>b$"), "ab$");
-  EXPECT_EQ(WithoutPadding("$<unterminated"), "$<unterminated");
-}
-
-TEST(TerminalDescription, UnknownTypesAreRefused) {
-  std::string error;
-  EXPECT_FALSE(DescribeTerminal("no-such-terminal-type", error));
-  EXPECT_NE(error.find("no-such-terminal-type"), std::string::npos);
-  EXPECT_FALSE(DescribeTerminal("", error));
-  EXPECT_FALSE(DescribeTerminal("dumb", error));
-  EXPECT_NE(error.find("cannot move its cursor"), std::string::npos);
-}
-
-TEST(TerminalDescription, WindowTitles) {
-  EXPECT_EQ(Describe("xterm-256color").title_start, "\x1b]2;");
-  EXPECT_EQ(Describe("tmux-256color").title_start, "\x1b]0;");
-  EXPECT_EQ(Describe("rxvt-unicode").title_start, "\x1b]2;");
-  EXPECT_EQ(Describe("linux").title_start, "");
-  EXPECT_TRUE(Describe("screen").xterm_like);
-  EXPECT_FALSE(Describe("linux").xterm_like);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(WebHost, AWrittenFileIsOfferedAsADownloadUnderItsName) {
   EXPECT_EQ(browser.downloads[0].first, "notes.txt");
   EXPECT_EQ(browser.downloads[0].second, "one\r\ntwo\r\n");
   // The handle is gone once closed; an empty name names nothing.
-  EXPECT_EQ(host.WriteFile(*handle, Bytes("x")), -1);
+  EXPECT_EQ(host.files().WriteFile(*handle, Bytes("x")), -1);
   EXPECT_FALSE(machine.CreateFile(""));
   EXPECT_FALSE(machine.OpenFile(""));
 }
@@ -93,16 +93,17 @@ TEST(WebHost, OpenFilesAreFewAndBounded) {
   FakeBrowser browser;
   WebHost host(browser);
   std::vector<int> handles;
-  for (int handle = host.CreateFile("a"); handle >= 0; handle = host.CreateFile("a")) {
+  for (int handle = host.files().CreateFile("a"); handle >= 0;
+       handle = host.files().CreateFile("a")) {
     handles.push_back(handle);
   }
   EXPECT_GE(handles.size(), 2u);
   const std::vector<uint8_t> block(1 << 19, 'x');
-  EXPECT_EQ(host.WriteFile(handles[0], block), static_cast<long>(block.size()));
-  EXPECT_EQ(host.WriteFile(handles[0], block), static_cast<long>(block.size()));
-  EXPECT_EQ(host.WriteFile(handles[0], Bytes("x")), -1);  // beyond any document's text
-  host.CloseFile(handles[0]);
-  EXPECT_EQ(host.CreateFile("b"), handles[0]);
+  EXPECT_EQ(host.files().WriteFile(handles[0], block), static_cast<long>(block.size()));
+  EXPECT_EQ(host.files().WriteFile(handles[0], block), static_cast<long>(block.size()));
+  EXPECT_EQ(host.files().WriteFile(handles[0], Bytes("x")), -1);  // beyond any document's text
+  host.files().CloseFile(handles[0]);
+  EXPECT_EQ(host.files().CreateFile("b"), handles[0]);
 }
 
 TEST(WebHost, TheClockIsThePcsFromTheBrowsersTimeOfDay) {

@@ -1,0 +1,179 @@
+#include "cli/packing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "cli/messages.h"
+#include "document/image_layout.h"
+#include "document/packer.h"
+#include "document/text_check.h"
+#include "document/text_conversion.h"
+
+namespace foliant::cli {
+
+using document::Finding;
+using document::Severity;
+
+namespace {
+
+// The notice lines share the banner's room.
+constexpr std::size_t kLargestNoticeFile = document::kPressKeyMessage - document::kBanner;
+
+std::optional<uint8_t> ParseColourOption(const std::string& text) {
+  if (text.size() != 2 || !std::isxdigit(static_cast<unsigned char>(text[0])) ||
+      !std::isxdigit(static_cast<unsigned char>(text[1]))) {
+    return std::nullopt;
+  }
+  return static_cast<uint8_t>(std::stoi(text, nullptr, 16));
+}
+
+std::optional<int> ParseTabsOption(const std::string& text) {
+  int stops = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), stops);
+  if (error != std::errc() || end != text.data() + text.size() || stops < 1 ||
+      stops > document::kMaxTabStops) {
+    return std::nullopt;
+  }
+  return stops;
+}
+
+std::vector<std::string> BannerNoticeLines(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (uint8_t byte : bytes) {
+    if (byte == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (byte != '\r') {
+      line.push_back(static_cast<char>(byte));
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<Prepared> Prepare(const char* command, const ParsedArguments& arguments) {
+  const std::string prefix = std::string(command) + ": ";
+  const std::string& text_path = arguments.operands[0];
+  Prepared prepared;
+  prepared.text_name = text_path == "-" ? std::string("standard input") : text_path;
+  document::PackOptions options;
+  if (const std::optional<std::string> title = arguments.Value("title")) {
+    if (title->size() > document::kTitleLineSize - 1) {
+      Fail(prefix + "--title has " + std::to_string(title->size()) +
+           " bytes; the title bar holds 80");
+      return std::nullopt;
+    }
+    options.title = *title;
+  }
+  if (const std::optional<std::string> value = arguments.Value("colour")) {
+    const std::optional<uint8_t> colour = ParseColourOption(*value);
+    if (!colour) {
+      Fail(prefix + "--colour takes two hex digits, not '" + *value + "'");
+      return std::nullopt;
+    }
+    options.text_attribute = *colour;
+  }
+  document::ConversionOptions conversion;
+  if (arguments.Has("cp437")) {
+    conversion.encoding = document::SourceEncoding::kCp437;
+  }
+  if (const std::optional<std::string> value = arguments.Value("tabs")) {
+    const std::optional<int> stops = ParseTabsOption(*value);
+    if (!stops) {
+      Fail(prefix + "--tabs takes a number of columns from 1 to " +
+           std::to_string(document::kMaxTabStops) + ", not '" + *value + "'");
+      return std::nullopt;
+    }
+    conversion.tab_stops = *stops;
+  }
+  std::string error;
+  if (const std::optional<std::string> notice_path = arguments.Value("notice")) {
+    FileIdentity identity;
+    const std::optional<std::vector<uint8_t>> notice =
+        ReadInputFile(*notice_path, kLargestNoticeFile, "the banner", error, &identity);
+    if (!notice) {
+      Fail(*notice_path + ": " + error);
+      return std::nullopt;
+    }
+    prepared.inputs.push_back(identity);
+    options.notice = BannerNoticeLines(*notice);
+  }
+  FileIdentity text_identity;
+  const std::optional<std::vector<uint8_t>> text =
+      ReadInputFile(text_path, document::LargestSourceText(conversion),
+                    "a text that fits a document", error, &text_identity);
+  if (!text) {
+    Fail(prepared.text_name + ": " + error);
+    return std::nullopt;
+  }
+  prepared.inputs.push_back(text_identity);
+  if (const std::optional<std::string> out_path = arguments.Value("output")) {
+    if (const std::string refused = CheckOutputPath(*out_path, prepared.inputs); !refused.empty()) {
+      Fail(*out_path + ": " + refused);
+      return std::nullopt;
+    }
+  }
+
+  document::ConvertedText converted = document::ConvertText(*text, conversion);
+  document::PackResult packed = document::PackImage(converted.bytes, options);
+  if (!packed.error.empty()) {
+    Fail(prepared.text_name + ": " + packed.error);
+    return std::nullopt;
+  }
+  document::LoadResult loaded = document::DocumentImage::FromFileBytes(packed.file);
+  if (!loaded.image) {
+    Fail(prepared.text_name + ": the packed image does not load: " + loaded.error);
+    return std::nullopt;
+  }
+  prepared.findings = std::move(converted.findings);
+  const std::vector<Finding> checked = document::CheckDocument(*loaded.image);
+  prepared.findings.insert(prepared.findings.end(), checked.begin(), checked.end());
+  std::stable_sort(
+      prepared.findings.begin(), prepared.findings.end(), [](const Finding& a, const Finding& b) {
+        const auto key = [](const Finding& f) {
+          return std::pair(f.severity != Severity::kNote, f.lines.empty() ? 0 : f.lines.front());
+        };
+        return key(a) < key(b);
+      });
+  prepared.image_file = std::move(packed.file);
+  prepared.image = std::move(loaded.image);
+  return prepared;
+}
+
+std::size_t WarningCount(const std::vector<Finding>& findings) {
+  return static_cast<std::size_t>(
+      std::count_if(findings.begin(), findings.end(),
+                    [](const Finding& f) { return f.severity == Severity::kWarning; }));
+}
+
+void Report(std::FILE* to,
+            const std::string& text_name,
+            const std::vector<Finding>& findings,
+            const char* warning_word) {
+  const std::string name = PrintableText(text_name);
+  for (const Finding& finding : findings) {
+    std::string line = name;
+    if (!finding.lines.empty()) {
+      line += ":" + std::to_string(finding.lines.front());
+    }
+    line +=
+        finding.severity == Severity::kNote ? ": note: " : std::string(": ") + warning_word + ": ";
+    line += PrintableText(finding.message);
+    if (finding.lines.size() > 1) {
+      line += " (lines " + document::LineList(finding.lines) + ")";
+    }
+    std::fprintf(to, "%s\n", line.c_str());
+  }
+}
+
+std::string Warnings(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " warning" : " warnings");
+}
+
+}  // namespace foliant::cli
