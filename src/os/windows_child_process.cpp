@@ -63,8 +63,8 @@ platform::ExecOutcome RunChildOnConsole(const std::string& program,
   startup.hStdOutput = output.get();
   startup.hStdError = error.get();
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
+  if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
     return platform::ExecOutcome::kNotStarted;
   }
   CloseHandle(process.hThread);

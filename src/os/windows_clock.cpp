@@ -15,8 +15,8 @@ int64_t MicrosecondsSinceLocalMidnight() {
   if (!FileTimeToLocalFileTime(&now, &local) || !FileTimeToSystemTime(&local, &parts)) {
     return 0;
   }
-  const uint64_t intervals = (static_cast<uint64_t>(local.dwHighDateTime) << 32) |
-                             local.dwLowDateTime;
+  const uint64_t intervals =
+      (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
   const int64_t seconds = (parts.wHour * 60 + parts.wMinute) * 60 + parts.wSecond;
   // The microseconds within the second, from the count itself (SYSTEMTIME
   // keeps only milliseconds).

@@ -60,8 +60,8 @@ HANDLE OpenForLooking(const std::wstring& name) {
 std::wstring FinalPathOf(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
-                                                   static_cast<DWORD>(path.size()), 0);
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
     if (length == 0) {
       return {};
     }
@@ -209,8 +209,9 @@ int WindowsFiles::Replace(const std::wstring& target, bool exists) {
 
 // A device or a pipe takes the bytes as they come; the console never does.
 int WindowsFiles::OpenDirectly(const std::wstring& name) {
-  HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -285,11 +286,10 @@ bool WindowsFiles::Commit(Writing& writing) {
   writing.handle = nullptr;
   if (code == ERROR_SUCCESS) {
     const bool placed =
-        writing.replaces
-            ? ReplaceFileW(writing.target.c_str(), writing.temporary.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-            : MoveFileExW(writing.temporary.c_str(), writing.target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        writing.replaces ? ReplaceFileW(writing.target.c_str(), writing.temporary.c_str(), nullptr,
+                                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                         : MoveFileExW(writing.temporary.c_str(), writing.target.c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!placed) {
       code = GetLastError();
     }

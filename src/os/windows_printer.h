@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "os/printer_ports.h"
+
 namespace foliant::os {
 
 // Handles of print jobs are at or above this value, apart from files'.
@@ -22,23 +24,23 @@ inline constexpr int kWindowsPrintJobHandleBase = 1 << 20;
 // The text a job receives for the document's bytes, in the ANSI code page.
 std::string PrinterText(std::span<const uint8_t> bytes);
 
-class WindowsPrinter {
+class WindowsPrinter final : public PrinterPorts {
  public:
   // `environment` as NAME=value strings, for the FOLIANT_LPT variables.
   explicit WindowsPrinter(const std::vector<std::string>& environment);
-  ~WindowsPrinter();
+  ~WindowsPrinter() override;
   WindowsPrinter(const WindowsPrinter&) = delete;
   WindowsPrinter& operator=(const WindowsPrinter&) = delete;
 
   // Starts a job for printer port 1 or 2; a handle, or -1 when none can
   // start (there is no printer: "there is no default printer").
-  int Open(int port);
-  bool Owns(int handle) const { return handle >= kWindowsPrintJobHandleBase; }
+  int Open(int port) override;
+  bool Owns(int handle) const override { return handle >= kWindowsPrintJobHandleBase; }
   // Writes to the job; the count taken, or -1.
-  long Write(int handle, std::span<const uint8_t> bytes);
+  long Write(int handle, std::span<const uint8_t> bytes) override;
   // Ends the job; false when a write failed or the spooler did not take it.
-  bool Close(int handle);
-  const std::string& error() const { return error_; }
+  bool Close(int handle) override;
+  const std::string& error() const override { return error_; }
 
  private:
   struct Job {

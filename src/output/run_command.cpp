@@ -98,9 +98,8 @@ void RunCommand(screen::ScreenWriter& screen,
   screen.Place(0, 0);
   if (policy == CommandPolicy::kRefuse) {
     machine.DisplayString(kCommandsOffLine);
-  } else if (const std::optional<CommandLine> line =
-                 InterpreterCommand(machine.EnvironmentBlock(), std::move(command),
-                                    machine.InterpreterStyle())) {
+  } else if (const std::optional<CommandLine> line = InterpreterCommand(
+                 machine.EnvironmentBlock(), std::move(command), machine.InterpreterStyle())) {
     machine.LoadAndExecute(line->program, line->arguments);
   }
   machine.DisplayString(document.PressKeyMessage());

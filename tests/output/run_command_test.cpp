@@ -324,12 +324,18 @@ TEST(InterpreterCommand, WindowsInterpreterGetsTheCommandQuotedAfterSlashSSlashC
     std::string program;  // empty: cannot be started
     std::vector<std::string> arguments;
   } cases[] = {
-      {"COMSPEC=C:\\windows\\system32\\cmd.exe\0\0"s, "dir /w", "C:\\windows\\system32\\cmd.exe",
+      {"COMSPEC=C:\\windows\\system32\\cmd.exe\0\0"s,
+       "dir /w",
+       "C:\\windows\\system32\\cmd.exe",
        {"/s", "/c", "\"dir /w\""}},
       // The interpreter takes the outer quotes off, and the command's own stay.
-      {"COMSPEC=c:/cmd.exe\0\0"s, "\"C:\\Program Files\\x.exe\" \"a b\"", "c:/cmd.exe",
+      {"COMSPEC=c:/cmd.exe\0\0"s,
+       "\"C:\\Program Files\\x.exe\" \"a b\"",
+       "c:/cmd.exe",
        {"/s", "/c", "\"\"C:\\Program Files\\x.exe\" \"a b\"\""}},
-      {"COMSPEC=\\\\server\\tools\\cmd.exe\0\0"s, "-x", "\\\\server\\tools\\cmd.exe",
+      {"COMSPEC=\\\\server\\tools\\cmd.exe\0\0"s,
+       "-x",
+       "\\\\server\\tools\\cmd.exe",
        {"/s", "/c", "\"-x\""}},
       // No POSIX shell to fall back on, and no name looked up in the folder.
       {"PATH=C:\\windows\0\0"s, "dir", "", {}},

@@ -184,9 +184,10 @@ std::optional<Key> PcKeyOf(const ConsoleKeyEvent& event) {
   }
   if ((key >= virtual_key::kNumpad0 && key <= virtual_key::kNumpad9) ||
       key == virtual_key::kDecimal) {
-    const uint8_t scan = key == virtual_key::kDecimal
-                             ? kKeypadPointScan
-                             : kKeypadDigitScans[static_cast<std::size_t>(key - virtual_key::kNumpad0)];
+    const uint8_t scan =
+        key == virtual_key::kDecimal
+            ? kKeypadPointScan
+            : kKeypadDigitScans[static_cast<std::size_t>(key - virtual_key::kNumpad0)];
     if (held.alt) {
       return std::nullopt;  // a character being typed by its code
     }
@@ -204,8 +205,8 @@ std::optional<Key> PcKeyOf(const ConsoleKeyEvent& event) {
     if (control_key.virtual_key != key) {
       continue;
     }
-    const uint8_t character = held.alt    ? (key == virtual_key::kSpace ? 0x20 : kNoKey)
-                              : held.ctrl ? control_key.with_ctrl
+    const uint8_t character = held.alt     ? (key == virtual_key::kSpace ? 0x20 : kNoKey)
+                              : held.ctrl  ? control_key.with_ctrl
                               : held.shift ? control_key.shifted
                                            : control_key.plain;
     return character == kNoKey ? std::nullopt
