@@ -37,15 +37,24 @@ bool IsWindowsAbsolutePath(std::string_view path) {
 
 }  // namespace
 
-std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block) {
+std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block,
+                                           platform::CommandStyle style) {
   const std::string_view block(reinterpret_cast<const char*>(environment_block.data()),
                                environment_block.size());
+  const auto named = [style](std::string_view name) {
+    if (style == platform::CommandStyle::kPosix) {
+      return name == kInterpreterVariable;
+    }
+    return std::ranges::equal(name, kInterpreterVariable, [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) == b;
+    });
+  };
   std::size_t start = 0;
   while (start < block.size() && block[start] != '\0') {
     const std::size_t end = std::min(block.find('\0', start), block.size());
     const std::string_view variable = block.substr(start, end - start);
     if (variable.size() > kInterpreterVariable.size() &&
-        variable.starts_with(kInterpreterVariable) &&
+        named(variable.substr(0, kInterpreterVariable.size())) &&
         variable[kInterpreterVariable.size()] == '=') {
       return std::string(variable.substr(kInterpreterVariable.size() + 1));
     }
@@ -60,7 +69,7 @@ std::optional<CommandLine> InterpreterCommand(std::span<const uint8_t> environme
   if (command.find('\0') != std::string::npos) {
     return std::nullopt;
   }
-  std::optional<std::string> interpreter = FindInterpreter(environment_block);
+  std::optional<std::string> interpreter = FindInterpreter(environment_block, style);
   if (style == platform::CommandStyle::kWindows) {
     if (!interpreter || !IsWindowsAbsolutePath(*interpreter)) {
       return std::nullopt;

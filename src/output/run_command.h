@@ -27,8 +27,12 @@ inline constexpr char kCommandsOffLine[] =
 // named exactly COMSPEC (the first string of the block, up to its empty
 // last one, that begins with "COMSPEC="), wherever it stands in the block;
 // nullopt when there is none. A name that merely ends in COMSPEC
-// (XCOMSPEC) or a value that holds the text is another variable.
-std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_block);
+// (XCOMSPEC) or a value that holds the text is another variable. Windows
+// names its variables in any case (ComSpec) and finds them so: in its
+// style the name's case does not count.
+std::optional<std::string> FindInterpreter(
+    std::span<const uint8_t> environment_block,
+    platform::CommandStyle style = platform::CommandStyle::kPosix);
 
 // How a command is run: the interpreter the environment names, given the
 // whole command, by the rules of the host's system (`style`):

@@ -329,6 +329,9 @@ TEST(InterpreterCommand, WindowsInterpreterGetsTheCommandQuotedAfterSlashSSlashC
        "C:\\windows\\system32\\cmd.exe",
        {"/s", "/c", "\"dir /w\""}},
       // The interpreter takes the outer quotes off, and the command's own stay.
+      // Windows spells it ComSpec, and looks it up in any case.
+      {"PATH=C:\\windows\0ComSpec=C:\\cmd.exe\0\0"s, "ver", "C:\\cmd.exe", {"/s", "/c", "\"ver\""}},
+      {"XCOMSPEC=C:\\x.exe\0\0"s, "ver", "", {}},
       {"COMSPEC=c:/cmd.exe\0\0"s,
        "\"C:\\Program Files\\x.exe\" \"a b\"",
        "c:/cmd.exe",
