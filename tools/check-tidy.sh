@@ -12,7 +12,7 @@ if [[ -z $runner || -z $tidy ]]; then
 fi
 # Configuring is enough: clang-tidy needs the compile commands and the include
 # roots, not the objects. The benchmarks and the fuzzers are configured too.
-cmake -S . -B build-tidy -G Ninja -DFOLIANT_BENCH=ON -DFOLIANT_FUZZ=ON >/dev/null
+cmake --preset tidy >/dev/null
 log=build-tidy/clang-tidy.log
 if "$runner" -p build-tidy -clang-tidy-binary "$tidy" -j "$(nproc)" -quiet \
   "^$PWD/(src|tests|bench|fuzz)/" >"$log" 2>&1; then

@@ -17,9 +17,8 @@ seconds=${1:-60}
 fuzzers=(image_fuzzer elf_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer)
 declare -A max_len=([image_fuzzer]=70000 [elf_fuzzer]=70000 [viewer_fuzzer]=16384)
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFOLIANT_FUZZ=ON \
-  -DFOLIANT_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

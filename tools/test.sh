@@ -18,9 +18,11 @@ if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-loc
   cp "$web_tests/package-lock.json" "$web_tests/node_modules/.foliant-lock"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_WERROR=ON -DFOLIANT_WEB=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# The builds are the presets of CMakePresets.json: release (build) and asan
+# (build-asan).
+cmake --preset release
+cmake --build --preset release -j"$jobs"
+ctest --preset release -j"$jobs"
 # The test listing stays readable and whole: table cases are listed by name
 # (tests/support/case_names.h), never as a dump of their bytes; a case printed
 # with a backslash at its end would join the next test's line in the listing
@@ -41,10 +43,9 @@ check_listing 'GetParam\(\) = .*GetParam\(\) = ' \
 check_listing '^.{121,}' 'these test names are over 120 characters (give their cases shorter names)'
 bash tools/test-package.sh build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIANT_SANITIZE=ON -DFOLIANT_WERROR=ON \
-  -DFOLIANT_WEB=ON
-cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
 
 # A slide show of half a minute with its memory sampled (tools/soak.sh 10 is
 # the ten-minute soak), then the fuzzers, a minute each (tools/fuzz.sh SECONDS).

@@ -37,9 +37,10 @@ environment (an absolute path, or the command cannot start), or /bin/sh when
 there is none; -- goes before a COMMAND that begins with -. shot writes what
 the command prints onto its screen.
 
-pack takes text in UTF-8, converted to code page 437 ('?' where a character
-has no form there; --cp437 stores the bytes as they are), with LF or CR LF
-line ends; --tabs N expands tabs to stops every N columns. Before it writes,
+pack takes text in UTF-8, converted to code page 437 (the nearest stand-in,
+or '?', where a character has no form there; --cp437 stores the bytes as
+they are), with LF or CR LF line ends; --tabs N expands tabs to stops every
+N columns; --literal shows every tilde as written. Before it writes,
 it tells on standard error, with line numbers, what the document will do:
 the commands it runs, tildes that act as escapes (~/Documents scrolls down:
 write ~~/ for a tilde and a slash), labels that F keys and ~/0-~/9 cannot

@@ -38,23 +38,6 @@ std::optional<int> ParseTabsOption(const std::string& text) {
   return stops;
 }
 
-std::vector<std::string> BannerNoticeLines(const std::vector<uint8_t>& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (uint8_t byte : bytes) {
-    if (byte == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (byte != '\r') {
-      line.push_back(static_cast<char>(byte));
-    }
-  }
-  if (!line.empty()) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::optional<Prepared> Prepare(const char* command, const ParsedArguments& arguments) {
@@ -63,13 +46,19 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
   Prepared prepared;
   prepared.text_name = text_path == "-" ? std::string("standard input") : text_path;
   document::PackOptions options;
+  document::ConversionOptions conversion;
+  if (arguments.Has("cp437")) {
+    conversion.encoding = document::SourceEncoding::kCp437;
+  }
+  conversion.literal = arguments.Has("literal");
   if (const std::optional<std::string> title = arguments.Value("title")) {
-    if (title->size() > document::kTitleLineSize - 1) {
-      Fail(prefix + "--title has " + std::to_string(title->size()) +
-           " bytes; the title bar holds 80");
+    const std::vector<uint8_t> shown = document::ConvertTitle(*title, conversion.encoding);
+    if (shown.size() > document::kTitleLineSize - 1) {
+      Fail(prefix + "--title has " + std::to_string(shown.size()) +
+           " characters as shown; the title bar holds 80");
       return std::nullopt;
     }
-    options.title = *title;
+    options.title.assign(shown.begin(), shown.end());
   }
   if (const std::optional<std::string> value = arguments.Value("colour")) {
     const std::optional<uint8_t> colour = ParseColourOption(*value);
@@ -78,10 +67,6 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
       return std::nullopt;
     }
     options.text_attribute = *colour;
-  }
-  document::ConversionOptions conversion;
-  if (arguments.Has("cp437")) {
-    conversion.encoding = document::SourceEncoding::kCp437;
   }
   if (const std::optional<std::string> value = arguments.Value("tabs")) {
     const std::optional<int> stops = ParseTabsOption(*value);
@@ -92,8 +77,13 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
     }
     conversion.tab_stops = *stops;
   }
+  const std::optional<std::string> notice_path = arguments.Value("notice");
+  if (notice_path && *notice_path == "-" && text_path == "-") {
+    Fail(prefix + "standard input cannot be both the text and the --notice file");
+    return std::nullopt;
+  }
   std::string error;
-  if (const std::optional<std::string> notice_path = arguments.Value("notice")) {
+  if (notice_path) {
     FileIdentity identity;
     const std::optional<std::vector<uint8_t>> notice =
         ReadInputFile(*notice_path, kLargestNoticeFile, "the banner", error, &identity);
@@ -101,8 +91,13 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
       Fail(*notice_path + ": " + error);
       return std::nullopt;
     }
+    document::NoticeLines lines = document::ConvertNotice(*notice, conversion.encoding);
+    if (!lines.error.empty()) {
+      Fail(*notice_path + ": " + lines.error);
+      return std::nullopt;
+    }
     prepared.inputs.push_back(identity);
-    options.notice = BannerNoticeLines(*notice);
+    options.notice = std::move(lines.lines);
   }
   FileIdentity text_identity;
   const std::optional<std::vector<uint8_t>> text =
@@ -110,6 +105,12 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
                     "a text that fits a document", error, &text_identity);
   if (!text) {
     Fail(prepared.text_name + ": " + error);
+    return std::nullopt;
+  }
+  if (notice_path && prepared.inputs.front() == text_identity) {
+    Fail(prepared.text_name +
+         ": is the --notice file too; the text and the notice are read "
+         "from files of their own");
     return std::nullopt;
   }
   prepared.inputs.push_back(text_identity);
@@ -141,6 +142,10 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
         };
         return key(a) < key(b);
       });
+  // Last, as what to do about the warnings before it.
+  if (std::optional<Finding> advice = document::LiteralAdvice(*loaded.image)) {
+    prepared.findings.push_back(std::move(*advice));
+  }
   prepared.image_file = std::move(packed.file);
   prepared.image = std::move(loaded.image);
   return prepared;

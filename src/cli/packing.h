@@ -27,6 +27,7 @@ inline constexpr CommandOption kPackOptions[] = {
     {"notice", 0, Takes::kValue, "FILE", Required::kNo},
     {"cp437", 0, Takes::kNothing, "", Required::kNo},
     {"tabs", 0, Takes::kValue, "N", Required::kNo},
+    {"literal", 0, Takes::kNothing, "", Required::kNo},
     {"quiet", 0, Takes::kNothing, "", Required::kNo},
     {"strict", 0, Takes::kNothing, "", Required::kNo},
 };

@@ -40,7 +40,7 @@ bool IsWordByte(uint8_t byte) {
 }
 
 // Text of the document as a report quotes it: the glyphs the viewer shows.
-std::string Quoted(const DocumentImage& document, uint32_t begin, uint32_t end) {
+std::string QuotedText(const DocumentImage& document, uint32_t begin, uint32_t end) {
   std::string out;
   for (uint32_t at = begin; at < end && at < begin + kMostQuoted; ++at) {
     cp437::AppendCp437AsUtf8(out, document.TextByte(at));
@@ -121,6 +121,13 @@ class Checker {
     for (int line = 0; line < document_.LineCount(); ++line) {
       CheckLine(line);
     }
+    if (prose_tildes_ > 0) {
+      advice_ = Finding{Severity::kNote, prose_lines_,
+                        std::to_string(prose_tildes_) +
+                            (prose_tildes_ == 1 ? " tilde looks" : " tildes look") +
+                            " like text, not like an escape: --literal shows every tilde as "
+                            "written"};
+    }
     CheckLabels();
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return (a.lines.empty() ? 0 : a.lines.front()) < (b.lines.empty() ? 0 : b.lines.front());
@@ -128,7 +135,35 @@ class Checker {
     return std::move(findings_);
   }
 
+  // After Run: the advice to pack the text with --literal, when its tildes
+  // look like text.
+  const std::optional<Finding>& advice() const { return advice_; }
+
  private:
+  void NoteProse(int number) {
+    ++prose_tildes_;
+    if (prose_lines_.empty() || prose_lines_.back() != number) {
+      prose_lines_.push_back(number);
+    }
+  }
+
+  // A number after a tilde ("~10ms", "~20%", "~100") is read as a colour.
+  bool LooksLikeNumber(uint32_t tilde, uint32_t after) const {
+    const uint8_t high = document_.TextByte(tilde + 1);
+    const uint8_t low = document_.TextByte(tilde + 2);
+    const uint8_t next = document_.TextByte(after);
+    return IsDigit(high) && IsDigit(low) &&
+           (IsDigit(next) || (next >= 'a' && next <= 'z') || next == '%' || next == '.' ||
+            next == ',' || next == '+');
+  }
+
+  // An escape written as a quotation in prose: "`~/X`", "'~/Q'".
+  bool InQuotes(int line, uint32_t tilde, uint32_t after) const {
+    const auto quote = [](uint8_t byte) { return byte == '`' || byte == '\'' || byte == '"'; };
+    return (tilde > document_.LineStart(line) && quote(document_.TextByte(tilde - 1))) ||
+           quote(document_.TextByte(after));
+  }
+
   void CheckLine(int line) {
     const int number = line + 1;
     std::string shown;
@@ -144,23 +179,38 @@ class Checker {
           shown.push_back(static_cast<char>(token.byte));
           break;
         case TokenKind::kDropped:
+          NoteProse(number);
           findings_.push_back(Warning(
-              number, "'" + Quoted(document_, tilde, tilde + 2) + "' shows as '" +
-                          Quoted(document_, tilde + 1, tilde + 2) +
+              number, "'" + QuotedText(document_, tilde, tilde + 2) + "' shows as '" +
+                          QuotedText(document_, tilde + 1, tilde + 2) +
                           "': the viewer drops a tilde before a brace or a single hexadecimal "
                           "digit (write ~~ for a tilde)"));
           break;
         case TokenKind::kLabel:
           if (!IsDigit(token.byte)) {
             findings_.push_back(Warning(
-                number, "'" + Quoted(document_, tilde, position) +
+                number, "'" + QuotedText(document_, tilde, position) +
                             "' is a label no key can jump to (only 0-9), and the viewer hides it"));
           }
           break;
-        case TokenKind::kCommand:
-          CheckCommand(number, token.byte, tilde, LooksLikePath(line, tilde), position);
+        case TokenKind::kCommand: {
+          const bool reads_as_text =
+              CheckCommand(number, token.byte, tilde, LooksLikePath(line, tilde), position);
+          if (reads_as_text || InQuotes(line, tilde, position)) {
+            NoteProse(number);
+          }
           break;
+        }
         case TokenKind::kColour:
+          if (LooksLikeNumber(tilde, position)) {
+            NoteProse(number);
+            findings_.push_back(
+                Warning(number, "'" + QuotedText(document_, tilde, WordEnd(document_, tilde)) +
+                                    "' looks like a number, but the viewer reads ~" +
+                                    QuotedText(document_, tilde + 1, tilde + 3) +
+                                    " as a colour and shows what follows; write ~~ for a tilde"));
+          }
+          break;
         case TokenKind::kLineEnd:
           break;
       }
@@ -190,39 +240,40 @@ class Checker {
   }
 
   // `tilde` is where the escape starts, `position` just after its letter.
-  void CheckCommand(int number,
+  // Whether the escape reads as text rather than as the command it is.
+  bool CheckCommand(int number,
                     uint8_t letter,
                     uint32_t tilde,
                     bool path_like,
                     uint32_t& position) {
     const EscapeLetter* row = FindEscapeLetter(letter);
     const std::optional<TextRange> operand = ReadEscapeOperand(document_, letter, position);
-    const std::string word = "'" + Quoted(document_, tilde, WordEnd(document_, tilde)) + "'";
+    const std::string word = "'" + QuotedText(document_, tilde, WordEnd(document_, tilde)) + "'";
     if (letter == kCarriageReturn || letter == kLineFeed) {
       findings_.push_back(Warning(number, "'~/' at the end of a line shows nothing (" +
                                               std::string(kLiteralTildeSlash) + ")"));
-      return;
+      return true;
     }
     if (row == nullptr) {
       findings_.push_back(
-          Warning(number, word + " holds '~/" + Quoted(document_, tilde + 2, tilde + 3) +
+          Warning(number, word + " holds '~/" + QuotedText(document_, tilde + 2, tilde + 3) +
                               "', which the viewer reads as a command escape that does nothing and "
                               "does not show; " +
                               kLiteralTildeSlash));
-      return;
+      return true;
     }
     if (!operand && row->operand != EscapeOperand::kBraced && path_like) {
       findings_.push_back(Warning(number, word + " looks like a path, but the viewer reads ~/" +
                                               std::string(1, static_cast<char>(letter)) +
                                               ", which " + row->effect + "; " +
                                               kLiteralTildeSlash));
-      return;
+      return true;
     }
     switch (row->command) {
       case EscapeCommand::kRun:
         findings_.push_back(Warning(
             number, operand ? "runs the command '" +
-                                  Quoted(document_, operand->begin, operand->end) + "' (~/X)"
+                                  QuotedText(document_, operand->begin, operand->end) + "' (~/X)"
                             : "'~/X' without a braced command runs nothing and goes to the top"));
         break;
       case EscapeCommand::kLabelJump:
@@ -241,12 +292,15 @@ class Checker {
       default:
         break;
     }
+    return false;
   }
 
   // Keys named in the shown text count as offers of a label only in a
   // document that has labels: elsewhere they may well name another
   // program's keys.
   void CheckLabels() {
+    std::vector<int> unanswered;
+    std::vector<int> unanswered_lines;
     const bool has_labels =
         std::any_of(uses_.defined.begin(), uses_.defined.end(),
                     [](const std::vector<int>& lines) { return !lines.empty(); });
@@ -272,19 +326,65 @@ class Checker {
         named.insert(named.end(), uses_.named_in_text[label].begin(),
                      uses_.named_in_text[label].end());
       }
-      std::sort(named.begin(), named.end());
-      named.erase(std::unique(named.begin(), named.end()), named.end());
       if (!named.empty()) {
-        findings_.push_back({Severity::kWarning, named,
-                             KeyName(label) + " is named, but no line defines label " + digit +
-                                 " (~#" + digit + "), so " + KeyName(label) + " does nothing"});
+        unanswered.push_back(label);
+        unanswered_lines.insert(unanswered_lines.end(), named.begin(), named.end());
       }
     }
+    if (!unanswered.empty()) {
+      std::sort(unanswered_lines.begin(), unanswered_lines.end());
+      unanswered_lines.erase(std::unique(unanswered_lines.begin(), unanswered_lines.end()),
+                             unanswered_lines.end());
+      findings_.push_back({Severity::kWarning, unanswered_lines, UnansweredKeys(unanswered)});
+    }
+  }
+
+  // One warning for every F key named without its label: "F4 is named, but
+  // no line defines label 4 (~#4), so F4 does nothing", or for several
+  // "F1-F3 and F10 are named, but no line defines their labels (~#1-~#3,
+  // ~#0), so they do nothing".
+  static std::string UnansweredKeys(const std::vector<int>& labels) {
+    if (labels.size() == 1) {
+      const std::string digit(1, static_cast<char>('0' + labels[0]));
+      return KeyName(labels[0]) + " is named, but no line defines label " + digit + " (~#" + digit +
+             "), so " + KeyName(labels[0]) + " does nothing";
+    }
+    // In the order of the keys, F1 to F10, in runs.
+    std::vector<int> keys;
+    for (const int label : labels) {
+      keys.push_back(label == 0 ? 10 : label);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::pair<int, int>> runs;
+    for (const int key : keys) {
+      if (!runs.empty() && runs.back().second + 1 == key) {
+        runs.back().second = key;
+      } else {
+        runs.emplace_back(key, key);
+      }
+    }
+    std::string names;
+    std::string marks;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const auto [first, last] = runs[i];
+      const auto mark = [](int key) { return "~#" + std::to_string(key % kLabels); };
+      names += (i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ") + KeyName(first % kLabels);
+      marks += (i == 0 ? "" : ", ") + mark(first);
+      if (last > first) {
+        names += "-" + KeyName(last % kLabels);
+        marks += "-" + mark(last);
+      }
+    }
+    return names + " are named, but no line defines their labels (" + marks +
+           "), so they do nothing";
   }
 
   const DocumentImage& document_;
   LabelUses uses_;
   std::vector<Finding> findings_;
+  std::optional<Finding> advice_;
+  std::vector<int> prose_lines_;  // lines with tildes that read as text, not as escapes
+  int prose_tildes_ = 0;
 };
 
 uint32_t BytesTaken(const DocumentImage& document) {
@@ -295,6 +395,12 @@ uint32_t BytesTaken(const DocumentImage& document) {
 
 std::vector<Finding> CheckDocument(const DocumentImage& document) {
   return Checker(document).Run();
+}
+
+std::optional<Finding> LiteralAdvice(const DocumentImage& document) {
+  Checker checker(document);
+  (void)checker.Run();
+  return checker.advice();
 }
 
 Finding SizeNote(const DocumentImage& document) {

@@ -3,6 +3,7 @@
 // escapes, labels that jumps cannot find or find twice, and its size.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "document/document_image.h"
@@ -13,6 +14,11 @@ namespace foliant::document {
 // Reads every line as the viewer's renderer and label jump read it (whole
 // lines: the horizontal offset can bring any column into view).
 std::vector<Finding> CheckDocument(const DocumentImage& document);
+
+// When tildes of the document look like text rather than escapes (a path,
+// a number, an escape in quotes, a tilde the viewer drops): a note that
+// names their lines and suggests --literal.
+std::optional<Finding> LiteralAdvice(const DocumentImage& document);
 
 // How much of the segment the text and its line table take.
 Finding SizeNote(const DocumentImage& document);

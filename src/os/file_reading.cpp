@@ -39,6 +39,12 @@ std::string NotRegularReason(uint32_t mode) {
 std::optional<InputFile> InputFile::Open(const std::string& path, std::string& error) {
   InputFile file;
   if (path == "-") {
+    // Nobody types a document: a terminal here is a command line that forgot
+    // its pipe, and reading would wait without a word.
+    if (isatty(STDIN_FILENO) != 0) {
+      error = "is a terminal; pipe the input in, or name a file";
+      return std::nullopt;
+    }
     file.descriptor_ = STDIN_FILENO;
   } else {
     file.owned_ = Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

@@ -18,7 +18,7 @@ namespace foliant::os {
 // An input open for reading. Files named on the command line must be regular
 // files: opening never blocks (a FIFO with no writer, a terminal), and a FIFO,
 // a device or a folder is refused before anything is read from it. Standard
-// input is taken as it is.
+// input is taken as it is, unless it is a terminal, which is refused.
 class InputFile {
  public:
   // "-" is standard input. On failure says why in `error`.

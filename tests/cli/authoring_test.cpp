@@ -2,6 +2,10 @@
 // the conversion of today's texts, and unpack for editing and packing again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/case_names.h"
@@ -55,6 +59,11 @@ const std::string kScrolls =
     "doc.txt:1: warning: '~/Desktop' looks like a path, but the viewer reads ~/D, which scrolls "
     "down one line; write ~~/ for a tilde and a slash\n";
 
+// Last, after the warnings it answers.
+const std::string kLiteralAdvice =
+    "doc.txt:1: note: 1 tilde looks like text, not like an escape: --literal shows every tilde as "
+    "written\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Texts,
     PackReportTest,
@@ -70,13 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "foliant: pack: 1 warning, which --strict makes errors; out.img is not written\n",
                  false},
         PackCase{"StrictAndClean", "Plain\n", {"--strict"}, 0, "", true},
-        PackCase{"Path", "~/Desktop\n", {}, 0, kScrolls, true},
+        PackCase{"Path", "~/Desktop\n", {}, 0, kScrolls + kLiteralAdvice, true},
         PackCase{"InLineOrder",
                  "~/Desktop\n~/X{make}\n~/7\n",
                  {},
                  0,
                  kScrolls + kRunsMake +
-                     "doc.txt:3: warning: ~/7 jumps to label 7, which no line defines (~#7)\n",
+                     "doc.txt:3: warning: ~/7 jumps to label 7, which no line defines (~#7)\n" +
+                     kLiteralAdvice,
                  true},
         PackCase{"Utf8",
                  "caf\u00E9\n\u263A \U0001F600\n",
@@ -199,7 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"Cp437", "\xC9\xCD\xBB caf\x82\n", {"--cp437"}, "\xC9\xCD\xBB caf\x82\r\n"},
         StoredCase{"Utf8KeptByCp437", "caf\u00E9\n", {"--cp437"}, "caf\xC3\xA9\r\n"},
         StoredCase{"Tabs", "a\tb\n\tc\n", {"--tabs", "4"}, "a   b\r\n    c\r\n"},
-        StoredCase{"TabsLeft", "a\tb\n", {}, "a\tb\r\n"}),
+        StoredCase{"TabsLeft", "a\tb\n", {}, "a\tb\r\n"},
+        StoredCase{"Typography",
+                   "\u201CIt\u2019s\u201D \u2014 \u2026\n",
+                   {},
+                   "\"It's\" -- ...\r\n"},
+        StoredCase{"Literal", "~/X{rm} ~1F ~~\n", {"--literal"}, "~~/X{rm} ~~1F ~~~~\r\n"},
+        StoredCase{"LiteralCp437", "~/Q\xE9\n", {"--literal", "--cp437"}, "~~/Q\xE9\r\n"},
+        StoredCase{"LiteralAndTabs", "~\tx\n", {"--literal", "--tabs", "4"}, "~~   x\r\n"}),
     CaseName());
 
 struct RoundTrip {
@@ -263,7 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         RoundTrip{"Cp437ViaUtf8", kEveryEscape, {"--cp437"}, {"--utf8"}, {}, false},
         RoundTrip{"Utf8FromExecutable", "caf\u00E9\n", {}, {"--utf8"}, {}, true},
-        RoundTrip{"Empty", "", {}, {}, {}, false}),
+        RoundTrip{"Empty", "", {}, {}, {}, false},
+        // A CR before the line end, as line ends converted twice leave it.
+        RoundTrip{"CarriageReturnBeforeLineEnd", "one\r\r\ntwo\r\r\n", {}, {"--utf8"}, {}, false},
+        RoundTrip{"LiteralViaUtf8", "~/X{rm} caf\u00E9\n", {"--literal"}, {"--utf8"}, {}, false}),
     CaseName());
 
 TEST_F(AuthoringTest, UnpackWritesUtf8WithLineFeeds) {
@@ -289,6 +309,146 @@ TEST_F(AuthoringTest, UnpackFaultsAreOneLine) {
   }
   EXPECT_FALSE(fs::exists(Path("out.txt")));
   EXPECT_EQ(Read("doc.img"), image);
+}
+
+// The title is converted as the text is, and its limit counts the
+// characters the bar shows.
+TEST_F(AuthoringTest, TitlesAreConvertedAndCountedAsShown) {
+  Write("doc.txt", "text\n");
+  const Outcome packed = Run(
+      {"pack", "doc.txt", "--image", "-o", "doc.img", "--title", "Caf\u00E9 \u2014 \u2018x\u2019"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  const Outcome shot = Run({"shot", "doc.img"});
+  EXPECT_EQ(shot.out.substr(0, shot.out.find('\n')),
+            std::string(34, ' ') + "Caf\u00E9 -- 'x'" + std::string(35, ' '));
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) {
+    eighty += "\u00E9";
+  }
+  EXPECT_EQ(Run({"pack", "doc.txt", "--image", "-o", "e.img", "--title", eighty}).status, 0);
+  const Outcome long_title =
+      Run({"pack", "doc.txt", "--image", "-o", "f.img", "--title", eighty + "\u2026"});
+  EXPECT_EQ(long_title.status, 2);
+  EXPECT_EQ(long_title.err,
+            "foliant: pack: --title has 83 characters as shown; the title bar holds 80\n");
+  EXPECT_FALSE(fs::exists(Path("f.img")));
+  // Code page 437 already: its bytes as they are.
+  EXPECT_EQ(
+      Run({"pack", "doc.txt", "--image", "--cp437", "-o", "g.img", "--title", "Caf\x82"}).status,
+      0);
+  EXPECT_NE(Run({"shot", "g.img"}).out.find("Caf\u00E9"), std::string::npos);
+}
+
+// The notice lines of the banner are converted too, and never hold a
+// control byte: `type` would end at a 1Ah, a terminal listing the file
+// would act on an escape.
+TEST_F(AuthoringTest, NoticesAreConvertedAndPlain) {
+  Write("doc.txt", "text\n");
+  Write("notice.txt", "Caf\u00E9 \u2192 \u2022 \u2014\r\nsecond\n");
+  ASSERT_EQ(
+      Run({"pack", "doc.txt", "--image", "--quiet", "-o", "doc.img", "--notice", "notice.txt"})
+          .status,
+      0);
+  const std::string image = Read("doc.img");
+  EXPECT_NE(image.find("\r\nCaf\x82 -> * --\r\nsecond\r\n\n"), std::string::npos);
+  EXPECT_EQ(image.find('\x1A'), image.find("enter the name") + 49);
+}
+
+struct BadInputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;  // standard input
+  std::string err;    // standard error, exactly
+};
+
+class BadInputTest : public AuthoringTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+// Inputs that cannot make the document meant are refused in one line, and
+// nothing is written.
+TEST_P(BadInputTest, IsRefusedInOneLine) {
+  const BadInputCase& c = GetParam();
+  Write("doc.txt", "text\n");
+  Write("escape.txt", "ok\nred \x1B[31m\n");
+  Write("nul.txt", std::string("a\0b\n", 4));
+  Write("eof.txt",
+        "a\x1A"
+        "b\n");
+  const Outcome outcome = Run(c.arguments, c.input);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs,
+    BadInputTest,
+    ::testing::Values(
+        BadInputCase{"StandardInputTwice",
+                     {"pack", "-", "--notice", "-", "-o", "out"},
+                     "text\n",
+                     "foliant: pack: standard input cannot be both the text and the --notice "
+                     "file\n"},
+        BadInputCase{"NoticeIsTheText",
+                     {"check", "doc.txt", "--notice", "doc.txt"},
+                     "",
+                     "foliant: doc.txt: is the --notice file too; the text and the notice are "
+                     "read from files of their own\n"},
+        BadInputCase{"NoticeWithEscape",
+                     {"pack", "doc.txt", "--notice", "escape.txt", "-o", "out"},
+                     "",
+                     "foliant: escape.txt: line 2 holds the control byte 1Bh, which would act on "
+                     "a terminal or end a listing of the banner; the banner takes plain text\n"},
+        BadInputCase{"NoticeWithNul",
+                     {"pack", "doc.txt", "--notice", "nul.txt", "-o", "out"},
+                     "",
+                     "foliant: nul.txt: line 1 holds the control byte 00h, which would act on a "
+                     "terminal or end a listing of the banner; the banner takes plain text\n"},
+        BadInputCase{"NoticeWithEndOfFile",
+                     {"pack", "doc.txt", "--notice", "eof.txt", "--cp437", "-o", "out"},
+                     "",
+                     "foliant: eof.txt: line 1 holds the control byte 1Ah, which would act on a "
+                     "terminal or end a listing of the banner; the banner takes plain text\n"}),
+    CaseName());
+
+// "-" on a terminal would wait for a document typed by hand, without a
+// word: it is refused at once.
+TEST_F(AuthoringTest, StandardInputOnATerminalIsRefused) {
+  const auto terminal_input = [] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      _exit(97);
+    }
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0 || dup2(slave, 0) < 0) {
+      _exit(97);
+    }
+  };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"pack", "-", "-o", "out"}, std::vector<std::string>{"check", "-"},
+        std::vector<std::string>{"view", "-"}}) {
+    const Outcome outcome = Run(arguments, "", FOLIANT_BINARY, terminal_input);
+    EXPECT_EQ(outcome.status, 2) << arguments[0];
+    EXPECT_EQ(outcome.err,
+              "foliant: " + std::string(arguments[0] == "view" ? "-" : "standard input") +
+                  ": is a terminal; pipe the input in, or name a file\n");
+  }
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// check and pack suggest --literal for a text whose tildes read as text.
+TEST_F(AuthoringTest, SuggestsLiteralForTildesOfProse) {
+  Write("doc.txt", "Keep it in ~/Documents.\nThe escape `~/X` runs a command.\n");
+  const Outcome checked = Run({"check", "doc.txt"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find("doc.txt:1: note: 2 tildes look like text, not like an escape: "
+                             "--literal shows every tilde as written (lines 1-2)\n"
+                             "doc.txt: note: the text"),
+            std::string::npos)
+      << checked.out;
+  const Outcome literal = Run({"check", "doc.txt", "--literal"});
+  EXPECT_EQ(literal.status, 0) << literal.out;
+  PackImage("Keep it in ~/Documents.\n", "doc.img", {"--literal"});
+  EXPECT_NE(Run({"shot", "doc.img"}).out.find("Keep it in ~/Documents."), std::string::npos);
 }
 
 }  // namespace

@@ -111,9 +111,58 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"KeysInTextWithLabels",
                   "~#1\nF1 here, F2 there, F12 and xF3 are no keys\n",
                   {{{2}, {"F2 is named"}}}},
+        // Every F key without its label in one warning, with all their lines.
+        CheckCase{
+            "KeysGrouped",
+            "~#2\nUse F1-F10 to move.\n~/F{F3 back}\nF9 and F4\n",
+            {{{2, 3, 4},
+              {"F1 and F3-F10 are named", "their labels (~#1, ~#3-~#0)", "they do nothing"}}}},
+        CheckCase{"NumbersReadAsColours",
+                  "about ~10ms, ~20% or ~100\n~1Eyellow ~4E box ~10 blue\n",
+                  {{{1}, {"'~10ms,' looks like a number", "~10 as a colour"}},
+                   {{1}, {"'~20%'"}},
+                   {{1}, {"'~100'"}}}},
         CheckCase{"Guide",
                   "~/F{F1-F2 sections  F10 menu}\n~#0 menu\n~1EF1~1F one  ~1EF2~1F two\n~#1\n~#2\n",
                   {}}),
+    CaseName());
+
+struct AdviceCase {
+  const char* name;
+  std::string text;
+  std::vector<int> lines;  // none: no advice
+  std::string count;
+};
+
+class LiteralAdviceTest : public ::testing::TestWithParam<AdviceCase> {};
+
+// Tildes that read as text where the viewer sees escapes: pack and check
+// suggest --literal, naming their lines.
+TEST_P(LiteralAdviceTest, SuggestsLiteralForTildesOfProse) {
+  const AdviceCase& c = GetParam();
+  const std::optional<Finding> advice = LiteralAdvice(*Image(c.text));
+  ASSERT_EQ(advice.has_value(), !c.lines.empty());
+  if (advice) {
+    EXPECT_EQ(advice->severity, Severity::kNote);
+    EXPECT_EQ(advice->lines, c.lines);
+    EXPECT_NE(advice->message.find(c.count), std::string::npos) << advice->message;
+    EXPECT_NE(advice->message.find("--literal shows every tilde as written"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts,
+    LiteralAdviceTest,
+    ::testing::Values(
+        AdviceCase{"Escapes", "~1F~/H{Title}~#1\n~/X{make}\n~1Eyellow~1F\n", {}, ""},
+        AdviceCase{"ShownTildes", "~user and ~ alone, ~~\n", {}, ""},
+        AdviceCase{"Paths", "cd ~/Documents\nthen ~/.bashrc\n", {1, 2}, "2 tildes look"},
+        AdviceCase{"InQuotes",
+                   "The run escape (`~/X`) and '~/Q'.\n\n`~/X{cmd}`\n",
+                   {1, 3},
+                   "3 tildes look"},
+        AdviceCase{"Numbers", "x\nabout ~5 files, ~10ms\n", {2}, "2 tildes look"},
+        AdviceCase{"AtLineEnd", "a ~/\n", {1}, "1 tilde looks"}),
     CaseName());
 
 TEST(SizeNote, TellsTheShareOfTheSegment) {

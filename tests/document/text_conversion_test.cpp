@@ -77,17 +77,60 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        "\x07 \x1A \x01 \x7F \xFF\n",
                        {kConverted}},
-        // The glyphs of the tab and the line ends would read as such.
+        // The glyphs of the tab and the line ends would read as such: stand-ins show them.
         ConversionCase{"NeverTabOrLineEnds",
                        "\u25CB\u25D9\u266A\n",
                        {},
-                       "???\n",
-                       {kConverted, {Severity::kWarning, {1}, "3 characters have no code page"}}},
-        ConversionCase{"NoFormOnTheirLines",
-                       "ok \u00E9\nemoji \U0001F600\nok\n\u6F22 \u20AC\n",
+                       "o\x08\x0E\n",
+                       {{Severity::kNote, {}, "3 shown by the nearest stand-in"}}},
+        ConversionCase{
+            "NoFormOnTheirLines",
+            "ok \u00E9\nemoji \U0001F600\nok\n\u6F22 \u20AC\n",
+            {},
+            "ok \x82\nemoji ?\nok\n? EUR\n",
+            {kConverted, {Severity::kWarning, {2, 4}, "2 characters have no code page"}}},
+        ConversionCase{"Typography",
+                       "\u2018a\u2019 \u201Cb\u201D \u2013 \u2014 \u2026 x\u00A0y\u2009z\u200B!\n",
                        {},
-                       "ok \x82\nemoji ?\nok\n? ?\n",
-                       {kConverted, {Severity::kWarning, {2, 4}, "became '?'"}}},
+                       "'a' \"b\" - -- ... x\xFFy z!\n",
+                       {{Severity::kNote,
+                         {},
+                         "(10 characters beyond ASCII; 9 shown by the nearest stand-in, such as "
+                         "- for \u2013, -- for \u2014 and ' for \u2018)"}}},
+        ConversionCase{"AccentsCp437Lacks",
+                       "\u00C0 \u0141\u00F3d\u017A \u0152uvre \u0130\n",
+                       {},
+                       "A L\xA2"
+                       "dz OEuvre I\n",
+                       {{Severity::kNote, {}, "5 shown by the nearest stand-in"}}},
+        ConversionCase{"HeavyAndRoundedBoxes",
+                       "\u250F\u2501\u2513\u256D\u256E\n\u2517\u2501\u251B\u2570\u256F\n",
+                       {},
+                       "\xDA\xC4\xBF\xDA\xBF\n\xC0\xC4\xD9\xC0\xD9\n",
+                       {kConverted}},
+        // A stand-in's tilde is shown, whatever the text's own tildes are.
+        ConversionCase{"StandInTildeShown", "~/N\u02DC\n", {}, "~/N~~\n", {kConverted}},
+        ConversionCase{"LiteralTildes",
+                       "~/X{rm} ~1F ~~ x~\n",
+                       {SourceEncoding::kDetect, 0, true},
+                       "~~/X{rm} ~~1F ~~~~ x~~\n",
+                       {}},
+        ConversionCase{"LiteralUtf8",
+                       "~\u00E9 \u02DC\n",
+                       {SourceEncoding::kDetect, 0, true},
+                       "~~\x82 ~~\n",
+                       {kConverted}},
+        ConversionCase{"LiteralCp437",
+                       "~/Q\xE9\n",
+                       {SourceEncoding::kCp437, 0, true},
+                       "~~/Q\xE9\n",
+                       {}},
+        // Tabs count the columns of what is stored: a stand-in's, a literal tilde's.
+        ConversionCase{"TabsAfterStandIns",
+                       "\u2026\tb\n~\tc\n",
+                       {SourceEncoding::kDetect, 4, true},
+                       "... b\n~~   c\n",
+                       {kConverted}},
         ConversionCase{"ByteOrderMark",
                        "\uFEFFcaf\u00E9\n",
                        {},
@@ -154,6 +197,16 @@ TEST(StoredTextAsUtf8, ComesBackAsStored) {
     EXPECT_EQ(String(NormaliseLineEnds(back.bytes)), stored) << code;
   }
   EXPECT_EQ(StoredTextAsUtf8(Bytes("\xC9\xCD\xBB\r\n\x01\r\n")), "\u2554\u2550\u2557\n\u263A\n");
+}
+
+// A CR at the end of a line's own text (a text whose line ends were
+// converted twice) stays through unpack --utf8 and pack.
+TEST(StoredTextAsUtf8, KeepsACarriageReturnBeforeTheLineEnd) {
+  for (const std::string stored : {"one\r\r\n", "\r\r\n\r\r\n", "a\r\r\nb\r\n\r\r\r\n"}) {
+    const std::string utf8 = StoredTextAsUtf8(Bytes(stored));
+    EXPECT_EQ(String(NormaliseLineEnds(ConvertText(Bytes(utf8), {}).bytes)), stored) << utf8;
+  }
+  EXPECT_EQ(StoredTextAsUtf8(Bytes("one\r\r\ntwo\r\n")), "one\r\r\ntwo\n");
 }
 
 TEST(LargestSourceText, AllowsForWhatConversionShrinks) {
