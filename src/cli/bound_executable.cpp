@@ -6,6 +6,7 @@
 #include "cli/files.h"
 #include "document/binding.h"
 #include "document/elf_file.h"
+#include "document/pe_file.h"
 #include "os/process_environment.h"
 
 namespace foliant::cli {
@@ -56,6 +57,27 @@ std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t>
   if (!section || section->size != document::kSlotSize ||
       !document::FillSlot(std::span(*copy).subspan(section->offset, section->size), image_file)) {
     error = "this program has no document slot to fill";
+    return std::nullopt;
+  }
+  return copy;
+}
+
+std::optional<std::vector<uint8_t>> BindWindowsViewer(std::span<const uint8_t> viewer,
+                                                      std::span<const uint8_t> image_file,
+                                                      std::string& error) {
+  std::optional<document::PeSection> section =
+      document::FindPeSection(document::MemoryReader(viewer), document::kPeSlotSectionName, error);
+  if (!section) {
+    error = "the Windows viewer is not one: " + error;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> copy(viewer.begin(), viewer.end());
+  if (section->memory_size != document::kSlotSize || section->raw_size < document::kSlotSize ||
+      section->file_offset > copy.size() ||
+      copy.size() - section->file_offset < document::kSlotSize ||
+      !document::FillSlot(std::span(copy).subspan(section->file_offset, document::kSlotSize),
+                          image_file)) {
+    error = "the Windows viewer has no document slot to fill";
     return std::nullopt;
   }
   return copy;

@@ -21,4 +21,11 @@ std::span<const uint8_t> ThisProgramsSlot();
 std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,
                                                         std::string& error);
 
+// A copy of the Windows viewer with the image file in its slot. The viewer
+// must be a PE executable for x86-64 whose slot section lies whole in the
+// file, as the Windows build makes it.
+std::optional<std::vector<uint8_t>> BindWindowsViewer(std::span<const uint8_t> viewer,
+                                                      std::span<const uint8_t> image_file,
+                                                      std::string& error);
+
 }  // namespace foliant::cli

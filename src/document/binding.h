@@ -18,6 +18,9 @@ namespace foliant::document {
 // for the largest image file (the 64-byte header and a full segment after the
 // program prefix), rounded up to whole pages.
 inline constexpr const char* kSlotSectionName = ".foliant.document";
+// The Windows viewer's section: the PE section table keeps eight bytes of a
+// name.
+inline constexpr const char* kPeSlotSectionName = ".foldoc";
 inline constexpr std::size_t kSlotSize = 0x10000;
 inline constexpr std::size_t kSlotAlignment = 4096;
 inline constexpr std::size_t kSlotHeaderSize = 32;

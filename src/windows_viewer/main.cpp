@@ -4,6 +4,7 @@
 // document's text there instead, as the Linux viewer does.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "document/binding.h"
 #include "document/document_image.h"
@@ -25,6 +26,7 @@ struct Slot {
   std::array<uint8_t, document::kSlotSize - document::kSlotHeaderSize> rest;
 };
 static_assert(sizeof(Slot) == document::kSlotSize);
+static_assert(std::string_view(document::kPeSlotSectionName) == ".foldoc");
 
 // The slot, empty as built, in a section of its own that `pack` finds by its
 // name in the copy of this program it writes, and fills in.
