@@ -20,6 +20,7 @@
 
 #include "document/packer.h"
 #include "os/pc_clock.h"
+#include "platform/pc_time.h"
 #include "program_on_pty.h"
 
 namespace {
@@ -167,7 +168,7 @@ double ProcessCpuSeconds(pid_t pid) {
 
 // The tick count now, as the viewer's clock has it.
 uint32_t TickNow() {
-  return foliant::os::TicksNow();
+  return foliant::platform::TicksAt(foliant::os::MicrosecondsSinceLocalMidnight());
 }
 
 Sample Measure(Viewer& viewer, double seconds) {

@@ -2,6 +2,9 @@
 # makes of them (cpack -G DEB in the build folder).
 include(GNUInstallDirs)
 install(TARGETS foliant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The viewers that pack copies, in lib/foliant beside the folder of foliant
+# (bin), where pack looks for them.
+install(TARGETS foliant_reader_program RUNTIME DESTINATION lib/foliant)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/foliant.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)

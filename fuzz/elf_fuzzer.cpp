@@ -1,5 +1,7 @@
-// The ELF reading of view and shot on any bytes: finding the document slot's
-// section and the loadable copy never read outside the file.
+// The ELF reading of the commands and of the viewer on any bytes: finding
+// the document slot as the loader maps the file, the bytes at a virtual
+// address, and the loadable copy never read outside the file, and a slot
+// that is found lies inside it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,19 +9,24 @@
 
 #include "document/binding.h"
 #include "document/elf_file.h"
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  namespace document = foliant::document;
   const std::span<const uint8_t> file(data, size);
   std::string error;
-  if (const auto section = foliant::document::FindElfSection(
-          foliant::document::MemoryReader(file), foliant::document::kSlotSectionName, error)) {
-    if (section->offset <= size && section->size <= size - section->offset) {
-      foliant::document::ReadSlot(file.subspan(section->offset, section->size));
-    }
+  if (const auto slot = document::FindLoadedSlot(document::MemoryReader(file), error)) {
+    FOLIANT_FUZZ_CHECK(slot->offset <= size && document::kSlotSize <= size - slot->offset);
+    document::ReadSlot(file.subspan(slot->offset, document::kSlotSize));
+  } else {
+    FOLIANT_FUZZ_CHECK(!error.empty());
   }
-  if (const auto copy = foliant::document::LoadableElf(file, error)) {
-    foliant::document::FindElfSection(foliant::document::MemoryReader(*copy),
-                                      foliant::document::kSlotSectionName, error);
+  if (const auto copy = document::LoadableElf(file, error)) {
+    // The copy keeps what the loader maps: it finds the same slot.
+    const auto before = document::FindLoadedSlot(document::MemoryReader(file), error);
+    const auto after = document::FindLoadedSlot(document::MemoryReader(*copy), error);
+    FOLIANT_FUZZ_CHECK(before.has_value() == after.has_value());
+    FOLIANT_FUZZ_CHECK(!before || before->offset == after->offset);
   }
   return 0;
 }

@@ -25,21 +25,20 @@ using namespace foliant;
 constexpr const char* kKeys =
     "PgDn Down Down Right Right Up End Home PgUp Left F1 F3 F str:e Enter C wait:40 Esc";
 
-// The image file in an executable's document slot, as the command line finds it.
+// The image file in an executable's document slot, as the command line
+// finds it: as the loader maps the file.
 std::span<const uint8_t> SlotImage(std::span<const uint8_t> executable) {
   std::string error;
-  const std::optional<document::ElfSection> section = document::FindElfSection(
-      document::MemoryReader(executable), document::kSlotSectionName, error);
-  if (!section) {
+  const std::optional<document::LoadedSlot> slot =
+      document::FindLoadedSlot(document::MemoryReader(executable), error);
+  if (!slot) {
     FOLIANT_FUZZ_CHECK(!error.empty());
     return {};
   }
-  if (section->size != document::kSlotSize || section->offset > executable.size() ||
-      section->size > executable.size() - section->offset) {
-    return {};
-  }
+  FOLIANT_FUZZ_CHECK(slot->offset <= executable.size() &&
+                     document::kSlotSize <= executable.size() - slot->offset);
   const document::SlotContents contents =
-      document::ReadSlot(executable.subspan(section->offset, section->size));
+      document::ReadSlot(executable.subspan(slot->offset, document::kSlotSize));
   FOLIANT_FUZZ_CHECK((contents.state == document::SlotState::kDamaged) != contents.error.empty());
   return contents.state == document::SlotState::kBound ? contents.image_file
                                                        : std::span<const uint8_t>{};

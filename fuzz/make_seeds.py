@@ -12,6 +12,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
@@ -109,26 +110,28 @@ def pack(foliant, text, options):
 
 
 def elf_with_slot(slot):
-    """A minimal 64-bit ELF file: its header, the document slot's section and
-    the section names, as the command line looks for them."""
-    names = b"\0.foliant.document\0.shstrtab\0"
-    slot_offset = 0x1000
-    names_offset = slot_offset + len(slot)
-    table = (names_offset + len(names) + 7) // 8 * 8
+    """A minimal 64-bit ELF executable as its loader reads it: the file header,
+    a loaded segment that maps the whole file, and a note segment whose note
+    names the document slot's address; no section headers."""
+    base, slot_offset = 0x400000, 0x1000
+    note_offset = 64 + 2 * 56
+    note = struct.pack("<III", 8, 8, 1) + b"Foliant\0" + struct.pack("<Q", base + slot_offset)
+    size = slot_offset + len(slot)
     header = b"\x7fELF" + bytes([2, 1, 1, 0]) + bytes(8)
-    header += struct.pack("<HHIQQQIHHHHHH", 2, 62, 1, 0, 0, table, 0, 64, 0, 0, 64, 3, 2)
-    sections = bytes(64)
-    sections += struct.pack("<IIQQQQIIQQ", 1, 1, 2, 0x400000, slot_offset, len(slot), 0, 0, 4096, 0)
-    sections += struct.pack("<IIQQQQIIQQ", 19, 3, 0, 0, names_offset, len(names), 0, 0, 1, 0)
-    data = header + bytes(slot_offset - len(header)) + slot + names
-    return data + bytes(table - len(data)) + sections
+    header += struct.pack("<HHIQQQIHHHHHH", 2, 62, 1, 0, 64, 0, 0, 64, 56, 2, 64, 0, 0)
+    load = struct.pack("<IIQQQQQQ", 1, 4, 0, base, base, size, size, 0x1000)
+    notes = struct.pack("<IIQQQQQQ", 4, 4, note_offset, base + note_offset, base + note_offset,
+                        len(note), len(note), 4)
+    data = header + load + notes + note
+    return data + bytes(slot_offset - len(data)) + slot
 
 
 def slot_with(image_file):
     slot_size = 0x10000
     marker = b"Foliant document"
     size = len(image_file)
-    header = marker + struct.pack("<II", size, ~size & 0xFFFFFFFF) + bytes(8)
+    crc = zlib.crc32(image_file) & 0xFFFFFFFF
+    header = marker + struct.pack("<IIII", size, ~size & 0xFFFFFFFF, crc, 0)
     return (header + image_file).ljust(slot_size, b"\0")
 
 

@@ -38,10 +38,12 @@ trap cleanup EXIT
   >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 test -x /usr/bin/foliant
 test -f /usr/share/man/man1/foliant.1
+test -x /usr/lib/foliant/viewer-linux-x86_64
 printf 'Installed by apt\nand shown by its own program\n' >"$work/doc.txt"
 (cd "$work" && /usr/bin/foliant pack doc.txt -o doc --title Installed && env -i ./doc >shown.txt)
 grep -q 'Installed by apt' "$work/shown.txt"
 grep -q 'and shown by its own program' "$work/shown.txt"
 "${as_root[@]}" apt-get purge -y -q foliant >/dev/null
 test ! -e /usr/bin/foliant
+test ! -e /usr/lib/foliant
 echo "test-package: $(basename "$deb") installs, packs and shows a document, and is removed"

@@ -1,83 +1,90 @@
 #include "cli/bound_executable.h"
 
-#include <array>
-#include <string_view>
+#include <sys/stat.h>
 
 #include "cli/files.h"
 #include "document/binding.h"
 #include "document/elf_file.h"
-#include "document/pe_file.h"
 #include "os/process_environment.h"
 
 namespace foliant::cli {
 
 namespace {
 
-struct Slot {
-  std::array<uint8_t, document::kSlotHeaderSize> header;
-  std::array<uint8_t, document::kSlotSize - document::kSlotHeaderSize> rest;
-};
-static_assert(sizeof(Slot) == document::kSlotSize);
-static_assert(std::string_view(document::kSlotSectionName) == ".foliant.document");
+// A viewer the largest build fits in many times over.
+constexpr std::size_t kLargestViewer = std::size_t{64} << 20;
 
-// The slot, empty as built, in a loadable section of its own that `pack`
-// finds by its name in the copy of the program it writes and fills in.
-alignas(document::kSlotAlignment)
-    [[gnu::section(".foliant.document"),
-      gnu::used]] const Slot kDocumentSlot{document::kEmptySlotHeader, {}};
+// The folder beside the program's own that holds the viewers.
+constexpr const char* kViewerFolder = "/../lib/foliant/";
 
-// An executable the largest build of this program fits in many times over.
-constexpr uintmax_t kLargestProgram = uintmax_t{1} << 30;
+std::string MachineName(uint16_t machine) {
+  for (const document::Target& target : document::kTargets) {
+    if (target.machine == machine) {
+      return "a " + std::string(target.name) + " program";
+    }
+  }
+  return "machine type " + std::to_string(machine);
+}
 
 }  // namespace
 
-std::span<const uint8_t> ThisProgramsSlot() {
-  const auto* slot = reinterpret_cast<const uint8_t*>(&kDocumentSlot);
-  // `pack` changes the slot's bytes after the build: the compiler must read
-  // them, not assume the empty slot it was given.
-  __asm__("" : "+r"(slot));
-  return {slot, document::kSlotSize};
+std::optional<std::string> FindViewer(const document::Target& target, std::string& error) {
+  const std::string folder = os::RunningExecutableFolder();
+  if (folder.empty()) {
+    error = "pack: cannot tell where this program is, to find the viewer for " +
+            std::string(target.name);
+    return std::nullopt;
+  }
+  std::string path = folder + kViewerFolder + std::string(target.viewer);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // The path without its "bin/.." for the message.
+    const std::string::size_type up = folder.find_last_of('/');
+    const std::string shown = (up == std::string::npos ? std::string() : folder.substr(0, up)) +
+                              "/lib/foliant/" + std::string(target.viewer);
+    error = "pack: the viewer for " + std::string(target.name) + " is missing (no " + shown +
+            "); this build or package does not carry it";
+    return std::nullopt;
+  }
+  return path;
 }
 
 std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,
+                                                        const document::Target& target,
+                                                        const std::string& viewer_path,
                                                         std::string& error) {
-  const std::optional<std::vector<uint8_t>> program =
-      ReadInputFile(os::RunningExecutablePath(), kLargestProgram, "a program", error);
-  if (!program) {
-    error = "cannot read this program to copy it: " + error;
+  const std::string name = "the viewer " + viewer_path;
+  const std::optional<std::vector<uint8_t>> viewer =
+      ReadInputFile(viewer_path, kLargestViewer, "a viewer", error);
+  if (!viewer) {
+    error = "cannot read " + name + ": " + error;
     return std::nullopt;
   }
-  std::optional<std::vector<uint8_t>> copy = document::LoadableElf(*program, error);
+  if (document::ExecutableFormatOf(*viewer) != target.format) {
+    error = name + " is not an executable for " + std::string(target.name);
+    return std::nullopt;
+  }
+  const std::optional<uint16_t> machine = document::MachineOf(target.format, *viewer);
+  if (machine != target.machine) {
+    error = name + " is " + MachineName(machine.value_or(0)) + ", not a " +
+            std::string(target.name) + " program";
+    return std::nullopt;
+  }
+  std::optional<std::vector<uint8_t>> copy = document::LoadableCopy(target.format, *viewer, error);
   if (!copy) {
-    error = "cannot copy this program: " + error;
+    error = "cannot copy " + name + ": " + error;
     return std::nullopt;
   }
-  const std::optional<document::ElfSection> section =
-      document::FindElfSection(document::MemoryReader(*copy), document::kSlotSectionName, error);
-  if (!section || section->size != document::kSlotSize ||
-      !document::FillSlot(std::span(*copy).subspan(section->offset, section->size), image_file)) {
-    error = "this program has no document slot to fill";
+  const std::optional<document::LoadedSlot> slot =
+      document::FindBoundSlot(target.format, document::MemoryReader(*copy), error);
+  if (!slot) {
+    error = name + " has no document slot to fill: " + error;
     return std::nullopt;
   }
-  return copy;
-}
-
-std::optional<std::vector<uint8_t>> BindWindowsViewer(std::span<const uint8_t> viewer,
-                                                      std::span<const uint8_t> image_file,
-                                                      std::string& error) {
-  std::optional<document::PeSection> section =
-      document::FindPeSection(document::MemoryReader(viewer), document::kPeSlotSectionName, error);
-  if (!section) {
-    error = "the Windows viewer is not one: " + error;
-    return std::nullopt;
-  }
-  std::vector<uint8_t> copy(viewer.begin(), viewer.end());
-  if (section->memory_size != document::kSlotSize || section->raw_size < document::kSlotSize ||
-      section->file_offset > copy.size() ||
-      copy.size() - section->file_offset < document::kSlotSize ||
-      !document::FillSlot(std::span(copy).subspan(section->file_offset, document::kSlotSize),
-                          image_file)) {
-    error = "the Windows viewer has no document slot to fill";
+  const std::span<uint8_t> bytes = std::span(*copy).subspan(slot->offset, document::kSlotSize);
+  if (document::ReadSlot(bytes).state != document::SlotState::kEmpty ||
+      !document::FillSlot(bytes, image_file)) {
+    error = name + " has a document bound to it already, or a damaged slot";
     return std::nullopt;
   }
   return copy;

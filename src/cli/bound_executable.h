@@ -1,6 +1,8 @@
-// The document bound to an executable: this program's own slot, and the copy
-// of this program that `pack` writes with a document in its slot (the
-// document of another bound executable is read by cli/image_files.h).
+// The executable that `pack` writes: a copy of the viewer of the target it is
+// asked for, with the document in its slot. The viewers lie in lib/foliant
+// beside the folder of the foliant program, where both the build and the
+// package put them (build/lib/foliant for build/src/foliant,
+// /usr/lib/foliant for /usr/bin/foliant).
 #pragma once
 
 #include <cstdint>
@@ -9,23 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "cli/files.h"
+#include "document/targets.h"
 
 namespace foliant::cli {
 
-// This program's document slot, as the kernel mapped it (no file is read).
-std::span<const uint8_t> ThisProgramsSlot();
+// The viewer file of a target; none, with one line that names what is
+// missing where, when it is not there.
+std::optional<std::string> FindViewer(const document::Target& target, std::string& error);
 
-// A copy of this program with the image file in its slot, and without what
-// the loader does not need (debug information, symbol tables).
+// A copy of the viewer with the image file in its slot, and without what the
+// loader does not need (debug information, symbol tables). The viewer must
+// be an executable of the target's format and machine type, with an empty
+// slot where its loader maps it.
 std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t> image_file,
+                                                        const document::Target& target,
+                                                        const std::string& viewer_path,
                                                         std::string& error);
-
-// A copy of the Windows viewer with the image file in its slot. The viewer
-// must be a PE executable for x86-64 whose slot section lies whole in the
-// file, as the Windows build makes it.
-std::optional<std::vector<uint8_t>> BindWindowsViewer(std::span<const uint8_t> viewer,
-                                                      std::span<const uint8_t> image_file,
-                                                      std::string& error);
 
 }  // namespace foliant::cli

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "cli/bound_executable.h"
 #include "cli/commands.h"
-#include "document/binding.h"
+#include "document/targets.h"
 
 #ifndef FOLIANT_VERSION
 #define FOLIANT_VERSION "0.0.0"
@@ -68,6 +67,11 @@ int PrintHelp() {
     help += "  " + UsageLine(*command) + "\n      " + command->summary + "\n";
   }
   help += "  foliant --help | --version\n";
+  help += "\nTargets (pack --target NAME):\n";
+  for (const document::Target& target : document::kTargets) {
+    help += "  " + std::string(target.name) + "  " + std::string(target.description) +
+            (&target == &document::NativeTarget() ? " (the default here)" : "") + "\n";
+  }
   help += kHelpDetails;
   return WriteToStandardOutput(
       std::span(reinterpret_cast<const uint8_t*>(help.data()), help.size()));
@@ -85,20 +89,6 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
 }  // namespace
 
 int Main(int argc, char** argv) {
-  // A bound executable shows its own document and reads no argument; one
-  // whose slot is not the empty one of the plain program never goes on as it.
-  const document::SlotContents slot = document::ReadSlot(ThisProgramsSlot());
-  if (slot.state != document::SlotState::kEmpty) {
-    const std::string name = argc > 0 ? argv[0] : "document";
-    if (slot.state == document::SlotState::kDamaged) {
-      return Fail(name + ": " + slot.error);
-    }
-    document::LoadResult loaded = document::DocumentImage::FromFileBytes(slot.image_file);
-    if (!loaded.image) {
-      return Fail(name + ": its bound document is damaged: " + loaded.error);
-    }
-    return ShowOnTerminal(*loaded.image, output::CommandPolicy::kRun);
-  }
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty()) {
     return ShowGuide();

@@ -13,6 +13,7 @@
 #include "document/document_image.h"
 #include "os/posix_files.h"
 #include "output/run_command.h"
+#include "show/show_on_terminal.h"
 
 namespace foliant::cli {
 
@@ -26,16 +27,8 @@ extern const Command kViewCommand;
 
 int ShowGuide();
 
-// Shows a document on the terminal; when standard output is not a terminal
-// the text is written there instead. The image file (when the document came
-// from one) and the running program are never written over by the T key.
-int ShowOnTerminal(const document::DocumentImage& document,
-                   output::CommandPolicy commands,
-                   const std::string& image_path = {});
-
-// The files a write-out never replaces: the image file, when there is one,
-// and the running program.
-std::vector<os::KeptFile> KeptFiles(const std::string& image_path);
+using show::KeptFiles;
+using show::ShowOnTerminal;
 
 // Whether this build carries the web page's viewer.
 bool HasWebViewer();

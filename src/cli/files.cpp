@@ -122,13 +122,4 @@ bool WriteOutputFile(const std::string& path,
   return true;
 }
 
-bool WriteStandardOutput(std::span<const uint8_t> bytes, std::string& error) {
-  int error_number = 0;
-  if (!os::WriteAll(STDOUT_FILENO, bytes, error_number)) {
-    error = Reason(error_number);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace foliant::cli

@@ -40,7 +40,4 @@ bool WriteOutputFile(const std::string& path,
                      std::span<const FileIdentity> inputs,
                      std::string& error);
 
-// Writes all the bytes to standard output; on failure says why.
-bool WriteStandardOutput(std::span<const uint8_t> bytes, std::string& error);
-
 }  // namespace foliant::cli

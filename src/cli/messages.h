@@ -1,27 +1,15 @@
-// What the command line tells its user: one line on standard error for a
-// fault, text from outside made printable first, and output to standard
-// output whose failure is itself such a line.
+// What the command line tells its user (show/messages.h): one line on
+// standard error for a fault, and output to standard output.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
+#include "show/messages.h"
 
 namespace foliant::cli {
 
-inline constexpr int kUsageError = 2;
-
-// Prints "foliant: WHAT" on standard error and returns the usage error status.
-int Fail(const std::string& what);
-
-// Writes the bytes to standard output: 0, or the usage error status after
-// one line on standard error that says why they could not be written (a
-// full disk, a closed standard output).
-int WriteToStandardOutput(std::span<const uint8_t> bytes);
-
-// Text from outside with every byte that is not printable text (controls, C1
-// characters, invalid UTF-8) written as \xHH.
-std::string PrintableText(std::string_view text);
+using show::Fail;
+using show::kUsageError;
+using show::PrintableText;
+using show::WriteStandardOutput;
+using show::WriteToStandardOutput;
 
 }  // namespace foliant::cli

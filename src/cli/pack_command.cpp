@@ -3,6 +3,7 @@
 #include "cli/bound_executable.h"
 #include "cli/commands.h"
 #include "cli/packing.h"
+#include "document/targets.h"
 #include "document/text_check.h"
 
 namespace foliant::cli {
@@ -15,6 +16,27 @@ int RunPack(const ParsedArguments& arguments) {
   const std::string out_path = *arguments.Value("output");
   if (arguments.Has("image") && arguments.Has("html")) {
     return Fail("pack: --image and --html write different files; give one of them");
+  }
+  const bool executable = !arguments.Has("image") && !arguments.Has("html");
+  const document::Target* target = &document::NativeTarget();
+  if (const std::optional<std::string> name = arguments.Value("target")) {
+    target = document::FindTarget(*name);
+    if (target == nullptr) {
+      return Fail("pack: unknown target '" + *name + "' (" + document::TargetNames() + ")");
+    }
+    if (!executable) {
+      return Fail(
+          "pack: --target chooses the system of an executable; --image and --html "
+          "write files for every system");
+    }
+  }
+  std::string error;
+  std::optional<std::string> viewer;
+  if (executable) {
+    viewer = FindViewer(*target, error);
+    if (!viewer) {
+      return Fail(error);
+    }
   }
   std::optional<Prepared> prepared = Prepare("pack", arguments);
   if (!prepared) {
@@ -38,11 +60,11 @@ int RunPack(const ParsedArguments& arguments) {
   }
   std::vector<uint8_t> output = std::move(prepared->image_file);
   FileMode mode = FileMode::kPlain;
-  std::string error;
-  if (!arguments.Has("image")) {
-    std::optional<std::vector<uint8_t>> program = MakeBoundExecutable(output, error);
+  if (executable) {
+    std::optional<std::vector<uint8_t>> program =
+        MakeBoundExecutable(output, *target, *viewer, error);
     if (!program) {
-      return Fail(error);
+      return Fail("pack: " + error);
     }
     output = std::move(*program);
     mode = FileMode::kExecutable;
@@ -60,8 +82,8 @@ const Command kPackCommand = {
     "TEXT",
     1,
     kPackOptions,
-    "make a self-displaying executable from a text file (- reads standard input); with --image, "
-    "the document image alone",
+    "make a self-displaying executable from a text file (- reads standard input) for a target "
+    "system (the list below); with --image, the document image alone",
     RunPack};
 
 }  // namespace foliant::cli

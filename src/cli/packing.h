@@ -22,6 +22,7 @@ inline constexpr CommandOption kPackOptions[] = {
     {"output", 'o', Takes::kValue, "OUT", Required::kYes},
     {"image", 0, Takes::kNothing, "", Required::kNo},
     {"html", 0, Takes::kNothing, "", Required::kNo},
+    {"target", 0, Takes::kValue, "NAME", Required::kNo},
     {"title", 0, Takes::kValue, "TEXT", Required::kNo},
     {"colour", 0, Takes::kValue, "HH", Required::kNo},
     {"notice", 0, Takes::kValue, "FILE", Required::kNo},

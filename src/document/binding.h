@@ -1,8 +1,13 @@
-// How a document image is bound to the viewer: a fixed-size, page-aligned slot
-// in a loadable section of the executable, which `pack` fills in a copy of the
-// program. The kernel maps the slot with the rest of the program, so a bound
+// How a document image is bound to a viewer: a fixed-size, page-aligned slot
+// in a loaded segment of the executable, which `pack` fills in a copy of the
+// viewer. The kernel maps the slot with the rest of the program, so a bound
 // executable has its document without reading any file, and stripping,
 // execute-only permissions or a copy through a pipe leave it in place.
+//
+// The viewer names its slot's address in a note (kSlotNoteName), which the
+// loader maps with the program headers; the viewer and every command find
+// the slot through that note and the loaded segments (document/elf_file.h),
+// so what a command reads is what the file shows when it runs.
 #pragma once
 
 #include <array>
@@ -18,25 +23,28 @@ namespace foliant::document {
 // for the largest image file (the 64-byte header and a full segment after the
 // program prefix), rounded up to whole pages.
 inline constexpr const char* kSlotSectionName = ".foliant.document";
-// The Windows viewer's section: the PE section table keeps eight bytes of a
-// name.
-inline constexpr const char* kPeSlotSectionName = ".foldoc";
 inline constexpr std::size_t kSlotSize = 0x10000;
 inline constexpr std::size_t kSlotAlignment = 4096;
 inline constexpr std::size_t kSlotHeaderSize = 32;
 inline constexpr std::size_t kLargestImageFile = kHeaderSize + kSegmentSize - kImageBase;
 static_assert(kSlotHeaderSize + kLargestImageFile <= kSlotSize);
 
-// The slot header: the marker, then the size of the image file that follows
-// and its complement. The program as built carries an empty slot: size 0.
+// The note that names the slot: name "Foliant", this type, and the slot's
+// virtual address as 8 little-endian bytes.
+inline constexpr char kSlotNoteName[] = "Foliant";
+inline constexpr uint32_t kSlotNoteType = 1;
+
+// The slot header: the marker, the size of the image file that follows and
+// its complement, the CRC-32 of the image file, and four zero bytes. The
+// viewer as built carries an empty slot: size 0 (whose CRC-32 is 0).
 inline constexpr std::array<uint8_t, kSlotHeaderSize> kEmptySlotHeader{
     'F', 'o', 'l', 'i', 'a', 'n', 't', ' ', 'd',  'o',  'c',  'u',
     'm', 'e', 'n', 't', 0,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF};
 
 enum class SlotState : uint8_t {
-  kEmpty,    // the plain program: no document bound
-  kBound,    // a document's image file
-  kDamaged,  // neither: the program was changed after it was built or packed
+  kEmpty,    // the viewer as built: no document bound
+  kBound,    // a document's image file, whole
+  kDamaged,  // neither: the file was changed after it was built or packed
 };
 
 struct SlotContents {
@@ -45,7 +53,18 @@ struct SlotContents {
   std::string error;                    // when damaged: what is wrong
 };
 
-// What a slot holds; the image file is not checked here (the loader does that).
+// An executable's document slot, found as its loader maps the file.
+struct LoadedSlot {
+  uint16_t machine = 0;  // the executable's machine type
+  uint64_t offset = 0;   // the slot's place in the file
+};
+
+// The CRC-32 of zlib and PNG (polynomial EDB88320h, reflected, inverted).
+uint32_t Crc32(std::span<const uint8_t> bytes);
+
+// What a slot holds. A bound slot's image file matches its CRC-32 and the
+// rest of the slot is zero, so a changed byte anywhere in the slot is caught;
+// the image's own fields are checked by the loader (document_image.h).
 SlotContents ReadSlot(std::span<const uint8_t> slot);
 
 // Writes an image file into a slot of kSlotSize bytes (the rest zeroed);

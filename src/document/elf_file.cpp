@@ -1,7 +1,10 @@
 #include "document/elf_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#include "document/binding.h"
 
 namespace foliant::document {
 
@@ -9,11 +12,10 @@ namespace {
 
 // The parts of the ELF file header, program header and section header used here.
 constexpr std::size_t kFileHeaderSize = 64;
-constexpr std::size_t kProgramHeaderSize = 56;
 constexpr std::size_t kSectionHeaderSize = 64;
 constexpr uint8_t kClass64 = 2;
 constexpr uint8_t kLittleEndian = 1;
-constexpr uint32_t kLoadSegment = 1;
+constexpr uint16_t kExecutableType = 2;  // ET_EXEC: mapped at the addresses it names
 constexpr uint32_t kNoBitsSection = 8;
 constexpr uint64_t kAllocFlag = 0x2;
 constexpr uint64_t kInfoLinkFlag = 0x40;
@@ -22,6 +24,7 @@ constexpr uint64_t kInfoLinkFlag = 0x40;
 constexpr uint32_t kMostSections = 4096;
 constexpr uint32_t kMostSegments = 256;
 constexpr uint64_t kMostNameBytes = 1 << 20;
+constexpr uint64_t kMostNoteBytes = 1 << 16;
 
 uint64_t Get(std::span<const uint8_t> bytes, std::size_t at, std::size_t size) {
   uint64_t value = 0;
@@ -37,6 +40,75 @@ void Put(std::span<uint8_t> bytes, std::size_t at, std::size_t size, uint64_t va
   }
 }
 
+// The page size the loader maps a machine's segments in: the largest its
+// kernels use, so that two segments sharing a page are seen as overlapping.
+uint64_t LoaderPageSize(uint16_t machine) {
+  return machine == kElfMachineAArch64 ? 0x10000 : 0x1000;
+}
+
+// [start, start + size) as a range that cannot overflow, or none.
+struct Range {
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+std::optional<Range> RangeOf(uint64_t start, uint64_t size) {
+  if (size > UINT64_MAX - start) {
+    return std::nullopt;
+  }
+  return Range{start, start + size};
+}
+
+bool Contains(Range outer, Range inner) {
+  return outer.start <= inner.start && inner.end <= outer.end;
+}
+
+// The range widened to whole pages.
+Range Pages(Range range, uint64_t page) {
+  const uint64_t end = range.end > UINT64_MAX - (page - 1) ? UINT64_MAX : range.end + page - 1;
+  return {range.start & ~(page - 1), end & ~(page - 1)};
+}
+
+bool Overlap(Range a, Range b) {
+  return a.start < b.end && b.start < a.end;
+}
+
+std::optional<uint64_t> OffsetIn(std::span<const ElfSegment> segments,
+                                 uint64_t address,
+                                 uint64_t size,
+                                 uint64_t page) {
+  const std::optional<Range> wanted = RangeOf(address, size);
+  if (!wanted || size == 0) {
+    return std::nullopt;
+  }
+  const ElfSegment* holder = nullptr;
+  for (const ElfSegment& segment : segments) {
+    if (segment.type != kElfLoadSegment) {
+      continue;
+    }
+    const std::optional<Range> mapped = RangeOf(segment.address, segment.memory_size);
+    if (!mapped) {
+      return std::nullopt;
+    }
+    if (!Overlap(Pages(*mapped, page), Pages(*wanted, page))) {
+      continue;
+    }
+    if (holder != nullptr) {
+      return std::nullopt;  // a page of it is mapped by two segments
+    }
+    holder = &segment;
+  }
+  if (holder == nullptr) {
+    return std::nullopt;
+  }
+  const std::optional<Range> from_file = RangeOf(holder->address, holder->file_size);
+  if (!from_file || !Contains(*from_file, *wanted) || holder->file_size > holder->memory_size ||
+      (holder->address - holder->offset) % page != 0 ||
+      RangeOf(holder->offset, holder->file_size) == std::nullopt) {
+    return std::nullopt;
+  }
+  return holder->offset + (address - holder->address);
+}
+
 struct SectionHeader {
   std::array<uint8_t, kSectionHeaderSize> bytes{};
   uint32_t Name() const { return static_cast<uint32_t>(Get(bytes, 0, 4)); }
@@ -48,13 +120,9 @@ struct SectionHeader {
   uint32_t Info() const { return static_cast<uint32_t>(Get(bytes, 44, 4)); }
 };
 
-struct ElfHeaders {
-  std::array<uint8_t, kFileHeaderSize> file{};
-  std::vector<SectionHeader> sections;
-  std::vector<uint8_t> names;  // the section holding the section names
-
-  uint64_t ProgramHeaders() const { return Get(file, 32, 8); }
-  uint32_t ProgramHeaderCount() const { return static_cast<uint32_t>(Get(file, 56, 2)); }
+struct SectionTable {
+  std::vector<SectionHeader> sections;  // empty when the file has none
+  std::vector<uint8_t> names;           // the section holding the section names
 
   std::string_view NameOf(const SectionHeader& section) const {
     const uint32_t at = section.Name();
@@ -66,49 +134,58 @@ struct ElfHeaders {
   }
 };
 
-std::optional<ElfHeaders> ReadElfHeaders(const ReadAt& read, std::string& error) {
-  ElfHeaders headers;
-  if (!read(0, headers.file) || !HasElfSignature(headers.file)) {
+std::optional<std::array<uint8_t, kFileHeaderSize>> ReadFileHeader(const ReadAt& read,
+                                                                   std::string& error) {
+  std::array<uint8_t, kFileHeaderSize> file{};
+  if (!read(0, file) || !HasElfSignature(file)) {
     error = "not an ELF executable";
     return std::nullopt;
   }
-  const std::span<const uint8_t> file = headers.file;
   if (file[4] != kClass64 || file[5] != kLittleEndian) {
     error = "not a 64-bit little-endian ELF executable";
     return std::nullopt;
   }
-  const uint64_t table = Get(file, 40, 8);
+  return file;
+}
+
+// The section headers and their names; an empty table when there are none.
+std::optional<SectionTable> ReadSections(const ReadAt& read,
+                                         std::span<const uint8_t> file,
+                                         std::string& error) {
+  SectionTable table;
+  const uint64_t at = Get(file, 40, 8);
   const auto entry_size = static_cast<uint32_t>(Get(file, 58, 2));
   const auto count = static_cast<uint32_t>(Get(file, 60, 2));
   const auto names_index = static_cast<uint32_t>(Get(file, 62, 2));
-  if (table == 0 || count == 0) {
-    error = "the executable has no section headers";
+  if (at == 0 || count == 0) {
+    return table;
+  }
+  if (entry_size != kSectionHeaderSize || count > kMostSections || names_index >= count) {
+    error = "the executable's section headers are out of range";
     return std::nullopt;
   }
-  if (entry_size != kSectionHeaderSize || count > kMostSections || names_index >= count ||
-      (headers.ProgramHeaderCount() > 0 && Get(file, 54, 2) != kProgramHeaderSize) ||
-      headers.ProgramHeaderCount() > kMostSegments) {
-    error = "the executable's headers are out of range";
-    return std::nullopt;
-  }
-  headers.sections.resize(count);
+  table.sections.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (!read(table + uint64_t{i} * kSectionHeaderSize, headers.sections[i].bytes)) {
+    if (!read(at + uint64_t{i} * kSectionHeaderSize, table.sections[i].bytes)) {
       error = "the executable's section headers are cut short";
       return std::nullopt;
     }
   }
-  const SectionHeader& names = headers.sections[names_index];
+  const SectionHeader& names = table.sections[names_index];
   if (names.Size() > kMostNameBytes) {
     error = "the executable's section names are out of range";
     return std::nullopt;
   }
-  headers.names.resize(names.Size());
-  if (!read(names.Offset(), headers.names)) {
+  table.names.resize(names.Size());
+  if (!read(names.Offset(), table.names)) {
     error = "the executable's section names are cut short";
     return std::nullopt;
   }
-  return headers;
+  return table;
+}
+
+uint64_t Align(uint64_t value, uint64_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
 }
 
 }  // namespace
@@ -131,15 +208,175 @@ bool HasElfSignature(std::span<const uint8_t> start) {
          start[3] == 'F';
 }
 
+std::vector<ElfSegment> ParseProgramHeaders(std::span<const uint8_t> table) {
+  std::vector<ElfSegment> segments;
+  for (std::size_t at = 0; at + kElfProgramHeaderSize <= table.size();
+       at += kElfProgramHeaderSize) {
+    const std::span<const uint8_t> entry = table.subspan(at, kElfProgramHeaderSize);
+    segments.push_back({static_cast<uint32_t>(Get(entry, 0, 4)),
+                        static_cast<uint32_t>(Get(entry, 4, 4)), Get(entry, 8, 8),
+                        Get(entry, 16, 8), Get(entry, 32, 8), Get(entry, 40, 8),
+                        Get(entry, 48, 8)});
+  }
+  return segments;
+}
+
+std::optional<ElfProgram> ReadElfProgram(const ReadAt& read, std::string& error) {
+  const std::optional<std::array<uint8_t, kFileHeaderSize>> file = ReadFileHeader(read, error);
+  if (!file) {
+    return std::nullopt;
+  }
+  ElfProgram program;
+  program.type = static_cast<uint16_t>(Get(*file, 16, 2));
+  program.machine = static_cast<uint16_t>(Get(*file, 18, 2));
+  const uint64_t table_at = Get(*file, 32, 8);
+  const auto entry_size = static_cast<uint32_t>(Get(*file, 54, 2));
+  const auto count = static_cast<uint32_t>(Get(*file, 56, 2));
+  if (count == 0) {
+    error = "the executable has no program headers";
+    return std::nullopt;
+  }
+  if (entry_size != kElfProgramHeaderSize || count > kMostSegments) {
+    error = "the executable's program headers are out of range";
+    return std::nullopt;
+  }
+  std::vector<uint8_t> table(uint64_t{count} * kElfProgramHeaderSize);
+  if (!read(table_at, table)) {
+    error = "the executable's program headers are cut short";
+    return std::nullopt;
+  }
+  program.segments = ParseProgramHeaders(table);
+  // The running program reads its program headers where the loader mapped
+  // them: the one loaded segment whose file part holds them must map them
+  // back to themselves, and the first loaded segment must place them at the
+  // same address (as older kernels and qemu work the address out from it).
+  const Range table_range{table_at, table_at + table.size()};  // read, so it does not overflow
+  const ElfSegment* holder = nullptr;
+  const ElfSegment* first = nullptr;
+  int holders = 0;
+  for (const ElfSegment& segment : program.segments) {
+    if (segment.type != kElfLoadSegment) {
+      continue;
+    }
+    first = first != nullptr ? first : &segment;
+    const std::optional<Range> in_file = RangeOf(segment.offset, segment.file_size);
+    if (in_file && Contains(*in_file, table_range)) {
+      holder = &segment;
+      ++holders;
+    }
+  }
+  const uint64_t page = LoaderPageSize(program.machine);
+  if (holders != 1 || first->address - first->offset != holder->address - holder->offset ||
+      OffsetIn(program.segments, holder->address + (table_at - holder->offset), table.size(),
+               page) != table_at) {
+    error = "the executable's program headers are not where its loader maps them";
+    return std::nullopt;
+  }
+  return program;
+}
+
+std::optional<uint64_t> FileOffsetOf(std::span<const ElfSegment> segments,
+                                     uint16_t machine,
+                                     uint64_t address,
+                                     uint64_t size) {
+  return OffsetIn(segments, address, size, LoaderPageSize(machine));
+}
+
+std::optional<uint64_t> FindSlotAddress(std::span<const ElfSegment> segments,
+                                        const ReadAtAddress& read,
+                                        std::string& error) {
+  std::optional<uint64_t> found;
+  for (const ElfSegment& segment : segments) {
+    if (segment.type != kElfNoteSegment) {
+      continue;
+    }
+    if (segment.file_size > kMostNoteBytes) {
+      error = "the executable's notes are out of range";
+      return std::nullopt;
+    }
+    std::vector<uint8_t> notes(segment.file_size);
+    if (!read(segment.address, notes)) {
+      error = "the executable's notes are not where its loader maps them";
+      return std::nullopt;
+    }
+    const uint64_t alignment = segment.align == 8 ? 8 : 4;
+    const std::span<const uint8_t> all = notes;
+    for (uint64_t at = 0; at + 12 <= all.size();) {
+      const uint64_t name_size = Get(all, at, 4);
+      const uint64_t value_size = Get(all, at + 4, 4);
+      const auto type = static_cast<uint32_t>(Get(all, at + 8, 4));
+      const uint64_t name_at = at + 12;
+      const uint64_t value_at = name_at + Align(name_size, alignment);
+      const uint64_t next = value_at + Align(value_size, alignment);
+      if (next > all.size()) {
+        break;  // a cut note names nothing
+      }
+      const std::span<const uint8_t> name = all.subspan(name_at, name_size);
+      if (type == kSlotNoteType && name_size == sizeof kSlotNoteName &&
+          std::equal(name.begin(), name.end(), std::begin(kSlotNoteName))) {
+        if (found || value_size != 8) {
+          error = found ? "the executable names two document slots"
+                        : "the executable's document note is damaged";
+          return std::nullopt;
+        }
+        found = Get(all, value_at, 8);
+      }
+      at = next;
+    }
+  }
+  if (!found) {
+    error = "the executable has no document slot";
+  }
+  return found;
+}
+
+std::optional<LoadedSlot> FindLoadedSlot(const ReadAt& read, std::string& error) {
+  const std::optional<ElfProgram> program = ReadElfProgram(read, error);
+  if (!program) {
+    return std::nullopt;
+  }
+  if (program->type != kExecutableType) {
+    error = "not an executable that is loaded at fixed addresses";
+    return std::nullopt;
+  }
+  const std::span<const ElfSegment> segments = program->segments;
+  const uint16_t machine = program->machine;
+  const std::optional<uint64_t> address = FindSlotAddress(
+      segments,
+      [&](uint64_t at, std::span<uint8_t> into) {
+        const std::optional<uint64_t> offset = FileOffsetOf(segments, machine, at, into.size());
+        return offset && read(*offset, into);
+      },
+      error);
+  if (!address) {
+    return std::nullopt;
+  }
+  const std::optional<uint64_t> offset = FileOffsetOf(segments, machine, *address, kSlotSize);
+  if (!offset) {
+    error = "the executable's document slot is not where its loader maps it";
+    return std::nullopt;
+  }
+  std::array<uint8_t, 1> last{};
+  if (!read(*offset + kSlotSize - 1, last)) {
+    error = "the executable is cut short inside its document slot";
+    return std::nullopt;
+  }
+  return LoadedSlot{machine, *offset};
+}
+
 std::optional<ElfSection> FindElfSection(const ReadAt& read,
                                          std::string_view name,
                                          std::string& error) {
-  const std::optional<ElfHeaders> headers = ReadElfHeaders(read, error);
-  if (!headers) {
+  const std::optional<std::array<uint8_t, kFileHeaderSize>> file = ReadFileHeader(read, error);
+  if (!file) {
     return std::nullopt;
   }
-  for (const SectionHeader& section : headers->sections) {
-    if (headers->NameOf(section) == name && section.Type() != kNoBitsSection) {
+  const std::optional<SectionTable> table = ReadSections(read, *file, error);
+  if (!table) {
+    return std::nullopt;
+  }
+  for (const SectionHeader& section : table->sections) {
+    if (table->NameOf(section) == name && section.Type() != kNoBitsSection) {
       return ElfSection{section.Offset(), section.Size()};
     }
   }
@@ -148,8 +385,12 @@ std::optional<ElfSection> FindElfSection(const ReadAt& read,
 }
 
 std::optional<std::vector<uint8_t>> LoadableElf(std::span<const uint8_t> elf, std::string& error) {
-  const std::optional<ElfHeaders> headers = ReadElfHeaders(MemoryReader(elf), error);
-  if (!headers) {
+  const std::optional<ElfProgram> program = ReadElfProgram(MemoryReader(elf), error);
+  if (!program) {
+    return std::nullopt;
+  }
+  const std::optional<SectionTable> table = ReadSections(MemoryReader(elf), elf.first(64), error);
+  if (!table) {
     return std::nullopt;
   }
   // Everything the loader maps lies before `end`: the headers, every loaded
@@ -162,21 +403,21 @@ std::optional<std::vector<uint8_t>> LoadableElf(std::span<const uint8_t> elf, st
     end = std::max(end, offset + size);
     return true;
   };
-  bool inside = reach(headers->ProgramHeaders(),
-                      uint64_t{headers->ProgramHeaderCount()} * kProgramHeaderSize);
-  for (uint32_t i = 0; inside && i < headers->ProgramHeaderCount(); ++i) {
-    const std::size_t at = headers->ProgramHeaders() + uint64_t{i} * kProgramHeaderSize;
-    const std::span<const uint8_t> segment = elf.subspan(at, kProgramHeaderSize);
-    if (Get(segment, 0, 4) == kLoadSegment) {
-      inside = reach(Get(segment, 8, 8), Get(segment, 32, 8));
+  bool inside = reach(Get(elf, 32, 8), program->segments.size() * kElfProgramHeaderSize);
+  for (const ElfSegment& segment : program->segments) {
+    if (inside && segment.type == kElfLoadSegment) {
+      inside = reach(segment.offset, segment.file_size);
     }
   }
   // The loaded sections keep their headers, in order, with their links to
   // one another renumbered; a link to a section left out becomes 0.
-  std::vector<uint32_t> new_index(headers->sections.size(), 0);
-  std::vector<SectionHeader> kept{headers->sections[0]};
-  for (uint32_t i = 1; inside && i < headers->sections.size(); ++i) {
-    const SectionHeader& section = headers->sections[i];
+  std::vector<uint32_t> new_index(table->sections.size(), 0);
+  std::vector<SectionHeader> kept;
+  if (!table->sections.empty()) {
+    kept.push_back(table->sections[0]);
+  }
+  for (uint32_t i = 1; inside && i < table->sections.size(); ++i) {
+    const SectionHeader& section = table->sections[i];
     if ((section.Flags() & kAllocFlag) == 0) {
       continue;
     }
@@ -190,6 +431,13 @@ std::optional<std::vector<uint8_t>> LoadableElf(std::span<const uint8_t> elf, st
     error = "the executable's headers point past its end";
     return std::nullopt;
   }
+  std::vector<uint8_t> out(elf.begin(), elf.begin() + static_cast<std::ptrdiff_t>(end));
+  if (kept.empty()) {
+    Put(out, 40, 8, 0);
+    Put(out, 60, 2, 0);
+    Put(out, 62, 2, 0);
+    return out;
+  }
   std::vector<uint8_t> names{0};
   const auto add_name = [&names](std::string_view name) {
     const auto at = static_cast<uint32_t>(names.size());
@@ -199,7 +447,7 @@ std::optional<std::vector<uint8_t>> LoadableElf(std::span<const uint8_t> elf, st
   };
   for (std::size_t i = 1; i < kept.size(); ++i) {
     SectionHeader& section = kept[i];
-    Put(section.bytes, 0, 4, add_name(headers->NameOf(section)));
+    Put(section.bytes, 0, 4, add_name(table->NameOf(section)));
     const uint32_t link = section.Link();
     Put(section.bytes, 40, 4, link < new_index.size() ? new_index[link] : 0);
     if ((section.Flags() & kInfoLinkFlag) != 0) {
@@ -215,14 +463,14 @@ std::optional<std::vector<uint8_t>> LoadableElf(std::span<const uint8_t> elf, st
   Put(names_section.bytes, 48, 8, 1);
   kept.push_back(names_section);
 
-  std::vector<uint8_t> out(elf.begin(), elf.begin() + static_cast<std::ptrdiff_t>(end));
   out.insert(out.end(), names.begin(), names.end());
   out.resize((out.size() + 7) / 8 * 8, 0);
-  const uint64_t table = out.size();
+  const uint64_t table_at = out.size();
   for (const SectionHeader& section : kept) {
     out.insert(out.end(), section.bytes.begin(), section.bytes.end());
   }
-  Put(out, 40, 8, table);
+  Put(out, 40, 8, table_at);
+  Put(out, 58, 2, kSectionHeaderSize);
   Put(out, 60, 2, kept.size());
   Put(out, 62, 2, kept.size() - 1);
   return out;

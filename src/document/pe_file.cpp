@@ -1,27 +1,25 @@
 #include "document/pe_file.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <vector>
 
 namespace foliant::document {
 
 namespace {
 
-// The DOS header's offset of the PE header; the PE signature; the machine of
-// x86-64; PE32+'s optional header; the loader's limit on sections.
-constexpr uint64_t kPeHeaderOffsetAt = 0x3C;
+// The DOS header's offset of the PE header; the PE signature; PE32+'s
+// optional header; the loader's limit on sections.
+constexpr std::size_t kPeHeaderOffsetAt = 0x3C;
 constexpr std::array<uint8_t, 4> kPeSignature{'P', 'E', 0, 0};
-constexpr uint16_t kMachineX86_64 = 0x8664;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr uint16_t kMostSections = 96;
 constexpr std::size_t kCoffHeaderSize = 20;
 constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kSectionNameSize = 8;
-// A PE header further out than this is no executable's (the loader reads its
-// headers from the first pages).
-constexpr uint32_t kFarthestPeHeader = 0x10000;
-// The largest section the loader maps; far larger than any slot.
-constexpr uint32_t kLargestSection = 1U << 30;
+// The headers lie in the file's first page: a PE header beyond it is no
+// executable's this reading accepts.
+constexpr uint32_t kFarthestPeHeader = 4096 - kPeSignature.size() - kCoffHeaderSize;
 
 uint16_t Word(std::span<const uint8_t> bytes, std::size_t at) {
   return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -33,16 +31,15 @@ uint32_t Long(std::span<const uint8_t> bytes, std::size_t at) {
          (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }
 
-// The PE header's offset, when the file starts as a PE file does.
-std::optional<uint32_t> PeHeaderOffset(const ReadAt& read) {
-  std::array<uint8_t, 2> mz{};
-  std::array<uint8_t, 4> offset{};
-  std::array<uint8_t, 4> signature{};
-  if (!read(0, mz) || mz[0] != 'M' || mz[1] != 'Z' || !read(kPeHeaderOffsetAt, offset)) {
+// Where the PE header starts, when the bytes start as a PE file does and
+// hold its signature and its file header.
+std::optional<uint32_t> PeHeaderOffset(std::span<const uint8_t> start) {
+  if (start.size() < kPeHeaderOffsetAt + 4 || start[0] != 'M' || start[1] != 'Z') {
     return std::nullopt;
   }
-  const uint32_t at = Long(offset, 0);
-  if (at > kFarthestPeHeader || !read(at, signature) || signature != kPeSignature) {
+  const uint32_t at = Long(start, kPeHeaderOffsetAt);
+  if (at > kFarthestPeHeader || at + kPeSignature.size() + kCoffHeaderSize > start.size() ||
+      !std::equal(kPeSignature.begin(), kPeSignature.end(), start.begin() + at)) {
     return std::nullopt;
   }
   return at;
@@ -50,24 +47,32 @@ std::optional<uint32_t> PeHeaderOffset(const ReadAt& read) {
 
 }  // namespace
 
-bool HasPeHeader(const ReadAt& read) {
-  return PeHeaderOffset(read).has_value();
+bool HasPeHeader(std::span<const uint8_t> start) {
+  return PeHeaderOffset(start).has_value();
+}
+
+std::optional<uint16_t> PeMachine(std::span<const uint8_t> start) {
+  const std::optional<uint32_t> at = PeHeaderOffset(start);
+  if (!at) {
+    return std::nullopt;
+  }
+  return Word(start, *at + kPeSignature.size());
 }
 
 std::optional<PeSection> FindPeSection(const ReadAt& read,
                                        std::string_view name,
                                        std::string& error) {
-  const std::optional<uint32_t> pe = PeHeaderOffset(read);
-  if (!pe) {
+  std::array<uint8_t, kPeHeaderOffsetAt + 4> dos{};
+  std::array<uint8_t, kPeSignature.size() + kCoffHeaderSize + 2> pe_header{};
+  const uint32_t pe = read(0, dos) && dos[0] == 'M' && dos[1] == 'Z' ? Long(dos, kPeHeaderOffsetAt)
+                                                                     : kFarthestPeHeader + 1;
+  if (pe > kFarthestPeHeader || !read(pe, pe_header) ||
+      !std::equal(kPeSignature.begin(), kPeSignature.end(), pe_header.begin())) {
     error = "not a PE executable";
     return std::nullopt;
   }
-  std::array<uint8_t, kCoffHeaderSize + 2> header{};
-  if (!read(*pe + kPeSignature.size(), header)) {
-    error = "the PE header is cut short";
-    return std::nullopt;
-  }
-  if (Word(header, 0) != kMachineX86_64) {
+  const std::span<const uint8_t> header = std::span(pe_header).subspan(kPeSignature.size());
+  if (Word(header, 0) != kPeMachineX86_64) {
     error = "a PE executable for another machine than x86-64";
     return std::nullopt;
   }
@@ -82,7 +87,7 @@ std::optional<PeSection> FindPeSection(const ReadAt& read,
     return std::nullopt;
   }
   std::vector<uint8_t> table(static_cast<std::size_t>(sections) * kSectionHeaderSize);
-  const uint64_t table_at = uint64_t{*pe} + kPeSignature.size() + kCoffHeaderSize + optional_size;
+  const uint64_t table_at = uint64_t{pe} + kPeSignature.size() + kCoffHeaderSize + optional_size;
   if (!read(table_at, table)) {
     error = "the PE section table is cut short";
     return std::nullopt;
@@ -98,10 +103,10 @@ std::optional<PeSection> FindPeSection(const ReadAt& read,
       continue;
     }
     if (found) {
-      error = "the PE executable has two sections named " + std::string(name);
+      error = "two sections named " + std::string(name);
       return std::nullopt;
     }
-    found = PeSection{Long(entry, 20), Long(entry, 16), Long(entry, 8)};
+    found = PeSection{Long(entry, 20), Long(entry, 16), Long(entry, 12), Long(entry, 8)};
   }
   if (!found) {
     error = "no section named " + std::string(name);
@@ -109,20 +114,22 @@ std::optional<PeSection> FindPeSection(const ReadAt& read,
   return found;
 }
 
-std::optional<std::vector<uint8_t>> LoadPeSection(const ReadAt& read,
-                                                  const PeSection& section,
-                                                  std::string& error) {
-  if (section.memory_size > kLargestSection) {
-    error = "the section is larger than the loader maps";
+std::optional<LoadedSlot> FindPeSlot(const ReadAt& read, std::string& error) {
+  const std::optional<PeSection> section = FindPeSection(read, kPeSlotSectionName, error);
+  if (!section) {
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes(section.memory_size, 0);
-  const std::size_t from_file = std::min<std::size_t>(section.raw_size, section.memory_size);
-  if (!read(section.file_offset, std::span(bytes).first(from_file))) {
-    error = "the executable is cut short inside the section";
+  if (section->memory_size != kSlotSize) {
+    error = "its document slot has " + std::to_string(section->memory_size) + " bytes, not " +
+            std::to_string(kSlotSize);
     return std::nullopt;
   }
-  return bytes;
+  std::array<uint8_t, 1> last{};
+  if (section->raw_size < kSlotSize || !read(section->file_offset + kSlotSize - 1, last)) {
+    error = "its document slot is not whole in the file";
+    return std::nullopt;
+  }
+  return LoadedSlot{kPeMachineX86_64, section->file_offset};
 }
 
 }  // namespace foliant::document

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include <limits.h>
+#include <unistd.h>
+
 extern char** environ;
 
 namespace foliant::os {
@@ -36,6 +39,17 @@ bool LocaleUsesUtf8() {
 
 const char* RunningExecutablePath() {
   return "/proc/self/exe";
+}
+
+std::string RunningExecutableFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink(RunningExecutablePath(), path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
+    return {};
+  }
+  std::string folder(path, static_cast<std::size_t>(length));
+  folder.erase(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+  return folder;
 }
 
 }  // namespace foliant::os

@@ -21,4 +21,8 @@ bool LocaleUsesUtf8();
 // A path that opens the running executable itself.
 const char* RunningExecutablePath();
 
+// The folder the running executable was started from (its links resolved),
+// or empty when the system does not say.
+std::string RunningExecutableFolder();
+
 }  // namespace foliant::os

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "document/binding.h"
 #include "document/elf_file.h"
+#include "document/targets.h"
+#include "support/little_endian.h"
 #include "support/tmux_session.h"
 
 namespace foliant::testing {
@@ -56,17 +59,38 @@ class BoundExecutableTest : public ::testing::Test {
     return {text.begin(), text.end()};
   }
 
-  // Where the document slot of a packed file lies.
-  document::ElfSection SlotOf(const std::vector<uint8_t>& file) {
+  // Where the document slot of a packed file lies, as its loader maps it.
+  static std::size_t SlotOf(const std::vector<uint8_t>& file) {
     std::string error;
-    const std::optional<document::ElfSection> section =
-        document::FindElfSection(document::MemoryReader(file), document::kSlotSectionName, error);
-    EXPECT_TRUE(section) << error;
-    return section.value_or(document::ElfSection{});
+    const std::optional<document::LoadedSlot> slot =
+        document::FindLoadedSlot(document::MemoryReader(file), error);
+    EXPECT_TRUE(slot) << error;
+    return slot ? slot->offset : 0;
   }
 
   TemporaryFolder folder_;
 };
+
+// The file as sstrip leaves it: no section headers, nothing after the last
+// loaded byte.
+std::vector<uint8_t> WithoutSectionHeaders(std::vector<uint8_t> file) {
+  std::string error;
+  const std::optional<document::ElfProgram> program =
+      document::ReadElfProgram(document::MemoryReader(file), error);
+  EXPECT_TRUE(program) << error;
+  uint64_t end = 0;
+  for (const document::ElfSegment& segment :
+       program ? program->segments : std::vector<document::ElfSegment>{}) {
+    if (segment.type == document::kElfLoadSegment) {
+      end = std::max(end, segment.offset + segment.file_size);
+    }
+  }
+  file.resize(end);
+  Put(file, 40, 8, 0);
+  Put(file, 60, 2, 0);
+  Put(file, 62, 2, 0);
+  return file;
+}
 
 ::testing::AssertionResult ShowsTheDocument(const Outcome& outcome) {
   if (outcome.status != 0 || !outcome.err.empty() ||
@@ -88,12 +112,15 @@ TEST_F(BoundExecutableTest, ShowsItsDocumentHoweverItWasCopied) {
   // Root reads any file; the execute-only copy runs as nobody, who cannot.
   const std::string as_reader =
       geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  WriteFileBytes(folder_.File("doc.sstrip"), WithoutSectionHeaders(Read("doc")));
+  ASSERT_EQ(Shell("chmod 755 doc.sstrip").status, 0);
   for (const Case& way : {
            Case{"copied", "cp doc away/doc"},
            Case{"stripped", "strip -o away/doc doc"},
            Case{"stripped of everything", "strip --strip-all -R .comment -o away/doc doc"},
            Case{"through a pipe", "cat doc | cat > away/doc && chmod 755 away/doc"},
            Case{"execute-only", "cp doc away/doc && chmod 711 away/doc"},
+           Case{"without section headers", "cp doc.sstrip away/doc"},
        }) {
     ASSERT_EQ(Shell("rm -rf away && mkdir -m 711 away && " + std::string(way.copy)).status, 0)
         << way.what;
@@ -108,18 +135,21 @@ TEST_F(BoundExecutableTest, ShowsItsDocumentHoweverItWasCopied) {
 #ifdef FOLIANT_STATIC_BUILD
 // No loader, no shared library: nothing outside the file is needed to start it.
 TEST_F(BoundExecutableTest, IsOneStaticExecutable) {
-  const std::vector<uint8_t> file = Read("doc");
   std::string error;
-  for (const char* section : {".interp", ".dynamic"}) {
-    EXPECT_FALSE(document::FindElfSection(document::MemoryReader(file), section, error)) << section;
+  const std::optional<document::ElfProgram> program =
+      document::ReadElfProgram(document::MemoryReader(Read("doc")), error);
+  ASSERT_TRUE(program) << error;
+  for (const document::ElfSegment& segment : program->segments) {
+    EXPECT_NE(segment.type, document::kElfInterpreterSegment);
+    EXPECT_NE(segment.type, document::kElfDynamicSegment);
   }
 }
 #endif
 
 // The packed file is the viewer as the loader needs it, whatever build
-// packed it: no larger than the stripped program, whatever the document.
+// packed it: no larger than the stripped viewer, whatever the document.
 TEST_F(BoundExecutableTest, IsTheSizeOfTheStrippedViewer) {
-  ASSERT_EQ(Shell("strip -o stripped " + Foliant()).status, 0);
+  ASSERT_EQ(Shell("strip -o stripped " + ShellQuote(FOLIANT_VIEWER)).status, 0);
   const auto stripped = fs::file_size(folder_.File("stripped"));
   const auto packed = fs::file_size(folder_.File("doc"));
   EXPECT_LE(packed, stripped + 300);
@@ -133,32 +163,94 @@ TEST_F(BoundExecutableTest, IsTheSizeOfTheStrippedViewer) {
 }
 
 // A bound executable whose document is damaged says so in one line and
-// exits 2: it never shows another document (the built-in guide).
+// exits 2, and so does every command that reads it: nothing shows another
+// document, or the same one changed. A slot header rewritten to the empty
+// one says that the file has no document.
 TEST_F(BoundExecutableTest, DamagedDocumentIsRefusedInOneLine) {
   const std::vector<uint8_t> packed = Read("doc");
-  const document::ElfSection slot = SlotOf(packed);
-  ASSERT_EQ(slot.size, document::kSlotSize);
+  const std::size_t slot = SlotOf(packed);
+  ASSERT_NE(slot, 0u);
+  const std::size_t image = slot + document::kSlotHeaderSize;
+  // The text after the 64-byte header and the fixed fields, the line table after it.
+  const std::size_t text = image + 64 + 0x1768 - 0x100;
+  const std::size_t table = text + 23;
   struct Case {
     const char* what;
-    std::size_t at;  // in the slot
+    std::size_t at;
     uint8_t value;
   };
-  // The image file starts after the slot header; its line table after the
-  // 64-byte header, the fixed fields and the text.
-  const std::size_t table = document::kSlotHeaderSize + 64 + 0x1768 - 0x100 + 23;
-  for (const Case& fault : {Case{"marker", 0, 'X'}, Case{"size", 16, 7},
-                            Case{"executable header", document::kSlotHeaderSize, 'X'},
-                            Case{"line table", table + 2, 0x70}}) {
+  const Case faults[] = {
+      {"marker", slot, 'X'},
+      {"size", slot + 16, 7},
+      {"executable header", image, 'X'},
+      {"title", image + 64 + 0x1095 - 0x100 + 40, 'Z'},
+      {"text", text + 3, 'S'},
+      {"line table", table + 2, 0x70},
+      {"after the image", table + 200, 1},
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const Case& fault : faults) {
     std::vector<uint8_t> damaged = packed;
-    damaged[slot.offset + fault.at] = fault.value;
-    WriteFileBytes(folder_.File("damaged"), damaged);
-    const Outcome outcome = Shell("chmod 755 damaged && ./damaged");
-    EXPECT_EQ(outcome.status, 2) << fault.what;
-    EXPECT_EQ(outcome.out, "") << fault.what;
-    EXPECT_EQ(outcome.err.rfind("foliant: ./damaged: ", 0), 0u)
-        << fault.what << ": " << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    damaged[fault.at] = fault.value;
+    files.emplace_back(fault.what, damaged);
   }
+  std::vector<uint8_t> emptied = packed;
+  std::copy(document::kEmptySlotHeader.begin(), document::kEmptySlotHeader.end(),
+            emptied.begin() + static_cast<std::ptrdiff_t>(slot));
+  files.emplace_back("header rewritten to the empty one", emptied);
+  for (const auto& [what, bytes] : files) {
+    WriteFileBytes(folder_.File("damaged"), bytes);
+    for (const std::string& command :
+         {std::string("./damaged"), Foliant() + " view damaged", Foliant() + " unpack damaged -o -",
+          Foliant() + " shot damaged"}) {
+      const Outcome outcome = Shell("chmod 755 damaged && " + command);
+      EXPECT_EQ(outcome.status, 2) << what << ", " << command;
+      EXPECT_EQ(outcome.out, "") << what << ", " << command;
+      EXPECT_EQ(outcome.err.rfind("foliant: ", 0), 0u) << what << ": " << outcome.err;
+      EXPECT_NE(outcome.err.find("damaged"), std::string::npos) << what << ": " << outcome.err;
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+  }
+  EXPECT_NE(Shell("./damaged").err.find("holds no document"), std::string::npos);
+}
+
+// An attacker's file: a second slot appended with a harmless text, and the
+// section headers pointed at it. The loader maps the first; every command
+// reads that one too, so unpack never shows a text the file does not run.
+TEST_F(BoundExecutableTest, SpoofedSectionHeadersAreNotBelieved) {
+  Write("harmless.txt", "Nothing to see here\n");
+  ASSERT_EQ(Shell(Foliant() + " pack harmless.txt -o harmless").status, 0);
+  const std::vector<uint8_t> harmless = Read("harmless");
+  std::vector<uint8_t> spoofed = Read("doc");
+  const std::size_t appended = (spoofed.size() + 4095) / 4096 * 4096;
+  spoofed.resize(appended, 0);
+  spoofed.insert(
+      spoofed.end(), harmless.begin() + static_cast<std::ptrdiff_t>(SlotOf(harmless)),
+      harmless.begin() + static_cast<std::ptrdiff_t>(SlotOf(harmless) + document::kSlotSize));
+  std::string error;
+  const std::optional<document::ElfSection> section =
+      document::FindElfSection(document::MemoryReader(spoofed), document::kSlotSectionName, error);
+  ASSERT_TRUE(section) << error;
+  // The section header that names that offset, among e_shnum headers at e_shoff.
+  std::size_t header = Get(spoofed, 40, 8);
+  const std::size_t headers_end = header + Get(spoofed, 60, 2) * 64;
+  while (header < headers_end && Get(spoofed, header + 24, 8) != section->offset) {
+    header += 64;
+  }
+  ASSERT_LT(header, headers_end);
+  Put(spoofed, header + 24, 8, appended);
+  WriteFileBytes(folder_.File("spoofed"), spoofed);
+  const std::optional<document::ElfSection> moved =
+      document::FindElfSection(document::MemoryReader(spoofed), document::kSlotSectionName, error);
+  ASSERT_TRUE(moved) << error;
+  ASSERT_EQ(moved->offset, appended);  // the section headers now lead to the harmless text
+
+  EXPECT_TRUE(ShowsTheDocument(Shell("chmod 755 spoofed && ./spoofed")));
+  EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + " view spoofed")));
+  EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + " unpack spoofed -o -")));
+  const Outcome shot = Shell(Foliant() + " shot spoofed");
+  EXPECT_NE(shot.out.find("First line"), std::string::npos) << shot.out << shot.err;
+  EXPECT_EQ(shot.out.find("Nothing to see"), std::string::npos);
 }
 
 // view and shot take a bound executable wherever they take an image.
@@ -178,12 +270,72 @@ TEST_F(BoundExecutableTest, ViewRefusesExecutablesWithoutADocument) {
     std::string file;
     const char* says;
   };
-  for (const Case& other :
-       {Case{FOLIANT_BINARY, "no document bound"}, Case{"/bin/sh", "without a bound document"}}) {
+  for (const Case& other : {Case{FOLIANT_VIEWER, "with no document bound"},
+                            Case{FOLIANT_BINARY, "without a bound document"},
+                            Case{"/bin/sh", "without a bound document"}}) {
     const Outcome outcome = Shell(Foliant() + " view " + ShellQuote(other.file));
     EXPECT_EQ(outcome.status, 2) << other.file;
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find(other.says), std::string::npos) << outcome.err;
+  }
+}
+
+// pack --target: the viewer of each target that this build carries, with
+// that target's machine type and the document in its slot; an unknown
+// target, a missing viewer and a viewer of another machine in one line.
+TEST_F(BoundExecutableTest, PackTakesTheViewerOfItsTarget) {
+  for (const document::Target& target : document::kTargets) {
+    const std::string viewer = fs::path(FOLIANT_VIEWER).parent_path() / target.viewer;
+    if (!fs::exists(viewer)) {
+      continue;  // checked by the missing-viewer case below
+    }
+    const std::string name = "doc-" + std::string(target.name);
+    ASSERT_EQ(
+        Shell(Foliant() + " pack doc.txt -o " + name + " --target " + std::string(target.name))
+            .status,
+        0)
+        << target.name;
+    std::string error;
+    const std::vector<uint8_t> bytes = Read(name);
+    const std::optional<document::LoadedSlot> slot =
+        document::FindLoadedSlot(document::MemoryReader(bytes), error);
+    ASSERT_TRUE(slot) << error;
+    EXPECT_EQ(slot->machine, target.machine) << target.name;
+    EXPECT_EQ(document::ReadSlot(std::span(bytes).subspan(slot->offset, document::kSlotSize)).state,
+              document::SlotState::kBound);
+    EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + " unpack " + name + " -o -")));
+  }
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* says;
+  };
+  // A foliant program with lib/foliant beside its folder, holding what each case puts there.
+  ASSERT_EQ(Shell("mkdir -p copy/bin copy/lib/foliant && cp " + Foliant() + " copy/bin/").status,
+            0);
+  for (const Case& fault : {
+           Case{"unknown target", Foliant() + " pack doc.txt -o out --target linux-vax",
+                "unknown target 'linux-vax' (linux-x86_64, linux-aarch64"},
+           Case{"--target with --image",
+                Foliant() + " pack doc.txt --image -o out --target linux-x86_64", "--target"},
+           Case{"missing viewer", "copy/bin/foliant pack doc.txt -o out",
+                "the viewer for linux-x86_64 is missing (no "},
+           Case{"other machine",
+                "cp " + ShellQuote(FOLIANT_VIEWER) +
+                    " copy/lib/foliant/viewer-linux-x86_64 && printf '\\267' | dd of=copy/lib/"
+                    "foliant/viewer-linux-x86_64 bs=1 seek=18 conv=notrunc 2>/dev/null && "
+                    "copy/bin/foliant pack doc.txt -o out",
+                "is a linux-aarch64 program, not a linux-x86_64 program"},
+           Case{"no viewer at all",
+                "cp /bin/true copy/lib/foliant/viewer-linux-x86_64 && "
+                "copy/bin/foliant pack doc.txt -o out",
+                "has no document slot to fill"},
+       }) {
+    const Outcome outcome = Shell(fault.command);
+    EXPECT_EQ(outcome.status, 2) << fault.what;
+    EXPECT_NE(outcome.err.find(fault.says), std::string::npos) << fault.what << ": " << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_FALSE(fs::exists(folder_.File("out"))) << fault.what;
   }
 }
 

@@ -1,16 +1,25 @@
 // The document slot of a bound executable and the ELF reading around it: on
-// the slot's own bytes, on the foliant program as built, and on damaged files.
+// the slot's own bytes, on the viewer as built, and on small executables
+// made here and damaged in the ways a loader and an attacker see them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "document/binding.h"
 #include "document/elf_file.h"
+#include "document/targets.h"
+#include "support/case_names.h"
+#include "support/little_endian.h"
 
 namespace foliant::document {
 namespace {
+
+using foliant::testing::CaseName;
+using foliant::testing::Get;
+using foliant::testing::Put;
 
 std::vector<uint8_t> EmptySlot() {
   std::vector<uint8_t> slot(kSlotSize, 0);
@@ -18,13 +27,20 @@ std::vector<uint8_t> EmptySlot() {
   return slot;
 }
 
-std::vector<uint8_t> ReadProgram() {
-  std::ifstream in(FOLIANT_BINARY, std::ios::binary);
+std::vector<uint8_t> ReadViewer() {
+  std::ifstream in(FOLIANT_VIEWER, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(DocumentSlot, TheProgramAsBuiltHasAnEmptyOne) {
+TEST(DocumentSlot, TheViewerAsBuiltHasAnEmptyOne) {
   EXPECT_EQ(ReadSlot(EmptySlot()).state, SlotState::kEmpty);
+}
+
+TEST(DocumentSlot, Crc32IsZlibs) {
+  const std::string text = "123456789";
+  EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
+            0xCBF43926u);
+  EXPECT_EQ(Crc32({}), 0u);
 }
 
 TEST(DocumentSlot, HoldsAnImageFileOfEverySizeUpToTheLargest) {
@@ -47,8 +63,34 @@ TEST(DocumentSlot, HoldsAnImageFileOfEverySizeUpToTheLargest) {
   EXPECT_FALSE(FillSlot(short_slot, std::vector<uint8_t>(10)));
 }
 
-// A slot that is neither empty nor a bound document is damaged: the program
-// then shows nothing rather than taking itself for the plain program.
+// A changed byte anywhere in a bound slot is caught, in the image (by its
+// CRC-32) and after it (the rest of the slot is zero); so is a slot header
+// rewritten to the empty one, which leaves the image's bytes behind it.
+TEST(DocumentSlot, EveryChangedByteIsCaught) {
+  std::vector<uint8_t> image(600);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<uint8_t>(i * 13 + 1);
+  }
+  std::vector<uint8_t> bound = EmptySlot();
+  ASSERT_TRUE(FillSlot(bound, image));
+  // Every byte of the header and the image and just after it, then every
+  // 997th byte to the slot's end; each with the low or the high bit flipped.
+  const std::size_t every_byte = kSlotHeaderSize + image.size() + 64;
+  for (std::size_t at = 0; at < kSlotSize; at += at < every_byte ? 1 : 997) {
+    const auto flip = static_cast<uint8_t>(at % 2 == 0 ? 0x01 : 0x80);
+    std::vector<uint8_t> slot = bound;
+    slot[at] ^= flip;
+    const SlotContents contents = ReadSlot(slot);
+    ASSERT_EQ(contents.state, SlotState::kDamaged) << "byte " << at << " ^ " << int{flip};
+    ASSERT_NE(contents.error, "");
+  }
+  std::vector<uint8_t> emptied = bound;
+  std::copy(kEmptySlotHeader.begin(), kEmptySlotHeader.end(), emptied.begin());
+  EXPECT_EQ(ReadSlot(emptied).state, SlotState::kDamaged);
+}
+
+// A slot that is neither empty nor a bound document is damaged: the viewer
+// then shows nothing.
 TEST(DocumentSlot, AnyOtherHeaderIsDamaged) {
   std::vector<uint8_t> bound = EmptySlot();
   ASSERT_TRUE(FillSlot(bound, std::vector<uint8_t>(100, 0x41)));
@@ -59,7 +101,8 @@ TEST(DocumentSlot, AnyOtherHeaderIsDamaged) {
   };
   for (const Case& fault :
        {Case{"marker", 0, 'f'}, Case{"marker end", 15, 0}, Case{"size", 16, 101},
-        Case{"size check", 20, 0}, Case{"size beyond the largest image", 18, 1}}) {
+        Case{"size check", 20, 0}, Case{"crc", 24, 0}, Case{"reserved", 29, 1},
+        Case{"size beyond the largest image", 18, 1}}) {
     std::vector<uint8_t> slot = bound;
     slot[fault.at] = fault.value;
     if (fault.at == 18) {  // a consistent size and check, but too large
@@ -73,41 +116,40 @@ TEST(DocumentSlot, AnyOtherHeaderIsDamaged) {
   EXPECT_EQ(ReadSlot(std::vector<uint8_t>(100, 0)).state, SlotState::kDamaged);
 }
 
-TEST(ElfFile, FindsTheProgramsSlotAtAPageBoundary) {
-  const std::vector<uint8_t> program = ReadProgram();
-  ASSERT_FALSE(program.empty());
+// The viewer's slot, found through its program headers and its note, is the
+// section it was built with, at a page boundary, and empty.
+TEST(ElfFile, FindsTheViewersSlotAsItsLoaderMapsIt) {
+  const std::vector<uint8_t> viewer = ReadViewer();
+  ASSERT_FALSE(viewer.empty());
   std::string error;
+  const std::optional<LoadedSlot> slot = FindLoadedSlot(MemoryReader(viewer), error);
+  ASSERT_TRUE(slot) << error;
+  EXPECT_EQ(slot->machine, NativeTarget().machine);
+  EXPECT_EQ(slot->offset % kSlotAlignment, 0u);
   const std::optional<ElfSection> section =
-      FindElfSection(MemoryReader(program), kSlotSectionName, error);
+      FindElfSection(MemoryReader(viewer), kSlotSectionName, error);
   ASSERT_TRUE(section) << error;
+  EXPECT_EQ(section->offset, slot->offset);
   EXPECT_EQ(section->size, kSlotSize);
-  EXPECT_EQ(section->offset % kSlotAlignment, 0u);
-  const SlotContents contents =
-      ReadSlot(std::span(program).subspan(section->offset, section->size));
-  EXPECT_EQ(contents.state, SlotState::kEmpty) << contents.error;
-  EXPECT_FALSE(FindElfSection(MemoryReader(program), ".no-such-section", error));
-  EXPECT_NE(error.find(".no-such-section"), std::string::npos) << error;
+  EXPECT_EQ(ReadSlot(std::span(viewer).subspan(slot->offset, kSlotSize)).state, SlotState::kEmpty);
 }
 
-// Only what the loader maps stays: the copy is the program up to its last
+// Only what the loader maps stays: the copy is the viewer up to its last
 // loaded byte, and then a few hundred bytes of section headers and names.
-TEST(ElfFile, LoadableCopyKeepsTheLoadedBytesAndTheSlotsSection) {
-  const std::vector<uint8_t> program = ReadProgram();
+TEST(ElfFile, LoadableCopyKeepsTheLoadedBytesAndTheSlot) {
+  const std::vector<uint8_t> viewer = ReadViewer();
   std::string error;
-  const std::optional<std::vector<uint8_t>> copy = LoadableElf(program, error);
+  const std::optional<std::vector<uint8_t>> copy = LoadableElf(viewer, error);
   ASSERT_TRUE(copy) << error;
-  EXPECT_LE(copy->size(), program.size());
-  const std::optional<ElfSection> original =
-      FindElfSection(MemoryReader(program), kSlotSectionName, error);
-  const std::optional<ElfSection> copied =
-      FindElfSection(MemoryReader(*copy), kSlotSectionName, error);
+  EXPECT_LE(copy->size(), viewer.size());
+  const std::optional<LoadedSlot> original = FindLoadedSlot(MemoryReader(viewer), error);
+  const std::optional<LoadedSlot> copied = FindLoadedSlot(MemoryReader(*copy), error);
   ASSERT_TRUE(original && copied) << error;
   EXPECT_EQ(copied->offset, original->offset);
-  EXPECT_EQ(copied->size, original->size);
   // Past the file header (whose section table fields change), every byte up
-  // to the slot's end is the program's.
-  const auto kept = static_cast<std::ptrdiff_t>(copied->offset + copied->size);
-  EXPECT_TRUE(std::equal(copy->begin() + 64, copy->begin() + kept, program.begin() + 64));
+  // to the slot's end is the viewer's.
+  const auto kept = static_cast<std::ptrdiff_t>(copied->offset + kSlotSize);
+  EXPECT_TRUE(std::equal(copy->begin() + 64, copy->begin() + kept, viewer.begin() + 64));
   EXPECT_FALSE(FindElfSection(MemoryReader(*copy), ".symtab", error));
   EXPECT_FALSE(FindElfSection(MemoryReader(*copy), ".debug_info", error));
   // A copy of the copy is the same: nothing more to leave out.
@@ -116,70 +158,180 @@ TEST(ElfFile, LoadableCopyKeepsTheLoadedBytesAndTheSlotsSection) {
   EXPECT_EQ(*again, *copy);
 }
 
-// Where the header of the section that holds the section names lies.
-std::size_t NamesHeader(const std::vector<uint8_t>& elf) {
-  const auto get = [&elf](std::size_t at, std::size_t size) {
-    uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      value |= static_cast<uint64_t>(elf[at + i]) << (8 * i);
-    }
-    return value;
+// A small executable as a loader reads it: the file header, its program
+// headers (a loaded segment that maps the file from its start, a note
+// segment), the note naming the slot, and the slot a page in; no sections.
+constexpr uint64_t kBase = 0x400000;
+constexpr std::size_t kHeaders = 64;
+constexpr std::size_t kLoadHeader = kHeaders;
+constexpr std::size_t kNoteHeader = kHeaders + kElfProgramHeaderSize;
+constexpr std::size_t kExtraHeader = kHeaders + 2 * kElfProgramHeaderSize;
+constexpr std::size_t kNote = kHeaders + 3 * kElfProgramHeaderSize;
+constexpr std::size_t kNoteSize = 28;
+constexpr std::size_t kSlot = 0x1000;
+
+std::vector<uint8_t> TinyExecutable() {
+  std::vector<uint8_t> file(kSlot + kSlotSize, 0);
+  const std::string signature =
+      "\x7f"
+      "ELF\x02\x01\x01";
+  std::copy(signature.begin(), signature.end(), file.begin());
+  Put(file, 16, 2, 2);  // ET_EXEC
+  Put(file, 18, 2, kElfMachineX86_64);
+  Put(file, 20, 4, 1);
+  Put(file, 32, 8, kHeaders);
+  Put(file, 52, 2, 64);
+  Put(file, 54, 2, kElfProgramHeaderSize);
+  Put(file, 56, 2, 3);
+  const auto segment = [&file](std::size_t at, uint32_t type, uint64_t offset, uint64_t size,
+                               uint64_t align) {
+    Put(file, at, 4, type);
+    Put(file, at + 4, 4, 4);  // readable
+    Put(file, at + 8, 8, offset);
+    Put(file, at + 16, 8, kBase + offset);
+    Put(file, at + 24, 8, kBase + offset);
+    Put(file, at + 32, 8, size);
+    Put(file, at + 40, 8, size);
+    Put(file, at + 48, 8, align);
   };
-  return static_cast<std::size_t>(get(40, 8) + get(62, 2) * 64);
+  segment(kLoadHeader, kElfLoadSegment, 0, file.size(), 0x1000);
+  segment(kNoteHeader, kElfNoteSegment, kNote, kNoteSize, 4);
+  segment(kExtraHeader, 0x6474E551, 0, 0, 16);  // GNU_STACK, for cases to turn into others
+  Put(file, kNote, 4, 8);
+  Put(file, kNote + 4, 4, 8);
+  Put(file, kNote + 8, 4, kSlotNoteType);
+  std::copy(std::begin(kSlotNoteName), std::end(kSlotNoteName), file.begin() + kNote + 12);
+  Put(file, kNote + 20, 8, kBase + kSlot);
+  std::vector<uint8_t> image(200, 0x5A);
+  EXPECT_TRUE(FillSlot(std::span(file).subspan(kSlot, kSlotSize), image));
+  return file;
 }
 
-// Outside input: every offset and count is checked before it is used.
-TEST(ElfFile, DamagedFilesAreRefusedWithAReason) {
-  const std::vector<uint8_t> program = ReadProgram();
-  ASSERT_GT(program.size(), 64u);
-  const auto put = [](std::vector<uint8_t>& bytes, std::size_t at, std::size_t size,
-                      uint64_t value) {
-    for (std::size_t i = 0; i < size; ++i) {
-      bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-  };
-  struct Case {
-    const char* what;
-    std::function<void(std::vector<uint8_t>&)> damage;
-  };
-  const std::vector<Case> cases = {
-      {"no signature", [](std::vector<uint8_t>& b) { b[1] = 'X'; }},
-      {"32-bit", [](std::vector<uint8_t>& b) { b[4] = 1; }},
-      {"big-endian", [](std::vector<uint8_t>& b) { b[5] = 2; }},
-      {"only the file header", [](std::vector<uint8_t>& b) { b.resize(64); }},
-      {"cut inside the section headers", [](std::vector<uint8_t>& b) { b.resize(b.size() - 10); }},
-      {"section headers past the end", [&](std::vector<uint8_t>& b) { put(b, 40, 8, ~0ull - 8); }},
-      {"no section headers", [&](std::vector<uint8_t>& b) { put(b, 60, 2, 0); }},
-      {"section header size", [&](std::vector<uint8_t>& b) { put(b, 58, 2, 40); }},
-      {"names index out of range", [&](std::vector<uint8_t>& b) { put(b, 62, 2, 0xFFFF); }},
-      {"program headers past the end", [&](std::vector<uint8_t>& b) { put(b, 32, 8, 1ull << 40); }},
-  };
-  for (const Case& fault : cases) {
-    std::vector<uint8_t> bytes = program;
-    fault.damage(bytes);
-    std::string error;
-    const bool found = FindElfSection(MemoryReader(bytes), kSlotSectionName, error).has_value();
-    const bool copied = LoadableElf(bytes, error).has_value();
-    if (std::string_view(fault.what) == "program headers past the end") {
-      EXPECT_TRUE(found) << fault.what;  // finding a section needs no program header
-    } else {
-      EXPECT_FALSE(found) << fault.what;
-    }
-    EXPECT_FALSE(copied) << fault.what;
-    EXPECT_NE(error, "") << fault.what;
+TEST(ElfFile, ATinyExecutablesSlotIsFound) {
+  const std::vector<uint8_t> file = TinyExecutable();
+  std::string error;
+  const std::optional<LoadedSlot> slot = FindLoadedSlot(MemoryReader(file), error);
+  ASSERT_TRUE(slot) << error;
+  EXPECT_EQ(slot->offset, kSlot);
+  EXPECT_EQ(slot->machine, kElfMachineX86_64);
+}
+
+struct LoaderCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&)> change;
+  std::optional<uint64_t> slot;  // where the slot is then found, or none
+};
+using foliant::testing::PrintTo;
+
+class LoaderViewTest : public ::testing::TestWithParam<LoaderCase> {};
+
+// Every offset and count is checked before it is used, and the slot is read
+// where the loader maps it, whatever else the file says.
+TEST_P(LoaderViewTest, FindsTheSlotTheLoaderMapsOrNone) {
+  std::vector<uint8_t> file = TinyExecutable();
+  GetParam().change(file);
+  std::string error;
+  const std::optional<LoadedSlot> slot = FindLoadedSlot(MemoryReader(file), error);
+  if (GetParam().slot) {
+    ASSERT_TRUE(slot) << error;
+    EXPECT_EQ(slot->offset, *GetParam().slot);
+  } else {
+    EXPECT_FALSE(slot) << "found at " << slot->offset;
+    EXPECT_NE(error, "");
+    EXPECT_EQ(error.find('\n'), std::string::npos);
   }
 }
+
+// A second slot a page further on, inside the loaded segment.
+void AddSecondSlot(std::vector<uint8_t>& file) {
+  file.resize(file.size() + kSlotSize, 0);
+  std::copy(file.begin() + kSlot, file.begin() + kSlot + kSlotSize, file.end() - kSlotSize);
+  Put(file, kLoadHeader + 32, 8, file.size());
+  Put(file, kLoadHeader + 40, 8, file.size());
+}
+
+// A second note naming a slot, in the extra segment's header as a note segment.
+void AddSecondNote(std::vector<uint8_t>& file, uint64_t slot) {
+  constexpr std::size_t kAt = kNote + kNoteSize + 4;
+  std::copy(file.begin() + kNote, file.begin() + kNote + kNoteSize, file.begin() + kAt);
+  Put(file, kAt + 20, 8, kBase + slot);
+  Put(file, kExtraHeader, 4, kElfNoteSegment);
+  Put(file, kExtraHeader + 8, 8, kAt);
+  Put(file, kExtraHeader + 16, 8, kBase + kAt);
+  Put(file, kExtraHeader + 32, 8, kNoteSize);
+  Put(file, kExtraHeader + 40, 8, kNoteSize);
+}
+
+const LoaderCase kLoaderCases[] = {
+    {"NoSignature", [](auto& f) { f[1] = 'X'; }, std::nullopt},
+    {"ThirtyTwoBit", [](auto& f) { f[4] = 1; }, std::nullopt},
+    {"BigEndian", [](auto& f) { f[5] = 2; }, std::nullopt},
+    {"OnlyTheFileHeader", [](auto& f) { f.resize(64); }, std::nullopt},
+    {"CutInsideTheSlot", [](auto& f) { f.resize(f.size() - 10); }, std::nullopt},
+    {"NoProgramHeaders", [](auto& f) { Put(f, 56, 2, 0); }, std::nullopt},
+    {"ProgramHeaderSize", [](auto& f) { Put(f, 54, 2, 32); }, std::nullopt},
+    {"ProgramHeadersPastTheEnd", [](auto& f) { Put(f, 32, 8, ~0ull - 8); }, std::nullopt},
+    {"ProgramHeadersNotLoaded", [](auto& f) { Put(f, kLoadHeader + 8, 8, 0x1000); }, std::nullopt},
+    {"SharedObject", [](auto& f) { Put(f, 16, 2, 3); }, std::nullopt},
+    {"NoNote", [](auto& f) { Put(f, kNoteHeader, 4, 0x6474E551); }, std::nullopt},
+    {"NoteOfAnotherName", [](auto& f) { f[kNote + 12] = 'f'; }, std::nullopt},
+    {"NoteOfAnotherType", [](auto& f) { Put(f, kNote + 8, 4, 2); }, std::nullopt},
+    {"NoteCutShort", [](auto& f) { Put(f, kNoteHeader + 32, 8, kNoteSize - 4); }, std::nullopt},
+    {"NoteValueSize", [](auto& f) { Put(f, kNote + 4, 4, 4); }, std::nullopt},
+    {"SlotNotLoaded", [](auto& f) { Put(f, kNote + 20, 8, kBase + 0x100000); }, std::nullopt},
+    {"SlotPastTheFilePart", [](auto& f) { Put(f, kLoadHeader + 32, 8, kSlot + 0x100); },
+     std::nullopt},
+    {"SlotMappedTwice",
+     [](auto& f) {
+       Put(f, kExtraHeader, 4, kElfLoadSegment);
+       Put(f, kExtraHeader + 16, 8, kBase + kSlot + 0x2000);
+       Put(f, kExtraHeader + 32, 8, 0x10);
+       Put(f, kExtraHeader + 40, 8, 0x10);
+     },
+     std::nullopt},
+    {"SlotOffsetOutOfStep", [](auto& f) { Put(f, kLoadHeader + 16, 8, kBase + 0x10); },
+     std::nullopt},
+    {"TwoNotesTwoSlots",
+     [](auto& f) {
+       AddSecondSlot(f);
+       AddSecondNote(f, kSlot + kSlotSize);
+     },
+     std::nullopt},
+    {"SectionHeadersAtASecondSlot",
+     [](auto& f) {
+       AddSecondSlot(f);
+       Put(f, 40, 8, kSlot + kSlotSize);
+       Put(f, 58, 2, 64);
+       Put(f, 60, 2, 1);
+     },
+     kSlot},
+    {"NoteMovedInTheFileButNotInMemory",
+     [](auto& f) {
+       AddSecondSlot(f);
+       Put(f, kNoteHeader + 8, 8, kSlot + kSlotSize + kSlotHeaderSize);
+     },
+     kSlot},
+    {"SecondSlotOfAnotherNote",
+     [](auto& f) {
+       AddSecondSlot(f);
+       Put(f, kNote + 20, 8, kBase + kSlot + kSlotSize);
+     },
+     kSlot + kSlotSize},
+};
+
+INSTANTIATE_TEST_SUITE_P(ElfFile, LoaderViewTest, ::testing::ValuesIn(kLoaderCases), CaseName());
 
 // Found by the image fuzzer: a section of names that is empty was read into
 // an empty buffer, and its null pointer went to memcpy.
 TEST(ElfFile, EmptySectionNamesNameNoSection) {
-  std::vector<uint8_t> program = ReadProgram();
-  ASSERT_GT(program.size(), 64u);
-  const std::size_t size_field = NamesHeader(program) + 32;
-  ASSERT_LE(size_field + 8, program.size());
-  std::fill_n(program.begin() + static_cast<std::ptrdiff_t>(size_field), 8, 0);
+  std::vector<uint8_t> viewer = ReadViewer();
+  ASSERT_GT(viewer.size(), 64u);
+  const std::size_t names_header = Get(viewer, 40, 8) + Get(viewer, 62, 2) * 64;
+  const std::size_t size_field = names_header + 32;
+  ASSERT_LE(size_field + 8, viewer.size());
+  std::fill_n(viewer.begin() + static_cast<std::ptrdiff_t>(size_field), 8, 0);
   std::string error;
-  EXPECT_FALSE(FindElfSection(MemoryReader(program), kSlotSectionName, error));
+  EXPECT_FALSE(FindElfSection(MemoryReader(viewer), kSlotSectionName, error));
   EXPECT_NE(error, "");
 }
 

@@ -57,39 +57,27 @@ std::vector<uint8_t> SmallPe() {
 TEST(PeFile, FindsTheSlotAsTheLoaderMapsIt) {
   const std::vector<uint8_t> pe = SmallPe();
   std::string error;
-  ASSERT_TRUE(HasPeHeader(MemoryReader(pe)));
+  ASSERT_TRUE(HasPeHeader(std::span(pe).first(0x200)));
+  EXPECT_EQ(PeMachine(pe), kPeMachineX86_64);
+  const std::optional<LoadedSlot> slot = FindPeSlot(MemoryReader(pe), error);
+  ASSERT_TRUE(slot) << error;
+  EXPECT_EQ(slot->offset, kSlotAt);
+  EXPECT_EQ(slot->machine, kPeMachineX86_64);
   const std::optional<PeSection> section =
       FindPeSection(MemoryReader(pe), kPeSlotSectionName, error);
   ASSERT_TRUE(section) << error;
-  EXPECT_EQ(section->file_offset, kSlotAt);
-  EXPECT_EQ(section->memory_size, kSlotSize);
-  const std::optional<std::vector<uint8_t>> slot = LoadPeSection(MemoryReader(pe), *section, error);
-  ASSERT_TRUE(slot) << error;
-  EXPECT_EQ(ReadSlot(*slot).state, SlotState::kEmpty);
+  EXPECT_EQ(section->address, 0x2000U);
 }
 
-// Where the file holds less than the section's size in memory, the loader
-// maps zeros after the raw data; so does the reading.
-TEST(PeFile, MemoryBeyondTheRawDataIsZeros) {
-  std::vector<uint8_t> pe = SmallPe();
-  Put(pe, kTableAt + 56, 4, 0x200);
-  std::fill(pe.begin() + kSlotAt + 0x200, pe.end(), 0xAA);
-  std::string error;
-  const std::optional<PeSection> section =
-      FindPeSection(MemoryReader(pe), kPeSlotSectionName, error);
-  ASSERT_TRUE(section) << error;
-  const std::optional<std::vector<uint8_t>> slot = LoadPeSection(MemoryReader(pe), *section, error);
-  ASSERT_TRUE(slot) << error;
-  ASSERT_EQ(slot->size(), kSlotSize);
-  EXPECT_TRUE(std::all_of(slot->begin() + 0x200, slot->end(), [](uint8_t b) { return b == 0; }));
-}
-
-// A document image starts with "MZ" too, but has no PE header.
+// A document image starts with "MZ" too, but has no PE header; nor has a
+// file whose PE header lies beyond the bytes looked at.
 TEST(PeFile, AnImageIsNoPeFile) {
   std::vector<uint8_t> image(0x100, 0);
   image[0] = 'M';
   image[1] = 'Z';
-  EXPECT_FALSE(HasPeHeader(MemoryReader(image)));
+  EXPECT_FALSE(HasPeHeader(image));
+  const std::vector<uint8_t> pe = SmallPe();
+  EXPECT_FALSE(HasPeHeader(std::span(pe).first(kPeAt + 8)));
 }
 
 TEST(PeFile, DamagedFilesAreRefusedWithAReason) {
@@ -118,10 +106,7 @@ TEST(PeFile, DamagedFilesAreRefusedWithAReason) {
     std::vector<uint8_t> bytes = SmallPe();
     fault.damage(bytes);
     std::string error;
-    const std::optional<PeSection> section =
-        FindPeSection(MemoryReader(bytes), kPeSlotSectionName, error);
-    const bool loaded = section && LoadPeSection(MemoryReader(bytes), *section, error);
-    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(FindPeSlot(MemoryReader(bytes), error));
     EXPECT_NE(error, "");
   }
 }

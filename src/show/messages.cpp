@@ -1,11 +1,13 @@
-#include "cli/messages.h"
+#include "show/messages.h"
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
-#include "cli/files.h"
 #include "cp437/cp437.h"
+#include "os/file_writing.h"
 
-namespace foliant::cli {
+namespace foliant::show {
 
 namespace {
 
@@ -55,4 +57,13 @@ int WriteToStandardOutput(std::span<const uint8_t> bytes) {
   return WriteStandardOutput(bytes, error) ? 0 : Fail("standard output: " + error);
 }
 
-}  // namespace foliant::cli
+bool WriteStandardOutput(std::span<const uint8_t> bytes, std::string& error) {
+  int error_number = 0;
+  if (!os::WriteAll(1, bytes, error_number)) {
+    error = std::strerror(error_number);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace foliant::show

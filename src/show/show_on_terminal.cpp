@@ -1,0 +1,66 @@
+#include "show/show_on_terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hosts/terminal/terminal_host.h"
+#include "os/process_environment.h"
+#include "show/messages.h"
+#include "viewer/plain_text.h"
+#include "viewer/run.h"
+
+namespace foliant::show {
+
+namespace {
+
+constexpr int kTerminalError = 1;
+
+}  // namespace
+
+std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
+  std::vector<os::KeptFile> kept;
+  if (!image_path.empty()) {
+    kept.push_back({image_path, "the document being shown"});
+  }
+  kept.push_back({os::RunningExecutablePath(), "the running program"});
+  return kept;
+}
+
+int ShowOnTerminal(const document::DocumentImage& document,
+                   output::CommandPolicy commands,
+                   const std::string& image_path) {
+  // As pagers do: into a pipe or a file goes the text as a reader wants it
+  // there (foliant unpack gives the bytes as stored).
+  if (!terminal::StandardOutputIsTerminal()) {
+    const std::string text = viewer::PlainText(document);
+    return WriteToStandardOutput(
+        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+  terminal::TerminalHostOptions options;
+  options.terminal_type = os::EnvironmentValue("TERM");
+  options.escape_delay_ms =
+      terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
+  options.environment = os::ProcessEnvironment();
+  options.utf8 = os::LocaleUsesUtf8();
+  options.kept_files = KeptFiles(image_path);
+  std::string error;
+  // The host gives the terminal back when it goes out of scope, whichever
+  // way that happens; its signal handlers cover the ways that skip scopes.
+  std::unique_ptr<terminal::TerminalHost> host = terminal::TerminalHost::Open(options, error);
+  if (!host) {
+    std::fprintf(stderr, "foliant: %s\n", error.c_str());
+    return kTerminalError;
+  }
+  platform::Machine machine(*host);
+  viewer::ViewerOptions viewer_options;
+  viewer_options.commands = commands;
+  const viewer::RunOutcome outcome = viewer::RunViewer(machine, document, viewer_options);
+  host->Close();
+  if (!host->DescriptionNotice().empty()) {
+    std::fprintf(stderr, "foliant: %s\n", host->DescriptionNotice().c_str());
+  }
+  return outcome.exit_code.value_or(0);
+}
+
+}  // namespace foliant::show
