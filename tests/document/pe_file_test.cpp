@@ -48,6 +48,7 @@ std::vector<uint8_t> SmallPe() {
   Put(bytes, kTableAt + 20, 4, 0x400);  // raw data
   Name(bytes, 1, kPeSlotSectionName);
   Put(bytes, kTableAt + 48, 4, kSlotSize);
+  Put(bytes, kTableAt + 52, 4, 0x2000);  // address
   Put(bytes, kTableAt + 56, 4, kSlotSize);
   Put(bytes, kTableAt + 60, 4, kSlotAt);
   std::copy(kEmptySlotHeader.begin(), kEmptySlotHeader.end(), bytes.begin() + kSlotAt);
