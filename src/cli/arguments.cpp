@@ -20,8 +20,22 @@ std::string OptionUsage(const CommandOption& option) {
   std::string text = Written(option);
   if (option.takes == Takes::kValue) {
     text += std::string(" ") + option.value_name;
+  } else if (option.takes == Takes::kNumberIfGiven) {
+    text += std::string(" [") + option.value_name + "]";
   }
   return option.required == Required::kYes ? text : "[" + text + "]";
+}
+
+bool IsNumber(const char* text) {
+  if (*text == '\0') {
+    return false;
+  }
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') {
+      return false;
+    }
+  }
+  return true;
 }
 
 const CommandOption* OptionAt(const Command& command, int value) {
@@ -74,7 +88,9 @@ std::optional<ParsedArguments> ParseArguments(const Command& command,
   std::vector<option> long_options;
   for (std::size_t i = 0; i < command.options.size(); ++i) {
     const CommandOption& described = command.options[i];
-    const int has_value = described.takes == Takes::kValue ? required_argument : no_argument;
+    const int has_value = described.takes == Takes::kValue           ? required_argument
+                          : described.takes == Takes::kNumberIfGiven ? optional_argument
+                                                                     : no_argument;
     long_options.push_back(
         {described.name, has_value, nullptr, kLongOptionBase + static_cast<int>(i)});
     if (described.letter != 0) {
@@ -118,8 +134,14 @@ std::optional<ParsedArguments> ParseArguments(const Command& command,
       return std::nullopt;
     }
     const CommandOption* described = OptionAt(command, found);
-    parsed.Add(described->name,
-               described->takes == Takes::kValue ? std::string(optarg) : std::string());
+    std::string value;
+    if (optarg != nullptr) {
+      value = optarg;
+    } else if (described->takes == Takes::kNumberIfGiven && optind < argc &&
+               IsNumber(argv[optind])) {
+      value = argv[optind++];  // "--wrap 60": the number is the option's
+    }
+    parsed.Add(described->name, value);
   }
   for (int i = optind; i < argc; ++i) {
     parsed.operands.emplace_back(argv[i]);

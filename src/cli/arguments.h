@@ -13,7 +13,9 @@ namespace foliant::cli {
 
 class ParsedArguments;
 
-enum class Takes { kNothing, kValue };
+// kNumberIfGiven: "--wrap", "--wrap 60" or "--wrap=60": a value when the
+// next argument is a number, and none otherwise.
+enum class Takes { kNothing, kValue, kNumberIfGiven };
 enum class Required { kNo, kYes };
 
 // An option that a command takes.

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "document/targets.h"
+#include "os/process_environment.h"
 
 #ifndef FOLIANT_VERSION
 #define FOLIANT_VERSION "0.0.0"
@@ -39,7 +40,8 @@ the command prints onto its screen.
 pack takes text in UTF-8, converted to code page 437 (the nearest stand-in,
 or '?', where a character has no form there; --cp437 stores the bytes as
 they are), with LF or CR LF line ends; --tabs N expands tabs to stops every
-N columns; --literal shows every tilde as written. Before it writes,
+N columns; --literal shows every tilde as written; --wrap [N] reflows
+paragraphs longer than N columns (default 78). Before it writes,
 it tells on standard error, with line numbers, what the document will do:
 the commands it runs, tildes that act as escapes (~/Documents scrolls down:
 write ~~/ for a tilde and a slash), labels that F keys and ~/0-~/9 cannot
@@ -89,6 +91,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
 }  // namespace
 
 int Main(int argc, char** argv) {
+  os::OpenClosedStandardStreams();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty()) {
     return ShowGuide();

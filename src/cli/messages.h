@@ -9,6 +9,7 @@ namespace foliant::cli {
 using show::Fail;
 using show::kUsageError;
 using show::PrintableText;
+using show::Tell;
 using show::WriteStandardOutput;
 using show::WriteToStandardOutput;
 

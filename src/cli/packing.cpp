@@ -9,6 +9,7 @@
 #include "document/packer.h"
 #include "document/text_check.h"
 #include "document/text_conversion.h"
+#include "document/text_wrap.h"
 
 namespace foliant::cli {
 
@@ -28,14 +29,33 @@ std::optional<uint8_t> ParseColourOption(const std::string& text) {
   return static_cast<uint8_t>(std::stoi(text, nullptr, 16));
 }
 
-std::optional<int> ParseTabsOption(const std::string& text) {
-  int stops = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), stops);
-  if (error != std::errc() || end != text.data() + text.size() || stops < 1 ||
-      stops > document::kMaxTabStops) {
+// A number from `least` to `most`.
+std::optional<int> ParseNumber(const std::string& text, int least, int most) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < least || number > most) {
     return std::nullopt;
   }
-  return stops;
+  return number;
+}
+
+// The line of the text that a line of the document comes from.
+int SourceLine(const std::vector<int>& source_lines, int line) {
+  return line >= 1 && static_cast<std::size_t>(line) <= source_lines.size()
+             ? source_lines[static_cast<std::size_t>(line) - 1]
+             : line;
+}
+
+// Findings about the document's lines as findings about the text's.
+void ToSourceLines(const std::vector<int>& source_lines, Finding& finding) {
+  if (source_lines.empty()) {
+    return;
+  }
+  for (int& line : finding.lines) {
+    line = SourceLine(source_lines, line);
+  }
+  std::sort(finding.lines.begin(), finding.lines.end());
+  finding.lines.erase(std::unique(finding.lines.begin(), finding.lines.end()), finding.lines.end());
 }
 
 }  // namespace
@@ -69,13 +89,26 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
     options.text_attribute = *colour;
   }
   if (const std::optional<std::string> value = arguments.Value("tabs")) {
-    const std::optional<int> stops = ParseTabsOption(*value);
+    const std::optional<int> stops = ParseNumber(*value, 1, document::kMaxTabStops);
     if (!stops) {
       Fail(prefix + "--tabs takes a number of columns from 1 to " +
            std::to_string(document::kMaxTabStops) + ", not '" + *value + "'");
       return std::nullopt;
     }
     conversion.tab_stops = *stops;
+  }
+  int wrap_width = 0;
+  if (const std::optional<std::string> value = arguments.Value("wrap")) {
+    const std::optional<int> width =
+        value->empty() ? document::kDefaultWrapWidth
+                       : ParseNumber(*value, document::kNarrowestWrap, document::kWidestWrap);
+    if (!width) {
+      Fail(prefix + "--wrap takes a number of columns from " +
+           std::to_string(document::kNarrowestWrap) + " to " +
+           std::to_string(document::kWidestWrap) + ", not '" + *value + "'");
+      return std::nullopt;
+    }
+    wrap_width = *width;
   }
   const std::optional<std::string> notice_path = arguments.Value("notice");
   if (notice_path && *notice_path == "-" && text_path == "-") {
@@ -122,9 +155,20 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
   }
 
   document::ConvertedText converted = document::ConvertText(*text, conversion);
+  std::vector<int> source_lines;  // none: each line of the document is the text's own
+  if (wrap_width > 0) {
+    document::WrappedText wrapped = document::WrapText(converted.bytes, wrap_width);
+    converted.bytes = std::move(wrapped.bytes);
+    source_lines = std::move(wrapped.source_lines);
+  }
   document::PackResult packed = document::PackImage(converted.bytes, options);
   if (!packed.error.empty()) {
-    Fail(prepared.text_name + ": " + packed.error);
+    std::string fits;
+    if (packed.lines_that_fit > 0) {
+      fits = ": it would hold the text up to line " +
+             std::to_string(SourceLine(source_lines, packed.lines_that_fit));
+    }
+    Fail(prepared.text_name + ": " + packed.error + fits);
     return std::nullopt;
   }
   document::LoadResult loaded = document::DocumentImage::FromFileBytes(packed.file);
@@ -133,8 +177,10 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
     return std::nullopt;
   }
   prepared.findings = std::move(converted.findings);
-  const std::vector<Finding> checked = document::CheckDocument(*loaded.image);
-  prepared.findings.insert(prepared.findings.end(), checked.begin(), checked.end());
+  for (Finding& finding : document::CheckDocument(*loaded.image)) {
+    ToSourceLines(source_lines, finding);
+    prepared.findings.push_back(std::move(finding));
+  }
   std::stable_sort(
       prepared.findings.begin(), prepared.findings.end(), [](const Finding& a, const Finding& b) {
         const auto key = [](const Finding& f) {
@@ -142,8 +188,17 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
         };
         return key(a) < key(b);
       });
+  // Lines of the document made from one line of the text (by --wrap) may
+  // say the same of it.
+  prepared.findings.erase(std::unique(prepared.findings.begin(), prepared.findings.end(),
+                                      [](const Finding& a, const Finding& b) {
+                                        return a.severity == b.severity && a.lines == b.lines &&
+                                               a.message == b.message;
+                                      }),
+                          prepared.findings.end());
   // Last, as what to do about the warnings before it.
   if (std::optional<Finding> advice = document::LiteralAdvice(*loaded.image)) {
+    ToSourceLines(source_lines, *advice);
     prepared.findings.push_back(std::move(*advice));
   }
   prepared.image_file = std::move(packed.file);

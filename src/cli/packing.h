@@ -29,6 +29,7 @@ inline constexpr CommandOption kPackOptions[] = {
     {"cp437", 0, Takes::kNothing, "", Required::kNo},
     {"tabs", 0, Takes::kValue, "N", Required::kNo},
     {"literal", 0, Takes::kNothing, "", Required::kNo},
+    {"wrap", 0, Takes::kNumberIfGiven, "N", Required::kNo},
     {"quiet", 0, Takes::kNothing, "", Required::kNo},
     {"strict", 0, Takes::kNothing, "", Required::kNo},
 };

@@ -145,6 +145,13 @@ PackResult PackImage(std::span<const uint8_t> raw_text, const PackOptions& optio
     result.error = "the document needs " + std::to_string(needed) +
                    " bytes (text and line table); a document holds at most " +
                    std::to_string(kRoomForDocument);
+    // Line i ends where line i + 1 starts; with it the table has i + 2 entries.
+    while (result.lines_that_fit + 1 < static_cast<int>(starts.size()) &&
+           starts[static_cast<std::size_t>(result.lines_that_fit) + 1] - kTextStart +
+                   2u * static_cast<uint32_t>(result.lines_that_fit + 2) <=
+               kRoomForDocument) {
+      ++result.lines_that_fit;
+    }
     return result;
   }
 

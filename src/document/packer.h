@@ -17,6 +17,7 @@ struct PackOptions {
 struct PackResult {
   std::vector<uint8_t> file;  // the header and the image, when error is empty
   std::string error;
+  int lines_that_fit = 0;  // when the text is too large: how many of its first lines would fit
 };
 
 // Line ends become CR LF (LF or CR LF in the input; a lone CR stays in its line),

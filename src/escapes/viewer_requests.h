@@ -32,6 +32,8 @@ struct ViewerRequests {
   HideText hide_text = HideText::kShown;
   uint8_t pending_label = 0;  // a label character to jump to at the next pass, or 0
   RestrictKeys restrict_keys = RestrictKeys::kAllKeys;
+
+  bool operator==(const ViewerRequests&) const = default;
 };
 
 }  // namespace foliant::escapes

@@ -1,7 +1,11 @@
 #include "os/process_environment.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include <limits.h>
@@ -35,6 +39,20 @@ bool LocaleUsesUtf8() {
     return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
   }
   return false;
+}
+
+void OpenClosedStandardStreams() {
+  for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number is this one, since those below it are open.
+    const int opened = open("/dev/null", standard == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != standard) {
+      dup2(opened, standard);
+      close(opened);
+    }
+  }
 }
 
 const char* RunningExecutablePath() {

@@ -18,6 +18,15 @@ std::string EnvironmentValue(const char* name);
 // C locale, which is not UTF-8.
 bool LocaleUsesUtf8();
 
+// Opens /dev/null on each of the standard descriptors 0-2 that the process
+// was started without, so that no file it opens later takes one of their
+// numbers (an output opened as descriptor 2 would receive every message
+// meant for standard error). Each is opened the other way round (standard
+// input for writing, the outputs for reading), so that reading or writing it
+// still fails as on a closed descriptor, and a closed standard output is
+// still reported as one.
+void OpenClosedStandardStreams();
+
 // A path that opens the running executable itself.
 const char* RunningExecutablePath();
 

@@ -16,6 +16,8 @@ namespace foliant::prompts {
 struct SearchState {
   InputField text{63};
   int length = 0;  // set by each search, used by the continues after it
+
+  bool operator==(const SearchState&) const = default;
 };
 
 // Shows "Enter string:" on row 24 and edits the search text; true when a

@@ -37,6 +37,8 @@ class InputField {
     std::copy_n(text.begin(), std::min<std::size_t>(text.size(), length_), bytes_.begin());
   }
 
+  bool operator==(const InputField&) const = default;
+
  private:
   uint8_t length_;
   std::array<uint8_t, kMaxLength + 1> bytes_{};

@@ -5,6 +5,7 @@
 
 #include "document/binding.h"
 #include "document/document_image.h"
+#include "os/process_environment.h"
 #include "output/run_command.h"
 #include "reader/own_slot.h"
 #include "show/messages.h"
@@ -14,6 +15,7 @@ namespace foliant::reader {
 namespace {
 
 int Run(int argc, char** argv) {
+  os::OpenClosedStandardStreams();
   const std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "document";
   std::string error;
   const std::optional<std::span<const uint8_t>> slot = reader::OwnSlot(error);

@@ -47,8 +47,12 @@ std::string PrintableText(std::string_view text) {
   return line;
 }
 
-int Fail(const std::string& what) {
+void Tell(const std::string& what) {
   std::fprintf(stderr, "foliant: %s\n", PrintableText(what).c_str());
+}
+
+int Fail(const std::string& what) {
+  Tell(what);
   return kUsageError;
 }
 

@@ -12,7 +12,11 @@ namespace foliant::show {
 
 inline constexpr int kUsageError = 2;
 
-// Prints "foliant: WHAT" on standard error and returns the usage error status.
+// Prints "foliant: WHAT" on standard error, as printable text (what comes
+// from outside, a file name or a terminal type, may hold any byte).
+void Tell(const std::string& what);
+
+// Tells WHAT and returns the usage error status.
 int Fail(const std::string& what);
 
 // Writes the bytes to standard output: 0, or the usage error status after

@@ -1,8 +1,5 @@
 #include "show/show_on_terminal.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "hosts/terminal/terminal_host.h"
 #include "os/process_environment.h"
 #include "show/messages.h"
@@ -49,7 +46,7 @@ int ShowOnTerminal(const document::DocumentImage& document,
   // way that happens; its signal handlers cover the ways that skip scopes.
   std::unique_ptr<terminal::TerminalHost> host = terminal::TerminalHost::Open(options, error);
   if (!host) {
-    std::fprintf(stderr, "foliant: %s\n", error.c_str());
+    Tell(error);
     return kTerminalError;
   }
   platform::Machine machine(*host);
@@ -58,7 +55,7 @@ int ShowOnTerminal(const document::DocumentImage& document,
   const viewer::RunOutcome outcome = viewer::RunViewer(machine, document, viewer_options);
   host->Close();
   if (!host->DescriptionNotice().empty()) {
-    std::fprintf(stderr, "foliant: %s\n", host->DescriptionNotice().c_str());
+    Tell(host->DescriptionNotice());
   }
   return outcome.exit_code.value_or(0);
 }

@@ -46,7 +46,7 @@ void Viewer::StartUp() {
 Resume Viewer::Continue(Resume resume) {
   switch (resume) {
     case Resume::kFullRedraw:
-      if (RunawayDrawing()) {
+      if (ComesBackToItself(Drawing::kFullRedraw)) {
         return HandToReader();
       }
       if (const Flow flow = Redraw(); flow.Leaves()) {
@@ -65,24 +65,29 @@ Resume Viewer::Continue(Resume resume) {
 // A document can send the view round without end: a T escape on the first
 // page, a U escape at the top, a jump to a label that is not there, a D and a
 // U escape that scroll each other in. None of these reads a key or waits for
-// the clock, so each drawing is counted, and the count starts again whenever
-// the machine has waited. Called before every drawing that the main loop or
-// a departure makes; true once the count says the document is running away.
-bool Viewer::RunawayDrawing() {
-  if (machine_.Waits() != waits_at_last_drawing_) {
-    runaway_drawings_ = 0;
-    waits_at_last_drawing_ = machine_.Waits();
-  }
-  return ++runaway_drawings_ > kRunawayDrawings;
+// the clock. Called before every drawing that the main loop or a departure
+// makes; true when the drawing, and the state it starts from, have come round
+// before with no wait since (viewer/chain_watch.h). A chain that moves the
+// view or changes anything else at every step is left to run to its end.
+bool Viewer::ComesBackToItself(Drawing drawing) {
+  return chain_watch_.ComesBack(machine_.Waits(), ChainState{
+                                                      .drawing = drawing,
+                                                      .top_line = view_.top_line,
+                                                      .horizontal_offset = view_.horizontal_offset,
+                                                      .text_attribute = screen_.text_attribute(),
+                                                      .requests = requests_,
+                                                      .title_line = screen_.title_line(),
+                                                      .status_line = screen_.status_line(),
+                                                      .search = search_,
+                                                  });
 }
 
-// The reader takes over from a runaway document: the drawing it asked for is
-// dropped, the status bar shows where the view stands, and the next key acts
-// as at the top of the main loop (Esc ends the program, PgDn pages away from
-// a page that keeps sending the view back). An idle viewer therefore always
-// sits in a key wait.
+// The reader takes over from a document that came back to itself: the
+// drawing it asked for is dropped, the status bar shows where the view
+// stands, and the next key acts as at the top of the main loop (Esc ends the
+// program, PgDn pages away from a page that keeps sending the view back). An
+// idle viewer therefore always sits in a key wait.
 Resume Viewer::HandToReader() {
-  runaway_drawings_ = 0;
   screen_.RefreshStatus(view_.top_line, view_.horizontal_offset);
   return ReadAndPerform();
 }
@@ -210,7 +215,7 @@ Resume Viewer::Perform(KeyAction key) {
 // Carries out a departure from the drawing. A departure's own drawing (the
 // row a one-line scroll uncovers) may leave again, and then that one counts;
 // a D and a U escape that scroll each other in would go on for ever, so
-// these scrolls are counted as drawings like the full redraws.
+// these scrolls are watched as drawings like the full redraws.
 Resume Viewer::Depart(Flow flow) {
   for (;;) {
     switch (flow.departure) {
@@ -220,7 +225,7 @@ Resume Viewer::Depart(Flow flow) {
         if (view_.top_line <= 0) {
           return Resume::kFullRedraw;
         }
-        if (RunawayDrawing()) {
+        if (ComesBackToItself(Drawing::kScrollUp)) {
           return HandToReader();
         }
         flow = ScrollViewUp();
@@ -229,7 +234,7 @@ Resume Viewer::Depart(Flow flow) {
         }
         return Resume::kFullRedraw;
       case Departure::kScrollDown:
-        if (RunawayDrawing()) {
+        if (ComesBackToItself(Drawing::kScrollDown)) {
           return HandToReader();
         }
         flow = ScrollViewDown();
@@ -246,8 +251,8 @@ Resume Viewer::Depart(Flow flow) {
         // ended but that command's own key (a run escape on the first page)
         // would run again after every key, and Esc could never end the
         // program: the reader gets the keyboard instead. Any other run escape
-        // runs; one without a brace runs nothing and goes to the top, and the
-        // count of drawings bounds any loop that makes.
+        // runs; one without a brace runs nothing and goes to the top, and a
+        // page that brings it back unchanged is stopped as any other.
         if (!output::HasCommand(document_, flow.position)) {
           return GoTop();
         }

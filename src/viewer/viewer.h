@@ -17,6 +17,7 @@
 #include "prompts/input_field.h"
 #include "prompts/view_position.h"
 #include "screen/screen_writer.h"
+#include "viewer/chain_watch.h"
 #include "viewer/key_tables.h"
 
 namespace foliant::viewer {
@@ -45,10 +46,6 @@ class Viewer {
  public:
   static constexpr int kHorizontalStep = 20;
   static constexpr int kMaxKeyOffset = 1020;
-  // Drawings in a row (full redraws, and one-line scrolls that escapes ask
-  // for) with no key read, key check or clock wait among them, after which
-  // the viewer takes the next key from the reader instead of going on.
-  static constexpr int kRunawayDrawings = 64;
 
   Viewer(platform::Machine& machine,
          const document::DocumentImage& document,
@@ -75,7 +72,7 @@ class Viewer {
   Resume ReadAndPerform();
   Resume Depart(escapes::Flow flow);
   [[noreturn]] void Exit();
-  bool RunawayDrawing();
+  bool ComesBackToItself(Drawing drawing);
   Resume HandToReader();
 
   // The window and its lines.
@@ -115,8 +112,7 @@ class Viewer {
   prompts::InsertMode insert_mode_ = prompts::InsertMode::kOverwrite;
   uint16_t tick_mask_ = 0xFFF8;
   ScrollBackward scroll_backward_ = ScrollBackward::kForwards;
-  uint64_t waits_at_last_drawing_ = 0;
-  int runaway_drawings_ = 0;
+  ChainWatch chain_watch_;
   // The run escape whose command ran last (the position after its X), and
   // Waits() when that command ended.
   struct LastCommand {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "support/case_names.h"
 #include "support/cli_fixture.h"
@@ -433,6 +434,61 @@ TEST_F(AuthoringTest, StandardInputOnATerminalIsRefused) {
                   ": is a terminal; pipe the input in, or name a file\n");
   }
   EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// --wrap reflows long paragraphs to 78 columns, or to N; the report names
+// the lines of the text, not of the wrapped document.
+TEST_F(AuthoringTest, WrapReflowsLongParagraphs) {
+  std::string paragraph;
+  for (int i = 0; i < 30; ++i) {
+    paragraph += "word" + std::to_string(i) + " ";
+  }
+  Write("doc.txt", "Title\n\n" + paragraph + "\n\n" + paragraph + "see ~/Documents\n");
+  const Outcome checked = Run({"check", "doc.txt", "--wrap"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out.substr(0, checked.out.find('\n') + 1),
+            "doc.txt:5: warning: '~/Documents' looks like a path, but the viewer reads ~/D, which "
+            "scrolls down one line; write ~~/ for a tilde and a slash\n");
+  for (const std::vector<std::string>& wrap :
+       {std::vector<std::string>{"--wrap"}, std::vector<std::string>{"--wrap", "40"},
+        std::vector<std::string>{"--wrap=40"}}) {
+    std::vector<std::string> arguments{"pack"};
+    arguments.insert(arguments.end(), wrap.begin(), wrap.end());
+    arguments.insert(arguments.end(), {"doc.txt", "--image", "--literal", "-o", "doc.img"});
+    const Outcome packed = Run(arguments);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    const std::string shown = Run({"shot", "doc.img"}).out;
+    const int width = wrap.size() == 1 && wrap[0] == "--wrap" ? 78 : 40;
+    std::istringstream rows(shown);
+    std::string row;
+    int longest = 0;
+    for (int number = 0; std::getline(rows, row); ++number) {
+      if (number > 0 && number < 24) {  // the window's rows
+        longest = std::max(longest, static_cast<int>(row.find_last_not_of(' ') + 1));
+      }
+    }
+    EXPECT_LE(longest, width) << shown;
+    EXPECT_GT(longest, width - 10) << shown;
+    EXPECT_NE(shown.find("word0 word1"), std::string::npos) << shown;
+  }
+  const Outcome narrow = Run({"check", "doc.txt", "--wrap", "10"});
+  EXPECT_EQ(narrow.status, 2);
+  EXPECT_EQ(narrow.err,
+            "foliant: check: --wrap takes a number of columns from 20 to 1000, not '10'\n");
+}
+
+// A text too large for a document is refused with the last line that would fit.
+TEST_F(AuthoringTest, TooLargeTextNamesTheLastLineThatFits) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) {
+    text += std::string(38, 'x') + "\n";  // 40 bytes stored, and 2 of the line table
+  }
+  Write("doc.txt", text);
+  const Outcome outcome = Run({"pack", "doc.txt", "-o", "out"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "foliant: doc.txt: the document needs 84002 bytes (text and line table); a document "
+            "holds at most 59544: it would hold the text up to line 1417\n");
 }
 
 // check and pack suggest --literal for a text whose tildes read as text.

@@ -109,6 +109,24 @@ TEST_F(FilesTest, StandardInputFromTheOutputIsRefused) {
   EXPECT_EQ(Read("text.txt"), before);
 }
 
+// Started with its standard descriptors closed, the program holds them on
+// /dev/null, so that no file it opens takes their numbers (an output opened
+// as descriptor 2 would take every message meant for standard error): a
+// command that the document runs looks at them.
+TEST_F(FilesTest, ClosedStandardDescriptorsAreHeldOnDevNull) {
+  PackImage("~/X{readlink /proc/$PPID/fd/0 /proc/$PPID/fd/1 /proc/$PPID/fd/2 2>&1}\n", "look.img");
+  const Outcome outcome =
+      Run({"shot", "look.img", "--allow-commands", "-o", "screen.txt"}, "", FOLIANT_BINARY, [] {
+        for (const int standard : {0, 1, 2}) {
+          close(standard);
+        }
+      });
+  EXPECT_EQ(outcome.status, 0);
+  const std::string screen = Read("screen.txt");
+  const std::string held = "/dev/null" + std::string(71, ' ') + "\n";
+  EXPECT_EQ(screen.rfind(held + held + held, 0), 0u) << screen;
+}
+
 // A write that fails half-way (here the file size limit, as a full disk
 // would) leaves the old output as it was and no temporary file behind.
 TEST_F(FilesTest, AFailedWriteKeepsTheOldOutput) {

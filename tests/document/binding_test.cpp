@@ -297,7 +297,7 @@ const LoaderCase kLoaderCases[] = {
        AddSecondNote(f, kSlot + kSlotSize);
      },
      std::nullopt},
-    {"SectionHeadersAtASecondSlot",
+    {"SectionHeadersInSlotTwo",
      [](auto& f) {
        AddSecondSlot(f);
        Put(f, 40, 8, kSlot + kSlotSize);
@@ -305,7 +305,7 @@ const LoaderCase kLoaderCases[] = {
        Put(f, 60, 2, 1);
      },
      kSlot},
-    {"NoteMovedInTheFileButNotInMemory",
+    {"NoteMovedInFileNotMemory",
      [](auto& f) {
        AddSecondSlot(f);
        Put(f, kNoteHeader + 8, 8, kSlot + kSlotSize + kSlotHeaderSize);

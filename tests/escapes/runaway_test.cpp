@@ -36,8 +36,10 @@ const RunawayCase kRunawayCases[] = {
     // search is there; until then the view moves one line down and stays).
     {"FindFindsItsOwnLine", LinesWith(60, {{0, "Line 0~/{only here}"}}), "", "PgDn", 23, 24},
     // A D escape scrolls in a U escape, which scrolls the D escape back in.
-    {"DownAndUpScrollEachOtherIn", LinesWith(60, {{0, "Line 0~/D"}, {23, "Line 23~/U"}}), "",
-     "PgDn", 23, 24},
+    // PgDn from there shows the U escape again, which takes the view back
+    // into the swing; End shows a page without either.
+    {"DownAndUpScrollEachOtherIn", LinesWith(60, {{0, "Line 0~/D"}, {23, "Line 23~/U"}}), "", "End",
+     37, 37},
     // Restricted keys: Esc still ends the program; PgDn is dropped.
     {"TopWithRestrictedKeys", LinesWith(60, {{3, "Line 3~/P~/T"}}), "", "PgDn", 0, 0},
     {"ScrollBackAndTopOnTheFirstPage", LinesWith(60, {{3, "Line 3~/B~/T"}}), "", "PgDn", 23, 23},

@@ -36,7 +36,7 @@ class TickWaitTest : public ::testing::TestWithParam<TickWaitCase> {};
 
 // The headless host's clock jumps by TicksToGo; the real hosts read the count
 // until Over: both end the wait at the same count.
-TEST_P(TickWaitTest, AClockThatMovesOnEndsTheWaitWhereTheHeadlessClockJumps) {
+TEST_P(TickWaitTest, SteppingClockEndsWhereTheJumpEnds) {
   const TickWaitCase& c = GetParam();
   EXPECT_EQ(TickWait::TicksToGo(c.start, c.tick), c.ticks_to_go);
   TickWait wait(c.start, c.tick);

@@ -88,6 +88,11 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   Tmux(arguments);
 }
 
+void TmuxSession::Paste(const std::string& text) {
+  Tmux({"set-buffer", "-b", "test", "--", text});
+  Tmux({"paste-buffer", "-p", "-d", "-b", "test", "-t", "test"});
+}
+
 void TmuxSession::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;

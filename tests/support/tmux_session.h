@@ -42,6 +42,10 @@ class TmuxSession {
   bool Start(const std::string& shell_command);
   // Sends keys by their tmux names (PgDn, Down, Escape, S, ...).
   void SendKeys(const std::vector<std::string>& keys);
+  // Pastes text into the pane as a terminal's paste does (tmux's line feeds
+  // become carriage returns, as Enter sends), bracketed when the pane's
+  // program asked for bracketed paste.
+  void Paste(const std::string& text);
   void Resize(int columns, int rows);
   // Appends every byte the pane's program writes from now on to a file.
   void PipeOutput(const std::string& path);

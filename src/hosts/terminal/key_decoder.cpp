@@ -14,6 +14,9 @@ namespace {
 
 using platform::ascii::kEsc;
 constexpr std::size_t kLongestSequence = 40;
+// Bracketed paste: what the terminal sends around pasted text.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 constexpr platform::Key kEscKey{0x1B, platform::scan::kEsc};
 constexpr platform::Key kBackspaceKey{0x08, platform::scan::kBackspace};
@@ -230,17 +233,46 @@ void KeyDecoder::Decode(bool timed_out) {
     if (step.key) {
       keys_.push_back(*step.key);
     }
+    if (step.paste != Paste::kGoesOn) {
+      pasting_ = step.paste == Paste::kStarts;
+    }
     pending_.erase(0, std::max<std::size_t>(step.used, 1));
   }
 }
 
 KeyDecoder::Step KeyDecoder::DecodeFront(std::string_view bytes, bool timed_out) const {
+  if (pasting_) {
+    return DecodePasted(bytes, timed_out);
+  }
   const auto first = static_cast<uint8_t>(bytes[0]);
   if (first == kEsc) {
     return DecodeEscape(bytes, timed_out);
   }
   if (first >= 0x80) {
     return DecodeUtf8(bytes, timed_out);
+  }
+  return {true, 1, SingleByteKey(first)};
+}
+
+// Pasted text until the paste's end: printable characters are their keys,
+// and every control byte (an Esc that does not start the end included) is
+// dropped.
+KeyDecoder::Step KeyDecoder::DecodePasted(std::string_view bytes, bool timed_out) const {
+  const auto first = static_cast<uint8_t>(bytes[0]);
+  if (first == kEsc) {
+    if (bytes.substr(0, kPasteEnd.size()) == kPasteEnd) {
+      return {true, kPasteEnd.size(), std::nullopt, Paste::kEnds};
+    }
+    if (!timed_out && bytes.size() < kPasteEnd.size() && kPasteEnd.starts_with(bytes)) {
+      return Step{};
+    }
+    return {true, 1, std::nullopt};
+  }
+  if (first >= 0x80) {
+    return DecodeUtf8(bytes, timed_out);
+  }
+  if (first < 0x20 || first == 0x7F) {
+    return {true, 1, std::nullopt};
   }
   return {true, 1, SingleByteKey(first)};
 }
@@ -423,6 +455,9 @@ KeyDecoder::Step KeyDecoder::DecodeLinuxFunctionKey(std::string_view bytes, bool
 KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool timed_out) const {
   if (bytes.size() == 1) {
     return timed_out ? Step{true, 1, kEscKey} : Step{};
+  }
+  if (bytes.starts_with(kPasteStart)) {
+    return {true, kPasteStart.size(), std::nullopt, Paste::kStarts};
   }
   if (std::optional<Step> known = LookUp(bytes, timed_out)) {
     return *known;

@@ -1,5 +1,10 @@
 // Turns the bytes a terminal sends into the keys a US PC keyboard gives.
 //
+// Text pasted in bracketed paste mode (between ESC [ 200 ~ and ESC [ 201 ~)
+// is text and nothing else: its characters become their keys, and its line
+// ends, tabs and other control bytes are dropped, so that a pasted line feed
+// never acts as Enter (nor a pasted Esc as Esc) in a prompt.
+//
 // The decoder knows nothing of terminals or clocks: the host pushes in each
 // byte as it is read and tells it how long the line has been quiet, so that a
 // lone Esc can be told from the start of a sequence. Tests do the same.
@@ -53,6 +58,8 @@ class KeyDecoder {
 
   // Whether bytes of an incomplete sequence wait for more (or for a timeout).
   bool Waiting() const { return !pending_.empty(); }
+  // Whether the bytes now coming are pasted text.
+  bool Pasting() const { return pasting_; }
   int escape_delay_ms() const { return escape_delay_ms_; }
 
   // The next decoded key, oldest first.
@@ -63,14 +70,17 @@ class KeyDecoder {
 
  private:
   // What the front of the pending bytes decodes to.
+  enum class Paste : uint8_t { kGoesOn, kStarts, kEnds };
   struct Step {
     bool complete = false;             // false: more bytes are needed
     std::size_t used = 0;              // bytes taken from the front
     std::optional<platform::Key> key;  // none: the bytes are dropped
+    Paste paste = Paste::kGoesOn;
   };
 
   void Decode(bool timed_out);
   Step DecodeFront(std::string_view bytes, bool timed_out) const;
+  Step DecodePasted(std::string_view bytes, bool timed_out) const;
   Step DecodeEscape(std::string_view bytes, bool timed_out) const;
   static Step DecodeMouse(std::string_view bytes, bool timed_out);
   static Step DecodeControlSequence(std::string_view bytes, bool timed_out);
@@ -85,6 +95,7 @@ class KeyDecoder {
   int escape_delay_ms_;
   std::string pending_;
   std::deque<platform::Key> keys_;
+  bool pasting_ = false;
 };
 
 // The escape delay for an ESCDELAY value (milliseconds), or the default when

@@ -1,9 +1,11 @@
 #include "hosts/terminal/terminal_capabilities.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 
 // term.h defines a macro for every capability name, so it comes last and
 // nothing here is named after a capability.
@@ -19,6 +21,51 @@ bool Listed(const std::array<const char*, kCount>& names, std::string_view name)
   return std::any_of(names.begin(), names.end(),
                      [name](const char* listed) { return name == listed; });
 }
+
+// Standard error sent into a pipe for a scope, for the words a library
+// would print there; nothing is caught when the pipe cannot be made.
+class CaughtStandardError {
+ public:
+  CaughtStandardError() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+      return;
+    }
+    read_end_ = ends[0];
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (saved_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+      close(ends[1]);
+      Restore();
+      return;
+    }
+    close(ends[1]);
+  }
+  CaughtStandardError(const CaughtStandardError&) = delete;
+  CaughtStandardError& operator=(const CaughtStandardError&) = delete;
+  ~CaughtStandardError() { Restore(); }
+
+  // Gives standard error back; whether anything was written to it meanwhile.
+  bool Restore() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+    bool said = false;
+    if (read_end_ >= 0) {
+      char byte = 0;
+      said = read(read_end_, &byte, 1) == 1;
+      close(read_end_);
+      read_end_ = -1;
+    }
+    return said;
+  }
+
+ private:
+  int read_end_ = -1;
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -41,11 +88,32 @@ int TerminalCapabilities::Number(std::string_view name) const {
   return found == numbers.end() ? -1 : found->second;
 }
 
-std::optional<TerminalCapabilities> ReadTerminfoCapabilities(const std::string& name) {
+std::optional<TerminalCapabilities> ReadTerminfoCapabilities(const std::string& name,
+                                                             TerminfoEntry* entry) {
+  TerminfoEntry found = TerminfoEntry::kMissing;
+  if (entry == nullptr) {
+    entry = &found;
+  }
+  *entry = TerminfoEntry::kMissing;
   int status = 0;
-  if (name.empty() || setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) {
+  if (name.empty()) {
     return std::nullopt;
   }
+  // ncurses says on standard error, in its own words, that an entry is
+  // damaged, and may go on with what it could read of it.
+  CaughtStandardError caught;
+  const bool set_up = setupterm(name.c_str(), STDOUT_FILENO, &status) == OK;
+  const bool complained = caught.Restore();
+  if (complained) {
+    *entry = TerminfoEntry::kDamaged;
+  }
+  if (!set_up || complained) {
+    if (set_up) {
+      del_curterm(cur_term);
+    }
+    return std::nullopt;
+  }
+  *entry = TerminfoEntry::kFound;
   TerminalCapabilities capabilities;
   for (const char* capability : kStringCapabilities) {
     const char* value = tigetstr(const_cast<char*>(capability));

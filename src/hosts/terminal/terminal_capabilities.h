@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,8 +44,15 @@ struct TerminalCapabilities {
   friend bool operator==(const TerminalCapabilities&, const TerminalCapabilities&) = default;
 };
 
+// What the terminfo database held for a terminal type.
+enum class TerminfoEntry : uint8_t { kFound, kMissing, kDamaged };
+
 // A terminal type's capabilities from the terminfo database; none when the
-// database has no entry for it (or there is no database).
-std::optional<TerminalCapabilities> ReadTerminfoCapabilities(const std::string& name);
+// database has no entry for it (or there is no database), or an entry that
+// ncurses finds damaged. ncurses' own words about such an entry (it prints
+// them on standard error) are caught, not printed: `entry`, when given,
+// says which it was.
+std::optional<TerminalCapabilities> ReadTerminfoCapabilities(const std::string& name,
+                                                             TerminfoEntry* entry = nullptr);
 
 }  // namespace foliant::terminal

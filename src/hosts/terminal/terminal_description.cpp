@@ -16,6 +16,9 @@ namespace foliant::terminal {
 
 namespace {
 
+// The description of a terminal whose type is not known.
+constexpr std::string_view kPlainAnsi = "ansi";
+
 // A parameterised string, expanded at use; empty where the description
 // lacks it or it does not expand.
 std::function<std::string(int, int)> Expander(std::string control) {
@@ -192,29 +195,41 @@ std::string WithoutPadding(const std::string& control) {
 }
 
 std::optional<TerminalDescription> DescribeTerminal(const std::string& name, std::string& error) {
-  if (name.empty()) {
-    error = "TERM is not set, so the terminal's type is not known";
-    return std::nullopt;
-  }
-  std::optional<TerminalCapabilities> capabilities = ReadTerminfoCapabilities(name);
+  TerminfoEntry entry = TerminfoEntry::kMissing;
+  std::optional<TerminalCapabilities> capabilities = ReadTerminfoCapabilities(name, &entry);
+  const std::string why = name.empty() ? std::string("TERM is not set")
+                          : entry == TerminfoEntry::kDamaged
+                              ? "the terminfo entry for '" + name + "' is damaged"
+                              : "the terminal type '" + name + "' is not in the terminfo database";
   std::string notice;
   if (!capabilities) {
     capabilities = BuiltInCapabilities(name);
-  }
-  if (!capabilities) {
-    if (const std::optional<std::string_view> stand_in = BuiltInStandIn(name)) {
-      capabilities = BuiltInCapabilities(*stand_in);
-      notice = "the terminal type '" + name + "' is not in the terminfo database; using the " +
-               "built-in " + std::string(*stand_in) + " description";
+    if (capabilities && entry == TerminfoEntry::kDamaged) {
+      notice = why + "; using the built-in description of it";
     }
   }
+  // A type no description answers for is taken for the plain ANSI terminal,
+  // whose controls every terminal of today understands, but not for its
+  // line-drawing set, which is the PC's own characters (control bytes among
+  // them) and may be anything on another terminal.
+  bool plain_ansi = false;
   if (!capabilities) {
-    error = "the terminal type '" + name + "' is not in the terminfo database";
+    const std::string_view stand_in = BuiltInStandIn(name).value_or(kPlainAnsi);
+    plain_ansi = stand_in == kPlainAnsi;
+    capabilities = BuiltInCapabilities(stand_in);
+    notice = why + "; using the built-in " + std::string(stand_in) + " description";
+  }
+  if (!capabilities) {
+    error = why;
     return std::nullopt;
   }
-  std::optional<TerminalDescription> description = DescribeCapabilities(name, *capabilities, error);
+  std::optional<TerminalDescription> description =
+      DescribeCapabilities(name.empty() ? std::string(kPlainAnsi) : name, *capabilities, error);
   if (description) {
     description->notice = notice;
+    if (plain_ansi) {
+      description->controls.line_drawing = {};
+    }
   }
   return description;
 }

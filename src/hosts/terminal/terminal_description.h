@@ -35,9 +35,10 @@ struct TerminalDescription {
 };
 
 // A terminal type's description: from the terminfo database, else the one
-// built in for the type, else the built-in one that the type follows (with a
-// notice); none, with the reason, when the type is unknown or cannot
-// address the cursor.
+// built in for the type, else the built-in one that the type follows, else
+// (TERM unset, or a type nothing knows) the built-in plain ANSI one, with a
+// notice whenever it is not the database's; none, with the reason, when the
+// description cannot address the cursor.
 std::optional<TerminalDescription> DescribeTerminal(const std::string& name, std::string& error);
 
 // The description that a terminal type's capabilities give.

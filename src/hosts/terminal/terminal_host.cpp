@@ -20,10 +20,13 @@ namespace foliant::terminal {
 namespace {
 
 // xterm's private modes: Alt sent as an Esc prefix (1036, saved first and
-// restored afterwards) and, when asked for, wheel reports (1000 with the SGR
-// form 1006), which take the mouse from text selection as long as they are on.
-constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h";
-constexpr const char* kLeaveXtermModes = "\x1b[?1036r";
+// restored afterwards), bracketed paste (2004, so that pasted text is told
+// from typed keys: a pasted line feed is no Enter in a prompt; off again
+// afterwards, as shells leave it while a command runs) and, when asked for,
+// wheel reports (1000 with the SGR form 1006), which take the mouse from
+// text selection as long as they are on.
+constexpr const char* kEnterXtermModes = "\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+constexpr const char* kLeaveXtermModes = "\x1b[?2004l\x1b[?1036r";
 constexpr const char* kEnterWheelModes = "\x1b[?1000h\x1b[?1006h";
 constexpr const char* kLeaveWheelModes = "\x1b[?1006l\x1b[?1000l";
 constexpr const char* kPushTitle = "\x1b[22;0t";
@@ -494,7 +497,7 @@ void TerminalHost::ReadInput() {
   const ssize_t count = read(input_fd_, bytes, sizeof bytes);
   if (count > 0) {
     for (ssize_t i = 0; i < count; ++i) {
-      if (suspend_byte_ >= 0 && bytes[i] == suspend_byte_) {
+      if (suspend_byte_ >= 0 && bytes[i] == suspend_byte_ && !decoder_.Pasting()) {
         Suspend();
       } else {
         decoder_.Add(bytes[i]);

@@ -93,7 +93,7 @@ RenditionChanges::RenditionChanges(const TerminalControls& controls)
   default_colours_ = controls.default_colours == "\x1b[39;49m";
 }
 
-const std::string& RenditionChanges::ColourParameters(bool foreground, int colour) const {
+const std::string& RenditionChanges::ColourParameters(bool foreground, int colour) {
   std::string& parameters =
       (foreground ? foreground_ : background_)[static_cast<std::size_t>(colour)];
   if (parameters.empty()) {
@@ -104,7 +104,7 @@ const std::string& RenditionChanges::ColourParameters(bool foreground, int colou
 
 void RenditionChanges::Append(const TerminalStyle& from,
                               const TerminalStyle& to,
-                              std::string& out) const {
+                              std::string& out) {
   if (from == to) {
     return;
   }
@@ -115,7 +115,7 @@ void RenditionChanges::Append(const TerminalStyle& from,
   }
 }
 
-void RenditionChanges::AppendFromUnknown(const TerminalStyle& to, std::string& out) const {
+void RenditionChanges::AppendFromUnknown(const TerminalStyle& to, std::string& out) {
   if (combined_) {
     out += reset_;
     AppendParameters(TerminalStyle{}, to, out);
@@ -127,7 +127,7 @@ void RenditionChanges::AppendFromUnknown(const TerminalStyle& to, std::string& o
 // The differences alone, or a reset and the whole look, whichever is shorter.
 void RenditionChanges::AppendParameters(const TerminalStyle& from,
                                         const TerminalStyle& to,
-                                        std::string& out) const {
+                                        std::string& out) {
   if (from == to) {
     return;
   }
@@ -138,7 +138,7 @@ void RenditionChanges::AppendParameters(const TerminalStyle& from,
   ChooseParameters(from, to).AppendTo(out);
 }
 
-std::size_t RenditionChanges::Cost(const TerminalStyle& from, const TerminalStyle& to) const {
+std::size_t RenditionChanges::Cost(const TerminalStyle& from, const TerminalStyle& to) {
   if (from == to) {
     return 0;
   }
@@ -153,8 +153,14 @@ std::size_t RenditionChanges::Cost(const TerminalStyle& from, const TerminalStyl
   return ChooseParameters(from, to).Size();
 }
 
+std::size_t RenditionChanges::CostFromUnknown(const TerminalStyle& to) {
+  scratch_.clear();
+  AppendFromUnknown(to, scratch_);
+  return scratch_.size();
+}
+
 RenditionChanges::Sgr RenditionChanges::ChooseParameters(const TerminalStyle& from,
-                                                         const TerminalStyle& to) const {
+                                                         const TerminalStyle& to) {
   struct Rendition {
     bool TerminalStyle::*flag;
     const std::string* on;

@@ -24,20 +24,23 @@ class RenditionChanges {
 
   // Appends what changes the rendition from `from` to `to`; nothing when
   // they are equal.
-  void Append(const TerminalStyle& from, const TerminalStyle& to, std::string& out) const;
+  void Append(const TerminalStyle& from, const TerminalStyle& to, std::string& out);
   // Appends what selects `to` from a rendition that is not known: the
   // description's full reset (which may also reset the character set), then
   // the rest of the look.
-  void AppendFromUnknown(const TerminalStyle& to, std::string& out) const;
+  void AppendFromUnknown(const TerminalStyle& to, std::string& out);
   // What Append would send, in bytes.
-  std::size_t Cost(const TerminalStyle& from, const TerminalStyle& to) const;
+  std::size_t Cost(const TerminalStyle& from, const TerminalStyle& to);
+  // What AppendFromUnknown would send, in bytes.
+  std::size_t CostFromUnknown(const TerminalStyle& to);
 
  private:
   class Sgr;
-  void AppendParameters(const TerminalStyle& from, const TerminalStyle& to, std::string& out) const;
-  Sgr ChooseParameters(const TerminalStyle& from, const TerminalStyle& to) const;
+  void AppendParameters(const TerminalStyle& from, const TerminalStyle& to, std::string& out);
+  Sgr ChooseParameters(const TerminalStyle& from, const TerminalStyle& to);
   void AppendStrings(const TerminalStyle& to, std::string& out) const;
-  const std::string& ColourParameters(bool foreground, int colour) const;
+  // A palette entry's parameters, worked out the first time it is asked for.
+  const std::string& ColourParameters(bool foreground, int colour);
 
   std::string reset_;
   std::string bold_control_;
@@ -53,10 +56,10 @@ class RenditionChanges {
   std::string blink_;
   std::string reverse_;
   std::string underline_;
-  // The parameters of each palette entry, worked out when first used.
-  mutable std::vector<std::string> foreground_;
-  mutable std::vector<std::string> background_;
-  mutable std::string scratch_;
+  // The parameters of each palette entry, once worked out.
+  std::vector<std::string> foreground_;
+  std::vector<std::string> background_;
+  std::string scratch_;  // where a cost is worked out by writing the sequence
 };
 
 // The parameters of a control that is one ECMA-48 select graphic rendition

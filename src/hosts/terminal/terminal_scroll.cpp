@@ -10,20 +10,18 @@ namespace {
 // The rows as the search sees them, top first or, to find a scroll down as a
 // scroll up, bottom first.
 struct Rows {
-  std::span<const uint64_t> shown;
-  std::span<const uint64_t> wanted;
-  std::span<const int> changed;
-  std::span<const int> refill;  // the cells to write on the row when it shows something else
-  int columns = 0;              // each row's refill when `refill` is empty
+  std::span<const ScrollSearchRow> rows;
   int count = 0;
   bool reversed = false;
 
   std::size_t At(int row) const {
     return static_cast<std::size_t>(reversed ? count - 1 - row : row);
   }
-  bool Matches(int row, int lines) const { return wanted[At(row)] == shown[At(row + lines)]; }
-  int Changed(int row) const { return changed[At(row)]; }
-  int Refill(int row) const { return refill.empty() ? columns : refill[At(row)]; }
+  bool Matches(int row, int lines) const {
+    return rows[At(row)].wanted_key == rows[At(row + lines)].shown_key;
+  }
+  int Changed(int row) const { return rows[At(row)].changed_cells; }
+  int Refill(int row) const { return rows[At(row)].refill_cells; }
 };
 
 struct Best {
@@ -106,8 +104,9 @@ bool MaySaveMore(const Rows& rows,
     if (most + rest_end - within[at] <= saved) {
       return false;
     }
-    if (rows.wanted[at] == rows.shown[static_cast<std::size_t>(row + step)]) {
-      most += std::min(rows.changed[at], rows.refill.empty() ? rows.columns : rows.refill[at]);
+    const ScrollSearchRow& facts = rows.rows[at];
+    if (facts.wanted_key == rows.rows[static_cast<std::size_t>(row + step)].shown_key) {
+      most += std::min(facts.changed_cells, facts.refill_cells);
     }
   }
   return most > saved;
@@ -138,8 +137,19 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
       (!refill_cells.empty() && refill_cells.size() != wanted_rows.size())) {
     return std::nullopt;
   }
-  Rows rows{shown_rows,   wanted_rows, changed_cells,
-            refill_cells, columns,     static_cast<int>(wanted_rows.size())};
+  scratch.rows.resize(wanted_rows.size());
+  for (std::size_t row = 0; row < wanted_rows.size(); ++row) {
+    scratch.rows[row] = ScrollSearchRow{shown_rows[row], wanted_rows[row], changed_cells[row],
+                                        refill_cells.empty() ? columns : refill_cells[row]};
+  }
+  return FindRowScroll(scratch.rows, ways, search, scratch);
+}
+
+std::optional<RowScroll> FindRowScroll(std::span<const ScrollSearchRow> search_rows,
+                                       ScrollWays ways,
+                                       ShiftSearch search,
+                                       RowScrollScratch& scratch) {
+  Rows rows{search_rows, static_cast<int>(search_rows.size())};
   const int count = rows.count;
   scratch.gains.resize(static_cast<std::size_t>(count + 1));
   scratch.emptied.resize(static_cast<std::size_t>(count + 1));

@@ -41,9 +41,20 @@ std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                                        ScrollWays ways,
                                        std::span<const int> refill_cells = {});
 
+// A row as the search sees it: the keys of what the terminal shows there
+// and of what it is to show, the cells that differ between the two, and the
+// cells to paint when it shows something else (refill_cells above).
+struct ScrollSearchRow {
+  uint64_t shown_key = 0;
+  uint64_t wanted_key = 0;
+  int changed_cells = 0;
+  int refill_cells = 0;
+};
+
 // The room the search works in, kept by a caller that searches often so
 // that no search allocates.
 struct RowScrollScratch {
+  std::vector<ScrollSearchRow> rows;
   std::vector<int> gains;
   std::vector<int> emptied;
   std::vector<int> within;
@@ -53,7 +64,13 @@ struct RowScrollScratch {
 // best found before them (the same answer, found sooner), or tries them all.
 enum class ShiftSearch : uint8_t { kPassOverHopeless, kEveryShift };
 
-// The same search, in `scratch`.
+// The same search, on the rows as the search sees them, in `scratch`.
+std::optional<RowScroll> FindRowScroll(std::span<const ScrollSearchRow> rows,
+                                       ScrollWays ways,
+                                       ShiftSearch search,
+                                       RowScrollScratch& scratch);
+
+// The same, from rows given apart (refill_cells empty: `columns` each).
 std::optional<RowScroll> FindRowScroll(std::span<const uint64_t> shown_rows,
                                        std::span<const uint64_t> wanted_rows,
                                        std::span<const int> changed_cells,

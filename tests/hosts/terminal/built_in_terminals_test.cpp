@@ -13,8 +13,8 @@ namespace {
 
 TEST(BuiltInTerminals, AreTheCommonTerminalsAsTheirTerminfoEntriesDescribeThem) {
   const std::set<std::string> expected = {
-      "xterm-256color", "xterm", "tmux-256color",         "tmux", "screen-256color",
-      "screen",         "linux", "rxvt-unicode-256color", "vt100"};
+      "xterm-256color", "xterm", "tmux-256color",         "tmux",  "screen-256color",
+      "screen",         "linux", "rxvt-unicode-256color", "vt100", "ansi"};
   std::set<std::string> built_in;
   for (const BuiltInTerminal& terminal : BuiltInTerminals()) {
     built_in.insert(terminal.name);
@@ -40,7 +40,7 @@ TEST(BuiltInTerminals, GiveWorkingDescriptions) {
         Case{"tmux-256color", ColourDepth::k256, true}, Case{"screen", ColourDepth::kAnsi8, true},
         Case{"linux", ColourDepth::kAnsi8, false},
         Case{"rxvt-unicode-256color", ColourDepth::k256, true},
-        Case{"vt100", ColourDepth::kMonochrome, false}}) {
+        Case{"vt100", ColourDepth::kMonochrome, false}, Case{"ansi", ColourDepth::kAnsi8, false}}) {
     std::string error;
     const std::optional<TerminalDescription> description =
         DescribeCapabilities(terminal.name, *BuiltInCapabilities(terminal.name), error);
@@ -63,7 +63,8 @@ TEST(BuiltInTerminals, StandInForCurrentXtermCompatibleEmulators) {
 }
 
 // A type with no entry anywhere that follows xterm gets the built-in
-// xterm-256color description, and a notice that says so; any other is refused.
+// xterm-256color description, and a notice that says so; any other the
+// plain ANSI one.
 TEST(BuiltInTerminals, AnUnknownXtermTypeIsDescribedWithANotice) {
   std::string error;
   const std::optional<TerminalDescription> description =
@@ -78,8 +79,10 @@ TEST(BuiltInTerminals, AnUnknownXtermTypeIsDescribedWithANotice) {
   const std::optional<TerminalDescription> known = DescribeTerminal("xterm-256color", error);
   ASSERT_TRUE(known) << error;
   EXPECT_EQ(known->notice, "");
-  EXPECT_FALSE(DescribeTerminal("foliant-unknown", error));
-  EXPECT_NE(error.find("'foliant-unknown'"), std::string::npos);
+  const std::optional<TerminalDescription> other = DescribeTerminal("foliant-unknown", error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_NE(other->notice.find("'foliant-unknown'"), std::string::npos);
+  EXPECT_NE(other->notice.find("built-in ansi description"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_description.h"
+#include "platform/pc_keyboard.h"
 
 namespace foliant::terminal {
 namespace {
@@ -250,7 +251,7 @@ TEST(KeyDecoder, BytesDecodeToPcKeys) {
       {"\x1b[1;3A\x1b[1;5A", {}, "Alt+Up and Ctrl+Up: enhanced keys only"},
       {"\x1b[Z", {{0x00, 0x0F}}, "Shift+Tab"},
       {"\x1bOx\x1bOM", {{'8', 0x48}, kEnter}, "keypad 8 and Enter in application mode"},
-      {"\x1b[?1;2c\x1b[200~\x1b[23~", {}, "replies, paste marks and F11 are dropped"},
+      {"\x1b[?1;2c\x1b[201~\x1b[23~", {}, "replies, a paste's end outside one and F11 are dropped"},
       {"\x1b[A\x1b[Bx", {kUp, kDown, {0x78, 0x2D}}, "several keys in one read"},
       {"\xc3\xa9", {{0x82, 0x00}}, "a character beyond ASCII as its code page 437 code"},
       {"\xe2\x82\xac", {}, "a character code page 437 lacks"},
@@ -268,6 +269,61 @@ TEST(KeyDecoder, BytesDecodeToPcKeys) {
     EXPECT_EQ(Names(TakeAll(decoder)), Names(test.keys))
         << test.what << ": " << Printable(test.bytes);
     EXPECT_FALSE(decoder.Waiting()) << test.what;
+  }
+}
+
+// Text pasted in bracketed paste mode is its characters alone: a pasted line
+// end is no Enter, a pasted Esc no Esc, and a pasted key sequence is text.
+// Keys typed after the paste's end are keys again, however the end arrives.
+TEST(KeyDecoder, PastedTextIsTextWithoutLineEndsOrControls) {
+  const auto text = [](std::string_view characters) {
+    std::vector<platform::Key> keys;
+    for (const char c : characters) {
+      keys.push_back(*platform::KeyForCharacter(c));
+    }
+    return keys;
+  };
+  const auto with = [](std::vector<platform::Key> keys, std::vector<platform::Key> more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  };
+  struct PasteCase {
+    std::vector<std::string> reads;
+    std::vector<platform::Key> keys;
+    const char* what;
+  };
+  const std::vector<PasteCase> cases = {
+      {{"\x1b[200~one\r\ntwo\nthree\x1b[201~\r"},
+       with(text("onetwothree"), {kEnter}),
+       "line ends dropped, Enter after the paste"},
+      {{"\x1b[200~a\tb\x01\x7f\x08"
+        "c\x1b[201~"},
+       text("abc"),
+       "tabs and other controls dropped"},
+      {{"\x1b[200~x\x1b[Ay\x1b\x1b[201~\x1b"},
+       with(text("x[Ay"), {kEsc}),
+       "a pasted Esc dropped, the key sequence after it text"},
+      {{"\x1b[200~\xc3\xa9\x1b[201~"}, {{0x82, 0x00}}, "a character beyond ASCII"},
+      {{"\x1b[20", "0~ab\x1b[2", "01~\r"},
+       with(text("ab"), {kEnter}),
+       "the marks split across reads"},
+      {{"\x1b[200~\x1b[200~a\x1b[201~\x1b[A"},
+       with(text("[200~a"), {kUp}),
+       "a second start inside a paste is text"},
+  };
+  for (const PasteCase& test : cases) {
+    KeyDecoder decoder;
+    std::vector<platform::Key> keys;
+    for (const std::string& read : test.reads) {
+      decoder.Add(read);
+      const std::vector<platform::Key> decoded = TakeAll(decoder);
+      keys.insert(keys.end(), decoded.begin(), decoded.end());
+    }
+    decoder.Timeout(1000);
+    const std::vector<platform::Key> rest = TakeAll(decoder);
+    keys.insert(keys.end(), rest.begin(), rest.end());
+    EXPECT_EQ(Names(keys), Names(test.keys)) << test.what;
+    EXPECT_FALSE(decoder.Pasting()) << test.what;
   }
 }
 

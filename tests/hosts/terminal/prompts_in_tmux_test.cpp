@@ -65,6 +65,42 @@ void Type(ViewerInTmux& viewer, const std::string& text) {
   viewer.Note("str:" + text);
 }
 
+// A line pasted into a prompt is its text: its line feed does not act as
+// Enter, nor a tab as Tab; Enter typed afterwards does.
+TEST_F(PromptsInTmux, APastedLineFeedIsNoEnter) {
+  TmuxViewerConfig config = Document();
+  ViewerInTmux viewer(config);
+  ASSERT_TRUE(viewer.Start());
+  ASSERT_NO_FATAL_FAILURE(ExpectHeadless(viewer));
+  viewer.Press("F", "F");
+  ASSERT_TRUE(viewer.ShowsText("Enter string:"));
+  viewer.session().Paste("nee\tdle\n");
+  viewer.Note("str:needle");
+  ASSERT_NO_FATAL_FAILURE(ExpectHeadless(viewer));
+  ASSERT_TRUE(viewer.ShowsText("Enter string:  needle"));
+  viewer.Press("Enter", "Enter");
+  ASSERT_NO_FATAL_FAILURE(ExpectHeadless(viewer));
+  ASSERT_TRUE(RowOneBegins(viewer, LineText(kFirstNeedleLine)));
+
+  // A line number pasted with its line feed waits for Enter too.
+  viewer.Press("N", "N");
+  ASSERT_TRUE(viewer.ShowsText("Enter line number:"));
+  viewer.session().Paste("25\n");
+  viewer.Note("str:25");
+  ASSERT_NO_FATAL_FAILURE(ExpectHeadless(viewer));
+  viewer.Press("Enter", "Enter");
+  ASSERT_NO_FATAL_FAILURE(ExpectHeadless(viewer));
+  ASSERT_TRUE(RowOneBegins(viewer, LineText(24)));
+
+  // The shell gets the terminal back with bracketed paste off.
+  const std::string recorded = viewer.folder().File("output");
+  viewer.session().PipeOutput(recorded);
+  viewer.session().SendKeys({"Escape"});
+  EXPECT_EQ(viewer.WaitForExit(), 0);
+  EXPECT_TRUE(TmuxSession::WaitFor(
+      [&] { return ReadFileText(recorded).find("\x1b[?2004l") != std::string::npos; }));
+}
+
 TEST_F(PromptsInTmux, FindContinueLabelLineNumberAndWriteOut) {
   TmuxViewerConfig config = Document();
   ViewerInTmux viewer(config);

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "support/damaged_terminfo.h"
 #include "support/described_terminal.h"
+#include "support/tmux_session.h"
 
 namespace foliant::terminal {
 namespace {
 
 using testing::Describe;
+using testing::TemporaryFolder;
+using testing::WriteDamagedTerminfoEntry;
 
 TEST(TerminalDescription, ColourDepthOfEachDescription) {
   EXPECT_EQ(Describe("xterm-256color").controls.depth, ColourDepth::k256);
@@ -41,13 +46,56 @@ TEST(TerminalDescription, PaddingIsRemoved) {
   EXPECT_EQ(WithoutPadding("$<unterminated"), "$<unterminated");
 }
 
-TEST(TerminalDescription, UnknownTypesAreRefused) {
+// A type nothing describes, or none at all, is the plain ANSI terminal,
+// with a notice that says so; its line-drawing set (the PC's own bytes) is
+// left unused. A type whose description cannot move the cursor is refused.
+TEST(TerminalDescription, AnUnknownOrUnsetTypeIsThePlainAnsiTerminal) {
+  for (const auto& [name, told] :
+       {std::pair<std::string, std::string>{"no-such-terminal-type",
+                                            "the terminal type 'no-such-terminal-type' is not in "
+                                            "the terminfo database"},
+        {"", "TERM is not set"}}) {
+    std::string error;
+    const std::optional<TerminalDescription> description = DescribeTerminal(name, error);
+    ASSERT_TRUE(description) << name << ": " << error;
+    EXPECT_EQ(description->notice, told + "; using the built-in ansi description");
+    EXPECT_EQ(description->controls.depth, ColourDepth::kAnsi8) << name;
+    EXPECT_EQ(description->controls.move_cursor(2, 4), "\x1b[3;5H") << name;
+    EXPECT_EQ(description->controls.line_drawing.pairs, "") << name;
+    EXPECT_FALSE(description->xterm_like) << name;
+  }
   std::string error;
-  EXPECT_FALSE(DescribeTerminal("no-such-terminal-type", error));
-  EXPECT_NE(error.find("no-such-terminal-type"), std::string::npos);
-  EXPECT_FALSE(DescribeTerminal("", error));
+  EXPECT_EQ(Describe("ansi").notice, "");
+  EXPECT_NE(Describe("ansi").controls.line_drawing.pairs, "");
   EXPECT_FALSE(DescribeTerminal("dumb", error));
   EXPECT_NE(error.find("cannot move its cursor"), std::string::npos);
+}
+
+// ncurses reads a damaged entry with a complaint of its own on standard
+// error; the complaint is not printed, and the notice says what was used
+// instead: the built-in description of the type, or the plain ANSI one.
+TEST(TerminalDescription, ADamagedEntryIsToldInOneNoticeAlone) {
+  const TemporaryFolder database;
+  ASSERT_TRUE(WriteDamagedTerminfoEntry(database.path(), "xterm-256color", "xterm-256color"));
+  ASSERT_TRUE(WriteDamagedTerminfoEntry(database.path(), "xterm-256color", "foliant-damaged"));
+  ASSERT_EQ(setenv("TERMINFO", database.path().c_str(), 1), 0);
+  ::testing::internal::CaptureStderr();
+  std::string error;
+  const std::optional<TerminalDescription> built_in = DescribeTerminal("xterm-256color", error);
+  const std::optional<TerminalDescription> plain = DescribeTerminal("foliant-damaged", error);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  unsetenv("TERMINFO");
+  EXPECT_EQ(printed, "");
+  ASSERT_TRUE(built_in) << error;
+  EXPECT_EQ(built_in->notice,
+            "the terminfo entry for 'xterm-256color' is damaged; using the built-in description "
+            "of it");
+  EXPECT_EQ(built_in->controls.depth, ColourDepth::k256);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->notice,
+            "the terminfo entry for 'foliant-damaged' is damaged; using the built-in ansi "
+            "description");
+  EXPECT_EQ(Describe("xterm-256color").notice, "");
 }
 
 TEST(TerminalDescription, WindowTitles) {

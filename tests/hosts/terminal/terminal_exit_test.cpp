@@ -185,13 +185,14 @@ TEST_F(TerminalExit, EscAtTheSizeNoticeQuits) {
   ExpectTerminalGivenBack(viewer);
 }
 
+// A terminal that cannot move its cursor cannot show the screen.
 TEST_F(TerminalExit, AFailedStartLeavesTheTerminalAlone) {
   TmuxViewerConfig config = Document();
-  config.term = "no-such-terminal";
+  config.term = "dumb";
   ViewerInTmux viewer(config);
   ASSERT_TRUE(viewer.Start());
   EXPECT_EQ(viewer.WaitForExit(), 1);
-  EXPECT_NE(ReadFileText(viewer.folder().File("stderr")).find("no-such-terminal"),
+  EXPECT_NE(ReadFileText(viewer.folder().File("stderr")).find("'dumb' cannot move its cursor"),
             std::string::npos);
   ExpectTerminalGivenBack(viewer);
 }

@@ -105,7 +105,7 @@ TEST(RenditionChanges, OneSequenceTheShortestWay) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const RenditionChanges renditions(ControlsOf(test.term));
+    RenditionChanges renditions(ControlsOf(test.term));
     std::string out;
     if (test.from) {
       renditions.Append(*test.from, test.to, out);

@@ -13,6 +13,7 @@
 #include "hosts/terminal/terminal_description.h"
 #include "hosts/terminal/terminal_painter.h"
 #include "support/described_terminal.h"
+#include "support/viewer_pages.h"
 #include "terminal_model/terminal_screen.h"
 
 namespace foliant::terminal {
@@ -20,51 +21,13 @@ namespace {
 
 using testing::CompareWithGrid;
 using testing::Describe;
+using testing::Page;
 using testing::TerminalScreen;
+using testing::Write;
+using testing::WriteLine;
 
 using Grid = std::array<platform::Cell, platform::kCellCount>;
 constexpr int kColumns = platform::kColumns;
-
-void Write(Grid& grid, int row, int column, const std::string& text, uint8_t attribute) {
-  for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) < kColumns; ++i) {
-    grid[static_cast<std::size_t>(row * kColumns + column) + i] =
-        platform::Cell{static_cast<uint8_t>(text[i]), attribute};
-  }
-}
-
-// Line `line` of a document: words to a width of its own, a word in another
-// colour now and then, every seventh line blank and every ninth a full row.
-void WriteLine(Grid& grid, int row, int line) {
-  static const char* const kWords[] = {"the", "page", "moves", "a", "line", "down", "and", "up"};
-  for (int column = 0; column < kColumns; ++column) {
-    grid[static_cast<std::size_t>(row * kColumns + column)] = platform::Cell{0x20, 0x1F};
-  }
-  if (line % 7 == 3) {
-    return;
-  }
-  const int width = line % 9 == 4 ? kColumns : 20 + (line * 13) % 55;
-  int column = 0;
-  for (int word = 0; column < width; ++word) {
-    const std::string text = kWords[(line * 3 + word * 5) % std::size(kWords)];
-    Write(grid, row, column, text + " ", line % 4 == 1 && word == 2 ? 0x1E : 0x1F);
-    column += static_cast<int>(text.size()) + 1;
-  }
-}
-
-// The viewer's screen from line `first` on: the title, the window's 23
-// lines, the status bar with the counter.
-Grid Page(int first, const std::string& title = "Reuse Test") {
-  Grid grid;
-  grid.fill(platform::Cell{0x20, 0x70});
-  Write(grid, 0, 34, title, 0x70);
-  for (int row = 1; row <= 23; ++row) {
-    WriteLine(grid, row, first + row - 1);
-  }
-  std::string counter = std::to_string(first + 1);
-  counter.insert(0, 4 - std::min<std::size_t>(counter.size(), 4), '0');
-  Write(grid, 24, 0, "Esc=Quit,Keys=Up,Down,PgUp,PgDn,Row=" + counter + ",Col=001", 0x70);
-  return grid;
-}
 
 struct Frame {
   Grid grid;

@@ -1,0 +1,296 @@
+#include "hosts/terminal/frame_analysis.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace foliant::terminal {
+
+namespace {
+
+constexpr int kColumns = platform::kColumns;
+
+std::size_t At(int row, int column) {
+  return static_cast<std::size_t>(row * kColumns + column);
+}
+
+// A row's key for finding rows that moved: equal rows have equal keys. Two
+// different rows that share one only cost bytes, never a wrong screen, since
+// the cells are compared one by one after the scroll.
+// Two looks at a time: each step takes in eight bytes and folds the high
+// half down, and no step maps two keys to one, so rows that differ in a
+// single pair of looks never share a key.
+uint64_t RowKey(const Look* row) {
+  static_assert(sizeof(Look) == 4 && kColumns % 2 == 0);
+  constexpr uint64_t kPrime = 1099511628211u;
+  uint64_t key = 14695981039346656037u;
+  for (int column = 0; column < kColumns; column += 2) {
+    uint64_t pair = 0;
+    std::memcpy(&pair, row + column, sizeof(pair));
+    key = (key ^ pair) * kPrime;
+    key ^= key >> 32;
+  }
+  return key;
+}
+
+}  // namespace
+
+FrameAnalysis::FrameAnalysis(const LookTable& looks,
+                             const ControlSequences& sequences,
+                             PaintWork work)
+    : looks_(looks), sequences_(sequences), reuse_(work == PaintWork::kReuse) {}
+
+// The room each frame is worked out in, taken once.
+void FrameAnalysis::SetLayout(int first_row, int rows) {
+  first_row_ = first_row;
+  rows_ = rows;
+  const std::size_t cells = static_cast<std::size_t>(rows) * kColumns;
+  for (auto* buffer : {&cells_, &previous_cells_}) {
+    buffer->resize(cells);
+  }
+  for (auto* buffer : {&wanted_, &previous_wanted_}) {
+    buffer->resize(cells);
+  }
+  for (auto* buffer : {&facts_, &previous_facts_}) {
+    buffer->resize(static_cast<std::size_t>(rows));
+  }
+  previous_known_ = false;
+}
+
+// A row whose cells are those of the last frame's same row, or of the row
+// above or below it there (a line scroll), takes that row's looks and facts;
+// the others are looked up cell by cell.
+void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> cells) {
+  const int rows = rows_;
+  const auto size = static_cast<std::size_t>(rows) * kColumns;
+  std::swap(cells_, previous_cells_);
+  std::swap(wanted_, previous_wanted_);
+  std::swap(facts_, previous_facts_);
+  const bool reuse = reuse_ && previous_known_ && previous_cells_.size() == size;
+  cells_.resize(size);
+  wanted_.resize(size);
+  facts_.resize(static_cast<std::size_t>(rows));
+  CopyRows(cells.data() + At(first_row_, 0), cells_.data(), rows);
+  // Runs of rows that come from the same shift are copied at once.
+  int run_start = 0;
+  int run_from = -1;
+  const auto copy_run = [&](int end) {
+    if (run_from >= 0 && end > run_start) {
+      CopyRows(previous_wanted_.data() + At(run_from, 0), wanted_.data() + At(run_start, 0),
+               end - run_start);
+      std::copy_n(previous_facts_.begin() + run_from, end - run_start, facts_.begin() + run_start);
+    }
+  };
+  for (int row = 0; row < rows; ++row) {
+    const platform::Cell* source = cells_.data() + At(row, 0);
+    const auto was = [&](int candidate) {
+      return std::memcmp(source, previous_cells_.data() + At(candidate, 0),
+                         sizeof(platform::Cell) * kColumns) == 0;
+    };
+    // The shift of the run so far first: a row that two shifts give (a
+    // blank one) has the same looks from either, and the run goes on.
+    const int run_shift = run_from < 0 ? 0 : run_from - run_start;
+    int from = -1;
+    if (reuse) {
+      from = run_shift != 0 && row + run_shift < rows && was(row + run_shift) ? row + run_shift
+             : was(row)                                                       ? row
+             : row + 1 < rows && was(row + 1)                                 ? row + 1
+             : row > 0 && was(row - 1)                                        ? row - 1
+                                                                              : -1;
+    }
+    if (run_from < 0 || from < 0 || from - row != run_from - run_start) {
+      copy_run(row);
+      run_start = row;
+      run_from = from;
+    }
+    if (from < 0) {
+      RowFacts& facts = facts_[static_cast<std::size_t>(row)];
+      facts = RowFacts{};
+      facts.looks = looks_.LookRow(source, wanted_.data() + At(row, 0));
+    }
+  }
+  copy_run(rows);
+  previous_known_ = true;
+  FindTextStyle();
+}
+
+Frame FrameAnalysis::FrameFor(platform::CursorPosition cursor, int paint) const {
+  return Frame{wanted_.data(), rows_, text_style_, cursor.row - first_row_, cursor.column, paint};
+}
+
+// The look most text cells have (of two as frequent, the one interned
+// first); the default when there is no text.
+void FrameAnalysis::FindTextStyle() {
+  if (!reuse_) {
+    style_counts_.assign(looks_.size(), 0);
+    for (const Look& look : wanted_) {
+      if (!IsBlank(look)) {
+        ++style_counts_[look.style];
+      }
+    }
+    const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
+    text_style_ = *most > 0 ? looks_.Style(static_cast<uint32_t>(most - style_counts_.begin()))
+                            : TerminalStyle{};
+    return;
+  }
+  style_counts_.resize(looks_.size(), 0);
+  for (const uint16_t look : counted_looks_) {
+    style_counts_[look] = 0;
+  }
+  counted_looks_.clear();
+  const auto add = [this](uint16_t look, int count) {
+    if (style_counts_[look] == 0) {
+      counted_looks_.push_back(look);
+    }
+    style_counts_[look] += count;
+  };
+  for (int row = 0; row < rows_; ++row) {
+    const RowLooks& looks = facts_[static_cast<std::size_t>(row)].looks;
+    if (looks.looks >= 0) {
+      for (int i = 0; i < looks.looks; ++i) {
+        add(looks.tally[static_cast<std::size_t>(i)].look,
+            looks.tally[static_cast<std::size_t>(i)].count);
+      }
+      continue;
+    }
+    const Look* wanted = Row(row);
+    for (int column = 0; column < kColumns; ++column) {
+      if (!IsBlank(wanted[column])) {
+        add(static_cast<uint16_t>(wanted[column].style), 1);
+      }
+    }
+  }
+  int best = 0;
+  uint16_t most = 0;
+  for (const uint16_t look : counted_looks_) {
+    const int count = style_counts_[look];
+    if (count > best || (count == best && look < most)) {
+      best = count;
+      most = look;
+    }
+  }
+  text_style_ = best > 0 ? looks_.Style(most) : TerminalStyle{};
+}
+
+// How a shown row differs from the row to show there.
+RowChange FrameAnalysis::ChangeOf(const Look* shown, const Look* wanted) const {
+  RowChange change;
+  WriteLowerBound work;
+  for (int column = 0; column < kColumns; ++column) {
+    if (!(shown[column] == wanted[column])) {
+      ++change.cells;
+      if (!IsBlank(wanted[column])) {
+        ++change.texts;
+        work.Write(column, sequences_.GlyphBytes(wanted[column].glyph));
+      }
+    }
+  }
+  change.bytes = work.bytes();
+  return change;
+}
+
+// How shown rows `upper` and `upper` + 1 differ, the one written over the
+// other (`below_over`: the lower one over the upper one), kept with the
+// upper row for as long as neither changes.
+const RowChange& FrameAnalysis::PairChange(TerminalState& shown, int upper, bool below_over) const {
+  ShownRow& facts = shown.rows[static_cast<std::size_t>(upper)];
+  const std::array<uint64_t, 2> versions{facts.version,
+                                         shown.rows[static_cast<std::size_t>(upper) + 1].version};
+  const std::size_t way = below_over ? 0 : 1;
+  if (!(facts.pair_versions[way] == versions)) {
+    const Look* top = shown.Row(upper);
+    const Look* bottom = shown.Row(upper + 1);
+    facts.pair[way] = below_over ? ChangeOf(top, bottom) : ChangeOf(bottom, top);
+    facts.pair_versions[way] = versions;
+  }
+  return facts.pair[way];
+}
+
+// A row that looks as the shown row above or below it (a line scroll)
+// differs from the one shown in its place as those two rows differ, worked
+// out once for the pair.
+FrameChanges FrameAnalysis::Compare(TerminalState& shown,
+                                    const RowWriter& writer,
+                                    const Frame& frame,
+                                    const ScrollRegion& window) {
+  FrameChanges changes;
+  for (int row = 0; row < rows_; ++row) {
+    RowFacts& facts = facts_[static_cast<std::size_t>(row)];
+    const Look* shown_row = shown.Row(row);
+    const Look* wanted = Row(row);
+    RowChange change;
+    facts.same_as_shown = -1;
+    if (reuse_ && SameRow(shown_row, wanted)) {
+      facts.same_as_shown = row;
+    } else if (reuse_ && row + 1 < rows_ && SameRow(wanted, shown_row + kColumns)) {
+      change = PairChange(shown, row, true);
+      facts.same_as_shown = row + 1;
+    } else if (reuse_ && row > 0 && SameRow(wanted, shown_row - kColumns)) {
+      change = PairChange(shown, row - 1, false);
+      facts.same_as_shown = row - 1;
+    } else {
+      change = ChangeOf(shown_row, wanted);
+    }
+    facts.change = change;
+    // A change in the columns a paint changes, which are all of them but on
+    // a terminal that scrolls when its last cell is written.
+    if (change.cells > 0 &&
+        (writer.ChangeEnd(row) == kColumns || writer.NextChange(shown, frame, row, 0) < kColumns)) {
+      ++changes.rows;
+      changes.window_rows += window.known() && row >= window.top && row <= window.bottom ? 1 : 0;
+    }
+  }
+  return changes;
+}
+
+// A row that looks as a shown row has that row's key; rows keep the keys
+// once worked out, unless everything is worked out anew.
+void FrameAnalysis::FindKeys(TerminalState& shown) {
+  for (int row = 0; row < rows_; ++row) {
+    ShownRow& shown_row = shown.rows[static_cast<std::size_t>(row)];
+    if (!reuse_ || !shown_row.key_known) {
+      shown_row.key = RowKey(shown.Row(row));
+      shown_row.key_known = true;
+    }
+  }
+  for (int row = 0; row < rows_; ++row) {
+    RowFacts& facts = facts_[static_cast<std::size_t>(row)];
+    if (reuse_ && facts.same_as_shown >= 0) {
+      facts.key = shown.rows[static_cast<std::size_t>(facts.same_as_shown)].key;
+    } else if (!reuse_ || !facts.key_known) {
+      facts.key = RowKey(Row(row));
+    }
+    facts.key_known = true;
+  }
+}
+
+std::optional<RowScroll> FrameAnalysis::FindScroll(const TerminalState& shown,
+                                                   ScrollWays ways,
+                                                   bool refill_text_only) {
+  if (ways == ScrollWays::kNone) {
+    return std::nullopt;
+  }
+  std::vector<ScrollSearchRow>& search = scroll_scratch_.rows;
+  search.resize(static_cast<std::size_t>(rows_));
+  for (int row = 0; row < rows_; ++row) {
+    const RowFacts& facts = facts_[static_cast<std::size_t>(row)];
+    search[static_cast<std::size_t>(row)] = ScrollSearchRow{
+        shown.rows[static_cast<std::size_t>(row)].key, facts.key, facts.change.cells,
+        refill_text_only ? static_cast<int>(facts.looks.text_cells) : kColumns};
+  }
+  return FindRowScroll(search, ways,
+                       reuse_ ? ShiftSearch::kPassOverHopeless : ShiftSearch::kEveryShift,
+                       scroll_scratch_);
+}
+
+void FrameAnalysis::KeysShown(TerminalState& shown) const {
+  for (int row = 0; reuse_ && row < rows_; ++row) {
+    ShownRow& shown_row = shown.rows[static_cast<std::size_t>(row)];
+    const RowFacts& facts = facts_[static_cast<std::size_t>(row)];
+    if (!shown_row.key_known && facts.key_known && SameRow(shown.Row(row), Row(row))) {
+      shown_row.key = facts.key;
+      shown_row.key_known = true;
+    }
+  }
+}
+
+}  // namespace foliant::terminal
