@@ -43,6 +43,10 @@ bool LocaleUsesUtf8() {
   return true;
 }
 
+// Files are written through handles of their own, never through the C
+// descriptors' numbers, so a missing standard stream cannot be taken by one.
+void OpenClosedStandardStreams() {}
+
 const char* RunningExecutablePath() {
   static const std::string kPath = [] {
     std::wstring path(MAX_PATH, L'\0');

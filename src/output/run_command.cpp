@@ -45,9 +45,9 @@ std::optional<std::string> FindInterpreter(std::span<const uint8_t> environment_
     if (style == platform::CommandStyle::kPosix) {
       return name == kInterpreterVariable;
     }
-    return std::ranges::equal(name, kInterpreterVariable, [](char a, char b) {
-      return std::toupper(static_cast<unsigned char>(a)) == b;
-    });
+    return std::equal(
+        name.begin(), name.end(), kInterpreterVariable.begin(), kInterpreterVariable.end(),
+        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
   };
   std::size_t start = 0;
   while (start < block.size() && block[start] != '\0') {

@@ -372,7 +372,8 @@ TEST_F(BoundExecutableTest, WindowsExecutablesReadAsTheLoaderMapsThem) {
       {"the slot's section renamed",
        [&](std::vector<uint8_t>& b) {
          for (std::size_t at = table; at < table + 40 * 20 && at + 8 <= b.size(); at += 40) {
-           if (std::equal(b.begin() + at, b.begin() + at + 7, ".foldoc")) {
+           if (std::string_view(reinterpret_cast<const char*>(b.data() + at), 8) ==
+               std::string_view(".foldoc\0", 8)) {
              b[at + 1] = 'F';
            }
          }

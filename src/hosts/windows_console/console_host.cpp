@@ -185,12 +185,13 @@ void WindowsConsoleHost::Close() {
     return;
   }
   open_ = false;
+  // Keys typed ahead for the viewer are dropped, so that none reaches the
+  // prompt; what is typed once the prompt's screen is back is the prompt's.
+  FlushConsoleInputBuffer(input_);
   GiveConsoleBack();
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   SetUnhandledExceptionFilter(nullptr);
   std::set_terminate(g_takeover.previous_terminate);
-  // Keys typed ahead are dropped, so that none reaches the prompt.
-  FlushConsoleInputBuffer(input_);
   CloseHandle(screen_);
   CloseHandle(g_takeover.previous);
   CloseHandle(g_takeover.wake);

@@ -41,7 +41,11 @@ class Wine {
     folder_ = std::make_unique<TemporaryFolder>();
     const auto start = std::chrono::steady_clock::now();
     int status = -1;
-    RunProgram({"sh", "-c", Environment() + " " + FOLIANT_WINE64 + " cmd /c exit 0"}, &status);
+    const std::string output = RunProgram(
+        {"sh", "-c", Environment() + " " + FOLIANT_WINE64 + " cmd /c exit 0 2>&1"}, &status);
+    if (status != 0) {
+      std::printf("wine's first start ended with status %d:\n%s\n", status, output.c_str());
+    }
     const auto took = std::chrono::steady_clock::now() - start;
     std::printf("wine prefix made in %.1f s\n", std::chrono::duration<double>(took).count());
     return status == 0;
