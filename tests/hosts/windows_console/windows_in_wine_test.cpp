@@ -541,6 +541,22 @@ TEST(ConsoleInWine, IdleTakesNoProcessorTime) {
   EXPECT_EQ(console_used, 0);
 }
 
+// A window made larger or smaller keeps the screen of 80 x 25 at its top
+// left, and the viewer goes on with it.
+TEST(ConsoleInWine, AResizeKeepsTheScreen) {
+  WineCase wine(NumberedText(40));
+  ASSERT_TRUE(wine.Start());
+  ASSERT_TRUE(wine.ShowsExpected());
+  for (const auto& [columns, rows] : {std::pair{100, 30}, std::pair{90, 26}}) {
+    wine.session().Resize(columns, rows);
+    wine.Press("Down", "Down");
+    ASSERT_TRUE(wine.ShowsExpected()) << columns << " x " << rows;
+  }
+  wine.session().Resize(platform::kColumns, platform::kRows);
+  wine.Press("NPage", "PgDn");
+  EXPECT_TRUE(wine.ShowsExpected());
+}
+
 // Where standard output is no console, the document's text goes there as
 // on Linux, byte for byte.
 TEST(ConsoleInWine, RedirectedOutputGetsThePlainText) {
