@@ -4,7 +4,13 @@ include(GNUInstallDirs)
 install(TARGETS foliant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The viewers that pack copies, in lib/foliant beside the folder of foliant
 # (bin), where pack looks for them.
-install(TARGETS foliant_reader_program RUNTIME DESTINATION lib/foliant)
+if(FOLIANT_VIEWERS)
+  foreach(target IN LISTS FOLIANT_VIEWERS)
+    install(PROGRAMS ${PROJECT_BINARY_DIR}/lib/foliant/viewer-${target} DESTINATION lib/foliant)
+  endforeach()
+else()
+  install(TARGETS foliant_reader_program RUNTIME DESTINATION lib/foliant)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/foliant.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)

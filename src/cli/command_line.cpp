@@ -12,6 +12,11 @@
 
 namespace foliant::cli {
 
+// The notices of Foliant and of what its viewers link (NOTICES), compiled
+// in by the build.
+extern const unsigned char kNotices[];
+extern const std::size_t kNoticesSize;
+
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
@@ -41,7 +46,9 @@ pack takes text in UTF-8, converted to code page 437 (the nearest stand-in,
 or '?', where a character has no form there; --cp437 stores the bytes as
 they are), with LF or CR LF line ends; --tabs N expands tabs to stops every
 N columns; --literal shows every tilde as written; --wrap [N] reflows
-paragraphs longer than N columns (default 78). Before it writes,
+paragraphs longer than N columns (default 78); --markdown renders Markdown
+(CommonMark with GitHub's tables) with a menu of its headings on F1-F10.
+Before it writes,
 it tells on standard error, with line numbers, what the document will do:
 the commands it runs, tildes that act as escapes (~/Documents scrolls down:
 write ~~/ for a tilde and a slash), labels that F keys and ~/0-~/9 cannot
@@ -58,6 +65,11 @@ how many milliseconds a lone Esc waits for the rest of a key (default 25);
 FOLIANT_MOUSE=1 lets the mouse wheel scroll (the mouse then no longer
 selects text). IMAGE may also be an executable made by pack. See man foliant.
 
+A packed document may be handed out freely: Foliant is MIT licensed, and
+what its viewers link (musl, ncurses' tinfo, libstdc++ and libgcc) asks
+nothing but that the notices stay in the file, which carries them
+(foliant --licenses prints them).
+
 Exit status: 0 when the document ends, 1 when the terminal cannot be used
 (check: when it warns), 2 for a bad command line, file or image, or output
 that cannot be written.
@@ -68,7 +80,7 @@ int PrintHelp() {
   for (const Command* command : kCommands) {
     help += "  " + UsageLine(*command) + "\n      " + command->summary + "\n";
   }
-  help += "  foliant --help | --version\n";
+  help += "  foliant --help | --version | --licenses\n";
   help += "\nTargets (pack --target NAME):\n";
   for (const document::Target& target : document::kTargets) {
     help += "  " + std::string(target.name) + "  " + std::string(target.description) +
@@ -100,6 +112,9 @@ int Main(int argc, char** argv) {
   arguments.erase(arguments.begin());
   if (command == "--help" || command == "-h") {
     return PrintHelp();
+  }
+  if (command == "--licenses") {
+    return WriteToStandardOutput(std::span(kNotices, kNoticesSize));
   }
   if (command == "--version") {
     const std::string version = std::string("foliant ") + FOLIANT_VERSION + "\n";

@@ -10,6 +10,9 @@
 #include "document/text_check.h"
 #include "document/text_conversion.h"
 #include "document/text_wrap.h"
+#ifdef FOLIANT_MARKDOWN
+#include "markdown/markdown_document.h"
+#endif
 
 namespace foliant::cli {
 
@@ -57,6 +60,74 @@ void ToSourceLines(const std::vector<int>& source_lines, Finding& finding) {
   std::sort(finding.lines.begin(), finding.lines.end());
   finding.lines.erase(std::unique(finding.lines.begin(), finding.lines.end()), finding.lines.end());
 }
+
+#ifdef FOLIANT_MARKDOWN
+// A Markdown text rendered into a document's text, with what to tell of
+// it; the document's title is its first level-one heading, unless --title
+// gave one.
+document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
+                                           const document::ConversionOptions& conversion,
+                                           int wrap_width,
+                                           document::PackOptions& options) {
+  document::ConvertedText converted;
+  std::string utf8;
+  if (conversion.encoding == document::SourceEncoding::kCp437 || !document::IsUtf8(source)) {
+    if (conversion.encoding == document::SourceEncoding::kDetect) {
+      converted.findings.push_back(
+          {Severity::kWarning,
+           {},
+           "bytes beyond ASCII that are not UTF-8 are read as code page 437 (--cp437 says the "
+           "text is code page 437)"});
+    }
+    utf8 = document::StoredTextAsUtf8(document::NormaliseLineEnds(source));
+  } else {
+    utf8.assign(source.begin(), source.end());
+  }
+  markdown::MarkdownOptions rendering;
+  if (wrap_width > 0) {
+    rendering.width = wrap_width;
+  }
+  if (conversion.tab_stops > 0) {
+    rendering.tab_stops = conversion.tab_stops;
+  }
+  rendering.text_attribute = options.text_attribute;
+  markdown::MarkdownDocument rendered = markdown::RenderMarkdown(utf8, rendering);
+  if (!document::FitsADocument(rendered.text)) {
+    rendering.compact = true;
+    rendered = markdown::RenderMarkdown(utf8, rendering);
+  }
+  if (options.title.empty()) {
+    options.title.assign(rendered.title.begin(), rendered.title.end());
+  }
+  std::string note = "rendered from Markdown";
+  if (rendering.compact) {
+    note +=
+        " without the colours of its spans and the lines under its headings, which would "
+        "not fit";
+  }
+  if (rendered.menu_size > 0) {
+    note += rendered.menu_size > 1
+                ? "; F1-F" + std::to_string(rendered.menu_size) + " go to its first " +
+                      std::to_string(rendered.menu_size) + " headings"
+                : std::string("; F1 goes to its first heading");
+  }
+  if (rendered.tally.beyond_ascii > 0) {
+    note += "; converted from UTF-8 to code page 437 (" + rendered.tally.Summary() + ")";
+  }
+  converted.findings.insert(converted.findings.begin(), {Severity::kNote, {}, note});
+  if (!rendered.unknown_lines.empty()) {
+    converted.findings.push_back(
+        {Severity::kWarning, rendered.unknown_lines,
+         std::to_string(rendered.tally.unknown) +
+             (rendered.tally.unknown == 1 ? " character has" : " characters have") +
+             " no code page 437 form and became '?'"});
+  }
+  converted.bytes = std::move(rendered.text);
+  converted.source_lines = std::move(rendered.source_lines);
+  return converted;
+}
+
+#endif
 
 }  // namespace
 
@@ -154,9 +225,24 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
     }
   }
 
-  document::ConvertedText converted = document::ConvertText(*text, conversion);
+  const bool markdown = arguments.Has("markdown");
+#ifndef FOLIANT_MARKDOWN
+  if (markdown) {
+    Fail(prefix + "--markdown: this build has no Markdown renderer (cmark-gfm)");
+    return std::nullopt;
+  }
+#endif
+  document::ConvertedText converted;
   std::vector<int> source_lines;  // none: each line of the document is the text's own
-  if (wrap_width > 0) {
+  if (markdown) {
+#ifdef FOLIANT_MARKDOWN
+    converted = RenderMarkdownText(*text, conversion, wrap_width, options);
+    source_lines = std::move(converted.source_lines);
+#endif
+  } else {
+    converted = document::ConvertText(*text, conversion);
+  }
+  if (wrap_width > 0 && !markdown) {
     document::WrappedText wrapped = document::WrapText(converted.bytes, wrap_width);
     converted.bytes = std::move(wrapped.bytes);
     source_lines = std::move(wrapped.source_lines);
@@ -177,7 +263,8 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
     return std::nullopt;
   }
   prepared.findings = std::move(converted.findings);
-  for (Finding& finding : document::CheckDocument(*loaded.image)) {
+  for (Finding& finding : document::CheckDocument(
+           *loaded.image, markdown ? document::Escapes::kRendered : document::Escapes::kWritten)) {
     ToSourceLines(source_lines, finding);
     prepared.findings.push_back(std::move(finding));
   }
@@ -197,7 +284,7 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
                                       }),
                           prepared.findings.end());
   // Last, as what to do about the warnings before it.
-  if (std::optional<Finding> advice = document::LiteralAdvice(*loaded.image)) {
+  if (std::optional<Finding> advice = document::LiteralAdvice(*loaded.image); advice && !markdown) {
     ToSourceLines(source_lines, *advice);
     prepared.findings.push_back(std::move(*advice));
   }

@@ -30,6 +30,7 @@ inline constexpr CommandOption kPackOptions[] = {
     {"tabs", 0, Takes::kValue, "N", Required::kNo},
     {"literal", 0, Takes::kNothing, "", Required::kNo},
     {"wrap", 0, Takes::kNumberIfGiven, "N", Required::kNo},
+    {"markdown", 0, Takes::kNothing, "", Required::kNo},
     {"quiet", 0, Takes::kNothing, "", Required::kNo},
     {"strict", 0, Takes::kNothing, "", Required::kNo},
 };

@@ -119,6 +119,15 @@ std::vector<uint8_t> NormaliseLineEnds(std::span<const uint8_t> text) {
   return out;
 }
 
+bool FitsADocument(std::span<const uint8_t> raw_text) {
+  const std::vector<uint8_t> text = NormaliseLineEnds(raw_text);
+  std::size_t entries = 1;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    entries += text[i] == 0x0D && text[i + 1] == 0x0A ? 1 : 0;
+  }
+  return text.size() + 2 * entries <= kRoomForDocument;
+}
+
 PackResult PackImage(std::span<const uint8_t> raw_text, const PackOptions& options) {
   PackResult result;
   if (options.title.size() > 80) {

@@ -24,6 +24,10 @@ struct PackResult {
 // and a last line without an end gets one.
 std::vector<uint8_t> NormaliseLineEnds(std::span<const uint8_t> text);
 
+// Whether a text (its line ends normalised as packing does) and its line
+// table fit a document.
+bool FitsADocument(std::span<const uint8_t> text);
+
 PackResult PackImage(std::span<const uint8_t> text, const PackOptions& options);
 
 }  // namespace foliant::document

@@ -115,7 +115,8 @@ Finding Warning(int line, std::string message) {
 
 class Checker {
  public:
-  explicit Checker(const DocumentImage& document) : document_(document) {}
+  Checker(const DocumentImage& document, Escapes escapes)
+      : document_(document), escapes_(escapes) {}
 
   std::vector<Finding> Run() {
     for (int line = 0; line < document_.LineCount(); ++line) {
@@ -202,7 +203,7 @@ class Checker {
           break;
         }
         case TokenKind::kColour:
-          if (LooksLikeNumber(tilde, position)) {
+          if (escapes_ == Escapes::kWritten && LooksLikeNumber(tilde, position)) {
             NoteProse(number);
             findings_.push_back(
                 Warning(number, "'" + QuotedText(document_, tilde, WordEnd(document_, tilde)) +
@@ -380,6 +381,7 @@ class Checker {
   }
 
   const DocumentImage& document_;
+  Escapes escapes_;
   LabelUses uses_;
   std::vector<Finding> findings_;
   std::optional<Finding> advice_;
@@ -393,12 +395,12 @@ uint32_t BytesTaken(const DocumentImage& document) {
 
 }  // namespace
 
-std::vector<Finding> CheckDocument(const DocumentImage& document) {
-  return Checker(document).Run();
+std::vector<Finding> CheckDocument(const DocumentImage& document, Escapes escapes) {
+  return Checker(document, escapes).Run();
 }
 
 std::optional<Finding> LiteralAdvice(const DocumentImage& document) {
-  Checker checker(document);
+  Checker checker(document, Escapes::kWritten);
   (void)checker.Run();
   return checker.advice();
 }

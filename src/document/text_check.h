@@ -3,6 +3,7 @@
 // escapes, labels that jumps cannot find or find twice, and its size.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -13,7 +14,11 @@ namespace foliant::document {
 
 // Reads every line as the viewer's renderer and label jump read it (whole
 // lines: the horizontal offset can bring any column into view).
-std::vector<Finding> CheckDocument(const DocumentImage& document);
+// kRendered: the escapes were made by a renderer (pack --markdown), not
+// written by hand, so none is taken for a number.
+enum class Escapes : uint8_t { kWritten, kRendered };
+std::vector<Finding> CheckDocument(const DocumentImage& document,
+                                   Escapes escapes = Escapes::kWritten);
 
 // When tildes of the document look like text rather than escapes (a path,
 // a number, an escape in quotes, a tilde the viewer drops): a note that

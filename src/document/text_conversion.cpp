@@ -233,6 +233,10 @@ void AppendBannerByte(uint8_t byte, std::string& out) {
 
 }  // namespace
 
+bool IsUtf8(std::span<const uint8_t> text) {
+  return IsValidUtf8(text);
+}
+
 std::vector<uint8_t> ConvertTitle(std::string_view title, SourceEncoding encoding) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(title.data()),
                                        title.size());

@@ -30,6 +30,7 @@ inline constexpr int kMaxTabStops = 80;
 struct ConvertedText {
   std::vector<uint8_t> bytes;     // the text as it will be stored, line ends as given
   std::vector<Finding> findings;  // the conversion's note and what the author should know
+  std::vector<int> source_lines;  // for each stored line, the text's line (empty: the same)
 };
 
 // The largest text that could still fit a document once converted: line ends
@@ -44,6 +45,9 @@ std::size_t LargestSourceText(const ConversionOptions& options);
 // show otherwise than an editor: '?' characters, bytes that are not UTF-8,
 // control bytes, tabs and CRs inside lines.
 ConvertedText ConvertText(std::span<const uint8_t> source, const ConversionOptions& options);
+
+// Whether a text is valid UTF-8.
+bool IsUtf8(std::span<const uint8_t> text);
 
 // A title as the title bar shows it, in code page 437: converted from UTF-8
 // as a text is (a tilde is a tilde: the bar reads no escapes), or its bytes

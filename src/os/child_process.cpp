@@ -151,7 +151,9 @@ bool PlaceOn(int fd, int target) {
   }
   if (ready) {
     // None of the viewer's own descriptors reach the program.
-    if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    // close_range through its system call: musl has no function for it.
+    constexpr unsigned kCloseRangeCloexec = 1U << 2;  // CLOSE_RANGE_CLOEXEC
+    if (syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, kCloseRangeCloexec) != 0) {
       for (int fd = STDERR_FILENO + 1; fd < setup.descriptors; ++fd) {
         fcntl(fd, F_SETFD, FD_CLOEXEC);
       }

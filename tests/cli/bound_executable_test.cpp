@@ -147,6 +147,25 @@ TEST_F(BoundExecutableTest, IsOneStaticExecutable) {
 }
 #endif
 
+// Whoever hands a packed file out hands out its notices with it: they are in
+// the file as plain text, the same that foliant --licenses prints.
+TEST_F(BoundExecutableTest, CarriesTheNoticesOfWhatItLinks) {
+  const std::string notices = ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/NOTICES");
+  ASSERT_NE(notices, "");
+  const Outcome licenses = Shell(Foliant() + " --licenses");
+  EXPECT_EQ(licenses.status, 0);
+  EXPECT_EQ(licenses.out, notices);
+  const std::string packed = ReadFileText(folder_.File("doc"));
+  EXPECT_NE(packed.find(notices), std::string::npos);
+  for (const char* part :
+       {"== Foliant ==", "== musl", "== ncurses", "GCC RUNTIME LIBRARY EXCEPTION"}) {
+    EXPECT_NE(notices.find(part), std::string::npos) << part;
+  }
+  // strings(1) finds it too: printable text, no line longer than a terminal's.
+  const Outcome strings = Shell("strings -n 20 doc | grep -c 'Permission is hereby granted'");
+  EXPECT_EQ(strings.out, "3\n");
+}
+
 // The packed file is the viewer as the loader needs it, whatever build
 // packed it: no larger than the stripped viewer, whatever the document.
 TEST_F(BoundExecutableTest, IsTheSizeOfTheStrippedViewer) {

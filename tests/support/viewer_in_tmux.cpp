@@ -29,6 +29,9 @@ std::string ViewerInTmux::ProgramCommand() {
   std::vector<std::string> pack = {FOLIANT_BINARY, "pack", folder_.File("doc.txt"), "-o",
                                    folder_.File("doc")};
   pack.insert(pack.end(), {"--colour", colour, "--title", config_.pack.title});
+  if (!config_.target.empty()) {
+    pack.insert(pack.end(), {"--target", config_.target});
+  }
   if (!config_.pack.notice.empty()) {
     std::string notice;
     for (const std::string& line : config_.pack.notice) {
@@ -39,7 +42,7 @@ std::string ViewerInTmux::ProgramCommand() {
   }
   int status = -1;
   RunProgram(pack, &status);
-  return status == 0 ? "./doc " + config_.arguments : "";
+  return status == 0 ? config_.runner + " ./doc " + config_.arguments : "";
 }
 
 bool ViewerInTmux::Start() {

@@ -39,6 +39,10 @@ struct TmuxViewerConfig {
   bool empty_environment = false;
   // Shell words that run the command after them, around env and the program.
   std::string launcher;
+  // The target the packed executable is made for (pack --target), or empty
+  // for the default, and the shell words that run it (an emulator), if any.
+  std::string target;
+  std::string runner;
   // The image file the headless machine shows instead of the packed text.
   std::vector<uint8_t> image_file;
   // The pane's shell runs the program as a job (set -m): when the program

@@ -2,8 +2,6 @@
 // machine's terminfo entries: make_built_in_terminals OUTPUT NAME...
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 #include "hosts/terminal/terminal_capabilities.h"
@@ -39,7 +37,7 @@ std::string Identifier(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: make_built_in_terminals OUTPUT NAME...\n";
+    std::fputs("usage: make_built_in_terminals OUTPUT NAME...\n", stderr);
     return 2;
   }
   std::string source =
@@ -52,8 +50,10 @@ int main(int argc, char** argv) {
     const std::optional<foliant::terminal::TerminalCapabilities> capabilities =
         foliant::terminal::ReadTerminfoCapabilities(name);
     if (!capabilities) {
-      std::cerr << "make_built_in_terminals: the terminfo database has no entry for " << name
-                << " (Debian's ncurses-base has it)\n";
+      std::fprintf(stderr,
+                   "make_built_in_terminals: the terminfo database has no entry for %s (Debian's "
+                   "ncurses-base has it)\n",
+                   name.c_str());
       return 1;
     }
     const std::string id = Identifier(name);
@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
             "}  // namespace foliant::terminal\n";
   const std::string output = argv[1];
   const std::string temporary = output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << source;
-    if (!out.flush()) {
-      std::cerr << "make_built_in_terminals: cannot write " << temporary << "\n";
-      return 1;
-    }
+  // stdio, not iostreams: a musl build runs this too (cmake/musl).
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  const bool written =
+      out != nullptr && std::fwrite(source.data(), 1, source.size(), out) == source.size();
+  if (out == nullptr || std::fclose(out) != 0 || !written) {
+    std::fprintf(stderr, "make_built_in_terminals: cannot write %s\n", temporary.c_str());
+    return 1;
   }
   return std::rename(temporary.c_str(), output.c_str()) == 0 ? 0 : 1;
 }
