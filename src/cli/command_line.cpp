@@ -12,10 +12,12 @@
 
 namespace foliant::cli {
 
-// The notices of Foliant and of what its viewers link (NOTICES), compiled
-// in by the build.
+// The notices of Foliant and of what its viewers link (NOTICES, and
+// NOTICES-WINDOWS for the Windows viewer), compiled in by the build.
 extern const unsigned char kNotices[];
 extern const std::size_t kNoticesSize;
+extern const unsigned char kWindowsNotices[];
+extern const std::size_t kWindowsNoticesSize;
 
 namespace {
 
@@ -114,7 +116,10 @@ int Main(int argc, char** argv) {
     return PrintHelp();
   }
   if (command == "--licenses") {
-    return WriteToStandardOutput(std::span(kNotices, kNoticesSize));
+    std::vector<uint8_t> notices(kNotices, kNotices + kNoticesSize);
+    notices.push_back('\n');
+    notices.insert(notices.end(), kWindowsNotices, kWindowsNotices + kWindowsNoticesSize);
+    return WriteToStandardOutput(notices);
   }
   if (command == "--version") {
     const std::string version = std::string("foliant ") + FOLIANT_VERSION + "\n";

@@ -33,10 +33,14 @@ constexpr std::size_t kHeadersSize = 4096;
 
 namespace foliant::reader {
 
+// The notices of what the viewer links (NOTICES-WINDOWS), compiled in.
+extern const unsigned char kNotices[];
+
 std::optional<std::span<const uint8_t>> OwnSlot(std::string& error) {
-  // The slot is found through the headers, not through its name here; this
-  // use of it keeps the linker from leaving it out as unused.
-  __asm__("" : : "r"(&kFoliantDocumentSlot));
+  // The slot is found through the headers, not through its name here, and
+  // nothing reads the notices: this use of them keeps the linker from
+  // leaving them out as unused.
+  __asm__("" : : "r"(&kFoliantDocumentSlot), "r"(kNotices));
   const auto* base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
   if (base == nullptr) {
     error = "its headers are out of reach";

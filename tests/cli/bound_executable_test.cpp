@@ -152,9 +152,11 @@ TEST_F(BoundExecutableTest, IsOneStaticExecutable) {
 TEST_F(BoundExecutableTest, CarriesTheNoticesOfWhatItLinks) {
   const std::string notices = ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/NOTICES");
   ASSERT_NE(notices, "");
+  const std::string windows_notices =
+      ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/NOTICES-WINDOWS");
   const Outcome licenses = Shell(Foliant() + " --licenses");
   EXPECT_EQ(licenses.status, 0);
-  EXPECT_EQ(licenses.out, notices);
+  EXPECT_EQ(licenses.out, notices + "\n" + windows_notices);
   const std::string packed = ReadFileText(folder_.File("doc"));
   EXPECT_NE(packed.find(notices), std::string::npos);
   for (const char* part :
