@@ -8,6 +8,7 @@
 //   scroll     the viewer's line scroll into the grid: 10 Down, likewise
 //   page       the painter, a page change (PgDn) on xterm-256color, 10 times
 //   line       the painter, a line scroll (Down), 10 times
+//   line-up    the painter, a line scroll back (Up, after 10 Down), 10 times
 //   first      the painter, the first screen (a clear and every cell), 10 times
 //   search     a search for a text that is not there, through the largest
 //              document that fits an image, 10 times
@@ -66,13 +67,15 @@ void RunKeys(const document::DocumentImage& image, const std::string& keys, Grid
   }
 }
 
-// The screens after each of `count` presses of a key.
-std::vector<Grid> Screens(const document::DocumentImage& image, const char* key, int count) {
+// The screens after each of `count` presses of a key, after `before`.
+std::vector<Grid> Screens(const document::DocumentImage& image,
+                          std::string keys,
+                          const char* key,
+                          int count) {
   std::vector<Grid> screens(static_cast<std::size_t>(count) + 1);
-  std::string keys;
   for (int i = 0; i <= count; ++i) {
     RunKeys(image, keys, &screens[static_cast<std::size_t>(i)]);
-    keys += std::string(i == 0 ? "" : " ") + key;
+    keys += std::string(keys.empty() ? "" : " ") + key;
   }
   return screens;
 }
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
     for (int i = 0; step != "redraw-none" && i < kTimes; ++i) {
       work.keys += step == "redraw" ? "PgDn " : "Down ";
     }
-  } else if (step == "page" || step == "line" || step == "first") {
+  } else if (step == "page" || step == "line" || step == "line-up" || step == "first") {
     std::string error;
     const std::optional<terminal::TerminalDescription> description =
         terminal::DescribeTerminal("xterm-256color", error);
@@ -156,7 +159,15 @@ int main(int argc, char** argv) {
     painter.emplace(description->controls);
     painter->SetLayout(platform::kRows, platform::kColumns,
                        terminal::Viewport{0, platform::kRows, 1, platform::kRows - 2});
-    screens = Screens(*image, step == "page" ? "PgDn" : "Down", step == "first" ? 0 : kTimes);
+    std::string before;
+    for (int i = 0; step == "line-up" && i < kTimes; ++i) {
+      before += i == 0 ? "Down" : " Down";
+    }
+    screens = Screens(*image, before,
+                      step == "page"      ? "PgDn"
+                      : step == "line-up" ? "Up"
+                                          : "Down",
+                      step == "first" ? 0 : kTimes);
     std::string out;
     painter->Paint(screens[0], platform::CursorPosition{24, 79}, out);
     work.painter = &*painter;
@@ -166,7 +177,8 @@ int main(int argc, char** argv) {
     search.text.Assign(std::span(reinterpret_cast<const uint8_t*>(absent), std::strlen(absent)));
     work.search = &search;
   } else {
-    std::fprintf(stderr, "usage: instruction_counts redraw|redraw-none|page|line|first|search\n");
+    std::fprintf(stderr,
+                 "usage: instruction_counts redraw|redraw-none|page|line|line-up|first|search\n");
     return 2;
   }
   MeasuredWork(&work);

@@ -16,7 +16,6 @@
 // FOLDER and leaves them there.
 // --dump writes what each program sent at each step of the first run to
 // FOLDER/PROGRAM-STEP-KEY, for reading where the bytes go.
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,19 +38,20 @@
 #include "document/packer.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
+#include "pager_programs.h"
 #include "platform/machine.h"
 #include "program_on_pty.h"
 #include "viewer/run.h"
 
-extern char** environ;
-
 namespace {
 
+using foliant::bench::ApplicationCursorKeys;
 using foliant::bench::Clock;
+using foliant::bench::KeyBytes;
+using foliant::bench::Program;
 using foliant::bench::ProgramOnPty;
 using std::chrono::milliseconds;
 
-constexpr const char* kTitle = "The benchmark document";
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr int kBurstKeys = 100;
@@ -82,30 +82,6 @@ const std::vector<std::string>& KeyScript() {
   }();
   return kKeys;
 }
-
-// What an xterm sends for a key: cursor keys in the form the program asked
-// for (application mode, CSI ? 1 h, as less asks; normal mode otherwise).
-std::string KeyBytes(const std::string& key, bool application) {
-  const std::map<std::string, std::pair<const char*, const char*>> forms = {
-      {"PgDn", {"\033[6~", "\033[6~"}}, {"PgUp", {"\033[5~", "\033[5~"}},
-      {"Down", {"\033[B", "\033OB"}},   {"Up", {"\033[A", "\033OA"}},
-      {"Home", {"\033[H", "\033OH"}},   {"End", {"\033[F", "\033OF"}},
-  };
-  const auto& [normal, app] = forms.at(key);
-  return application ? app : normal;
-}
-
-bool ApplicationCursorKeys(const std::string& output) {
-  const std::size_t on = output.rfind("\033[?1h");
-  const std::size_t off = output.rfind("\033[?1l");
-  return on != std::string::npos && (off == std::string::npos || off < on);
-}
-
-struct Program {
-  std::string name;
-  std::vector<std::string> argv;
-  std::string quit;
-};
 
 // One run's figures.
 struct Run {
@@ -260,21 +236,6 @@ std::vector<int> Bounds(const std::vector<uint8_t>& image_file) {
   return bounds;
 }
 
-bool RunCommand(const std::vector<std::string>& argv) {
-  std::vector<char*> arguments;
-  for (const std::string& argument : argv) {
-    arguments.push_back(const_cast<char*>(argument.c_str()));
-  }
-  arguments.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) {
-    return false;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -345,24 +306,15 @@ int main(int argc, char** argv) {
   }
   const std::string folder = options.keep.empty() ? folder_pattern : options.keep;
   const std::string text = foliant::bench::BenchmarkDocument();
-  {
-    std::ofstream file(folder + "/doc.txt", std::ios::binary);
-    file << text;
-  }
   int result = 1;
   foliant::document::PackOptions pack;
-  pack.title = kTitle;
+  pack.title = foliant::bench::kBenchmarkTitle;
   const foliant::document::PackResult image = foliant::document::PackImage(
       std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), pack);
-  if (!image.error.empty() || !RunCommand({options.foliant, "pack", folder + "/doc.txt", "-o",
-                                           folder + "/doc", "--title", kTitle})) {
+  if (!image.error.empty() || !foliant::bench::WriteBenchmarkFiles(options.foliant, folder)) {
     std::fprintf(stderr, "pager_compare: the document would not pack: %s\n", image.error.c_str());
   } else {
-    const std::vector<Program> programs = {
-        {"Foliant", {folder + "/doc"}, "\033"},
-        {"less -S", {options.less, "-S", folder + "/doc.txt"}, "q"},
-        {"less", {options.less, folder + "/doc.txt"}, "q"},
-    };
+    const std::vector<Program> programs = foliant::bench::Pagers(folder, options.less);
     std::vector<std::vector<Run>> runs(programs.size());
     bool failed = false;
     for (int round = 0; round < options.runs && !failed; ++round) {

@@ -107,10 +107,11 @@ Clock::time_point ProgramOnPty::Type(std::string_view bytes) {
   return now;
 }
 
-int ProgramOnPty::Stop(std::string_view quit_key) {
+int ProgramOnPty::Stop(std::string_view quit_key, Clock::duration longest) {
   Type(quit_key);
   int status = 0;
-  for (int tries = 0; tries < 200; ++tries) {
+  const Clock::time_point until = Clock::now() + longest;
+  while (Clock::now() < until) {
     if (!ended_) {
       ReadUntilQuiet(std::chrono::milliseconds(10), std::chrono::milliseconds(20));
     } else {

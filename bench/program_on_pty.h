@@ -46,8 +46,8 @@ class ProgramOnPty {
   Clock::time_point Type(std::string_view bytes);
 
   // Types the key that ends the program and waits for it to end; kills it
-  // if it will not. Its exit status, or -1.
-  int Stop(std::string_view quit_key);
+  // if it has not after `longest`. Its exit status, or -1.
+  int Stop(std::string_view quit_key, Clock::duration longest = std::chrono::seconds(4));
 
  private:
   pid_t pid_ = -1;

@@ -2,7 +2,9 @@
 // real terminals and in every layout the host uses. What the painter sends,
 // replayed through a model of a terminal, must show exactly the new screen
 // with the cursor where the machine has it, must never write a control byte
-// as text, and painting the same screen again must send nothing.
+// as text, and painting the same screen again must send nothing; and a
+// painter that works every paint out from scratch, weighing every way in
+// full, must send the same bytes.
 //
 // The input: one byte for the terminal and the layout, then steps that change
 // the screen (a band of rows moved, runs and blocks of cells, a row's colour,
@@ -27,6 +29,7 @@ using foliant::platform::CursorPosition;
 using foliant::platform::kCellCount;
 using foliant::platform::kColumns;
 using foliant::platform::kRows;
+using foliant::terminal::PaintWork;
 using foliant::terminal::TerminalDescription;
 using foliant::terminal::TerminalPainter;
 using foliant::terminal::Viewport;
@@ -200,7 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Layout& layout = kLayouts[(choice / descriptions.size()) % std::size(kLayouts)];
 
   TerminalPainter painter(description.controls);
+  TerminalPainter reference(description.controls, PaintWork::kFromScratch);
   painter.SetLayout(layout.rows, layout.columns, layout.viewport);
+  reference.SetLayout(layout.rows, layout.columns, layout.viewport);
   foliant::testing::TerminalScreen screen(layout.rows, layout.columns);
   Grid grid = FirstScreen(bytes.Next());
   CursorPosition cursor{kRows - 1, kColumns - 1};
@@ -208,11 +213,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto paint_and_check = [&] {
     std::string out;
     painter.Paint(grid, cursor, out);
+    std::string expected;
+    reference.Paint(grid, cursor, expected);
+    FOLIANT_FUZZ_CHECK(out == expected);
     screen.Feed(out);
     CheckShown(screen, grid, description, layout, cursor, paint);
     out.clear();
     painter.Paint(grid, cursor, out);
     FOLIANT_FUZZ_CHECK(out.empty());
+    expected.clear();
+    reference.Paint(grid, cursor, expected);
     ++paint;
   };
   paint_and_check();
@@ -224,8 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       paint_and_check();
     } else if (step < 0xFC) {
       painter.ForgetCursor();
+      reference.ForgetCursor();
     } else {
       painter.Invalidate();
+      reference.Invalidate();
     }
   }
   paint_and_check();

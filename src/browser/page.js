@@ -1,5 +1,7 @@
 // The page's script: it starts the viewer (compiled to WebAssembly, in the
-// page), draws its 80 x 25 screen on the canvas, turns key events into the
+// page), draws its 80 x 25 screen on the canvas with the screen's text in a
+// layer above it (for selecting, copying, the browser's find and screen
+// readers), turns key events, the wheel, touches and the key bar into the
 // viewer's keys, and does what the viewer asks of the browser: wait, beep,
 // offer a file, print. Nothing here is fetched: the program and the document
 // are in the page.
@@ -13,8 +15,10 @@
   // text mode draws them; the cell keeps that shape at every size.
   const kGridWidth = 9;
   const kGridHeight = 16;
-  const kBlinkMs = 267;  // half a period of the VGA's blink, about 1.9 a second
+  const kBlinkMs = 270;  // half a period of the blink (the cursor's mask shows 270 ms, then not)
   const kWheelStep = 50; // pixels of wheel movement per line
+  const kTapSlop = 10;   // pixels a finger may move in a tap
+  const kTapMs = 500;    // the longest tap; a longer touch is the browser's (selection)
   const kModifierShift = 1;
   const kModifierCtrl = 2;
   const kModifierAlt = 4;
@@ -25,18 +29,28 @@
   // starts when the test has typed the keys that are typed ahead.
   const testing = typeof window.foliantTest === 'object' && window.foliantTest !== null;
   const deferStart = testing && window.foliantTest.deferStart === true;
+  const stage = document.getElementById('stage');
+  const frame = document.getElementById('frame');
+  const pixels = document.getElementById('pixels');
   const canvas = document.getElementById('screen');
+  const blinkCanvas = document.getElementById('blinking');
+  const blinkLayer = document.getElementById('blink');
   const cursorBox = document.getElementById('cursor');
+  const textLayer = document.getElementById('text');
   const note = document.getElementById('note');
+  const keyBar = document.getElementById('keys');
+  const typing = document.getElementById('typing');
   const printArea = document.getElementById('print');
   const context = canvas.getContext('2d', { alpha: false });
+  const blinkContext = blinkCanvas.getContext('2d');
 
   let viewer = null;
   // The glyph of each code page 437 character and the VGA palette, which the
   // page carries as JSON.
   const { glyphs, palette } = JSON.parse(document.getElementById('foliant-screen').textContent);
   const screen = new Uint8Array(kCells * 2).fill(0);
-  const drawn = new Int32Array(kCells).fill(-1);
+  const drawn = new Int32Array(kCells).fill(-1);       // what the canvas shows of each cell
+  const blinkDrawn = new Int32Array(kCells).fill(-1);  // and the blinking glyphs' canvas
   let cursor = [0, 0];
   let firstScreenMs = null;
   let outcome = { ended: false, exitCode: null };
@@ -177,9 +191,12 @@
     return symbol ? text + '\uFE0E' : text;
   }
 
-  let cellWidth = 9;
+  const kFontFamily = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
+  let cellWidth = 9;   // device pixels
   let cellHeight = 16;
+  let ratio = 1;       // device pixels per CSS pixel
   let font = '';
+  let advance = 0.6;   // the font's advance at a size of one pixel
   let squeeze = 1;
   let baseline = 12;  // from the cell's top
   let glyphMask = null;
@@ -189,16 +206,15 @@
   // cell, and the capitals' accents and the descenders within its height
   // (the PC's glyphs reach from the cell's top to its bottom too).
   function chooseFont() {
-    const family = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
     const probe = document.createElement('canvas').getContext('2d');
-    probe.font = '100px ' + family;
-    const advance = probe.measureText('M').width / 100;
+    probe.font = '100px ' + kFontFamily;
+    advance = probe.measureText('M').width / 100;
     const reach = probe.measureText('\u00C5\u00C9\u00DCgjy|');
     const ascent = (reach.actualBoundingBoxAscent || 95) / 100;
     const descent = (reach.actualBoundingBoxDescent || 25) / 100;
     const fontSize = Math.max(6, Math.floor(Math.min(cellWidth / advance,
                                                      cellHeight / (ascent + descent))));
-    font = fontSize + 'px ' + family;
+    font = fontSize + 'px ' + kFontFamily;
     probe.font = font;
     squeeze = Math.min(1, cellWidth / probe.measureText('M').width);
     baseline = Math.round((cellHeight - fontSize * (ascent + descent)) / 2 + fontSize * ascent);
@@ -259,35 +275,32 @@
 
   // --- The screen ------------------------------------------------------------
 
-  let blinkOn = true;
-  let blinkTimer = 0;
-  let blinking = 0;   // cells with attribute bit 7 on the screen
   let shown = false;  // whether the viewer has shown a screen yet
+  let blinkTimer = 0;
+  const stillness = window.matchMedia('(prefers-reduced-motion: reduce)');
 
   function isBlank(code) {
     return glyphs[code] === 0x20 || glyphs[code] === 0xA0;
   }
 
-  // What a cell shows: its character and attribute, and whether its
-  // foreground is blinked away just now.
-  function cellState(cell) {
-    const attribute = screen[cell * 2 + 1];
-    const hidden = (attribute & 0x80) !== 0 && !blinkOn;
-    return screen[cell * 2] | (attribute << 8) | (hidden ? 1 << 16 : 0);
+  function glyphAt(target, code, attribute, column, row) {
+    target.drawImage(glyphSheet(attribute & 0x0F), (code % 16) * cellWidth,
+                     Math.floor(code / 16) * cellHeight, cellWidth, cellHeight,
+                     column * cellWidth, row * cellHeight, cellWidth, cellHeight);
   }
 
   // Draws the cells that changed since they were last drawn: each run of
-  // them in one background colour is one rectangle, then their glyphs.
+  // them in one background colour is one rectangle, then their glyphs. A
+  // cell with attribute bit 7 has its glyph on a canvas of its own above
+  // this one, which blinks with the cursor (blinkTimed).
   function paint() {
-    blinking = 0;
-    for (let cell = 0; cell < kCells; ++cell) {
-      if ((screen[cell * 2 + 1] & 0x80) !== 0) ++blinking;
-    }
+    let blinking = false;
     for (let row = 0; row < kRows; ++row) {
       let column = 0;
       while (column < kColumns) {
         const first = row * kColumns + column;
-        if (drawn[first] === cellState(first)) {
+        const firstState = screen[first * 2] | (screen[first * 2 + 1] << 8);
+        if (drawn[first] === firstState) {
           ++column;
           continue;
         }
@@ -295,7 +308,7 @@
         let end = column;
         while (end < kColumns) {
           const cell = row * kColumns + end;
-          const state = cellState(cell);
+          const state = screen[cell * 2] | (screen[cell * 2 + 1] << 8);
           if (drawn[cell] === state || ((screen[cell * 2 + 1] >> 4) & 0x07) !== background) break;
           drawn[cell] = state;
           ++end;
@@ -307,56 +320,195 @@
           const cell = row * kColumns + column;
           const character = screen[cell * 2];
           const attribute = screen[cell * 2 + 1];
-          if (((drawn[cell] >> 16) & 1) === 0 && !isBlank(character)) {
-            context.drawImage(glyphSheet(attribute & 0x0F), (character % 16) * cellWidth,
-                              Math.floor(character / 16) * cellHeight, cellWidth, cellHeight,
-                              column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+          if ((attribute & 0x80) === 0 && !isBlank(character)) {
+            glyphAt(context, character, attribute, column, row);
           }
         }
       }
     }
-    // Attribute bit 7 blinks the foreground, and the cursor blinks, on one
-    // timer (a style sheet's animation would restyle the page every frame).
-    if (!blinkTimer) {
-      blinkTimer = setInterval(() => {
-        blinkOn = !blinkOn;
-        cursorBox.style.visibility = blinkOn ? 'visible' : 'hidden';
-        if (blinking > 0) paint();
-      }, kBlinkMs);
+    for (let cell = 0; cell < kCells; ++cell) {
+      const attribute = screen[cell * 2 + 1];
+      const state = (attribute & 0x80) !== 0 ? screen[cell * 2] | (attribute << 8) : -1;
+      if (state !== -1) blinking = true;
+      if (blinkDrawn[cell] === state) continue;
+      const row = Math.floor(cell / kColumns);
+      const column = cell % kColumns;
+      blinkContext.clearRect(column * cellWidth, row * cellHeight, cellWidth, cellHeight);
+      if (state !== -1 && !isBlank(screen[cell * 2])) {
+        glyphAt(blinkContext, screen[cell * 2], attribute, column, row);
+      }
+      blinkDrawn[cell] = state;
     }
+    blinkCanvas.hidden = !blinking;
+    blinkTimed(blinking && !stillness.matches);
     placeCursor();
   }
+
+  // The cursor blinks by its mask (the style sheet), with no script. While
+  // cells blink (attribute bit 7), a timer blinks them and the cursor
+  // together, on and off for the mask's 270 ms each; with no blinking cell
+  // on the screen there is no timer. A reader who asks for less motion sees
+  // no blink at all.
+  function blinkTimed(timed) {
+    if (timed === (blinkTimer !== 0)) return;
+    blinkLayer.classList.toggle('timed', timed);
+    blinkLayer.style.visibility = '';
+    if (timed) {
+      blinkTimer = setInterval(() => {
+        blinkLayer.style.visibility = blinkLayer.style.visibility === '' ? 'hidden' : '';
+      }, kBlinkMs);
+    } else {
+      clearInterval(blinkTimer);
+      blinkTimer = 0;
+    }
+  }
+  stillness.addEventListener('change', () => { if (shown) paint(); });
 
   // The cursor: the bottom two lines of its cell in the cell's foreground
   // colour.
   function placeCursor() {
-    const ratio = window.devicePixelRatio || 1;
     const [row, column] = cursor;
     const top = row * cellHeight + Math.floor(cellHeight * 14 / kGridHeight);
-    cursorBox.style.left = (column * cellWidth) / ratio + 'px';
-    cursorBox.style.top = top / ratio + 'px';
-    cursorBox.style.width = cellWidth / ratio + 'px';
-    cursorBox.style.height = ((row + 1) * cellHeight - top) / ratio + 'px';
+    cursorBox.style.left = column * cellWidth + 'px';
+    cursorBox.style.top = top + 'px';
+    cursorBox.style.width = cellWidth + 'px';
+    cursorBox.style.height = (row + 1) * cellHeight - top + 'px';
     cursorBox.style.background = palette[screen[(row * kColumns + column) * 2 + 1] & 0x0F];
     cursorBox.style.display = 'block';
   }
 
-  // The largest whole cell of the VGA's shape that fits the window 80 x 25 times.
+  // --- The text layer ----------------------------------------------------------
+
+  // Above the canvas, the screen's text in transparent letters, each cell's
+  // glyph in the same place as on the canvas: what the reader selects and
+  // copies, the browser's find searches and a screen reader reads. The
+  // status row is a live region, which screen readers announce politely when
+  // it changes. Only the rows whose characters changed are set again.
+  const rowTexts = [];
+  const textChars = new Int16Array(kCells).fill(-1);
+  let titleText = document.title;
+
+  function makeTextLayer() {
+    for (let row = 0; row < kRows; ++row) {
+      const line = document.createElement('div');
+      if (row === kRows - 1) line.setAttribute('role', 'status');
+      const text = document.createTextNode(' '.repeat(kColumns));
+      line.appendChild(text);
+      textLayer.appendChild(line);
+      rowTexts.push(text);
+    }
+  }
+
+  function rowText(row) {
+    let text = '';
+    for (let column = 0; column < kColumns; ++column) {
+      text += String.fromCodePoint(glyphs[screen[(row * kColumns + column) * 2]]);
+    }
+    return text;
+  }
+
+  function updateText() {
+    for (let row = 0; row < kRows; ++row) {
+      let changed = false;
+      for (let cell = row * kColumns; cell < (row + 1) * kColumns; ++cell) {
+        if (textChars[cell] !== screen[cell * 2]) {
+          textChars[cell] = screen[cell * 2];
+          changed = true;
+        }
+      }
+      if (!changed) continue;
+      // Setting the text node's data keeps a selection that ends in the row.
+      rowTexts[row].data = rowText(row);
+      if (row === 0) updateTitle();
+    }
+  }
+
+  // The tab's title is what the title bar shows, without the blanks around
+  // it (as the page's title is made from the stored title line), or
+  // "Foliant" when the bar is blank.
+  function updateTitle() {
+    const title = rowTexts[0].data.replace(/^[ \u00A0]+|[ \u00A0]+$/g, '') || 'Foliant';
+    if (title !== titleText) {
+      titleText = title;
+      document.title = title;
+      textLayer.setAttribute('aria-label', title);
+    }
+  }
+
+  // The layer's letters take the cells' width: a font size at which the
+  // font's advance is the cell's, corrected by the row's measured width
+  // where the browser draws it otherwise (a minimum font size, another
+  // font for a glyph).
+  function layoutText() {
+    const width = cellWidth / ratio;
+    const height = cellHeight / ratio;
+    textLayer.style.font = `${width / advance}px/${height}px ${kFontFamily}`;
+    textLayer.style.width = width * kColumns + 'px';
+    textLayer.style.transform = '';
+    for (const line of textLayer.children) line.style.height = height + 'px';
+    const range = document.createRange();
+    range.selectNodeContents(rowTexts[0]);
+    const measured = range.getBoundingClientRect().width;
+    if (measured > 0 && Math.abs(measured - width * kColumns) > 0.5) {
+      textLayer.style.transform = `scaleX(${width * kColumns / measured})`;
+      textLayer.style.width = measured + 'px';
+    }
+  }
+
+  // --- The layout --------------------------------------------------------------
+
+  // The largest cell of whole device pixels, of the VGA's shape as near as
+  // whole pixels make it, that fits the stage (the window above the key
+  // bar) 80 x 25 times; the screen in the middle of the stage, on whole
+  // device pixels, so that no cell is cut or smeared.
+  let laidOut = '';  // the stage's size and pixel ratio the screen was laid out for
+
   function layout() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = window.innerWidth * ratio;
-    const height = window.innerHeight * ratio;
-    cellHeight = Math.max(8, Math.floor(Math.min(height / kRows,
+    const area = stage.getBoundingClientRect();
+    const stageRatio = window.devicePixelRatio || 1;
+    const width = Math.floor(area.width * stageRatio + 0.01);
+    const height = Math.floor(area.height * stageRatio + 0.01);
+    if (laidOut === `${width} ${height} ${stageRatio}`) return;
+    laidOut = `${width} ${height} ${stageRatio}`;
+    ratio = stageRatio;
+    cellHeight = Math.max(1, Math.floor(Math.min(height / kRows,
                                                  (width / kColumns) * kGridHeight / kGridWidth)));
-    cellWidth = Math.max(4, Math.round(cellHeight * kGridWidth / kGridHeight));
-    canvas.width = cellWidth * kColumns;
-    canvas.height = cellHeight * kRows;
-    canvas.style.width = canvas.width / ratio + 'px';
-    canvas.style.height = canvas.height / ratio + 'px';
+    cellWidth = Math.max(1, Math.min(Math.floor(width / kColumns),
+                                     Math.round(cellHeight * kGridWidth / kGridHeight)));
+    const screenWidth = cellWidth * kColumns;
+    const screenHeight = cellHeight * kRows;
+    const left = Math.max(0, Math.floor((width - screenWidth) / 2));
+    const top = Math.max(0, Math.floor((height - screenHeight) / 2));
+    frame.style.transform = `translate(${left / ratio}px, ${top / ratio}px)`;
+    frame.style.width = screenWidth / ratio + 'px';
+    frame.style.height = screenHeight / ratio + 'px';
+    pixels.style.transform = `scale(${1 / ratio})`;
+    pixels.style.width = screenWidth + 'px';
+    pixels.style.height = screenHeight + 'px';
+    for (const target of [canvas, blinkCanvas]) {
+      target.width = screenWidth;
+      target.height = screenHeight;
+      target.style.width = screenWidth + 'px';
+      target.style.height = screenHeight + 'px';
+    }
     chooseFont();
     drawGlyphs();
+    layoutText();
     drawn.fill(-1);
+    blinkDrawn.fill(-1);
     if (shown) paint();
+  }
+
+  // The stage's size in device pixels changes when the window is resized or
+  // zoomed, moves to a screen of another pixel ratio, or the key bar comes
+  // or goes: the screen is laid out again in the same frame.
+  function watchStage() {
+    const observer = new ResizeObserver(() => layout());
+    try {
+      observer.observe(stage, { box: 'device-pixel-content-box' });
+    } catch (error) {
+      observer.observe(stage);  // a browser without that box: its size in CSS pixels
+    }
   }
 
   function show(cells, row, column) {
@@ -364,6 +516,7 @@
     cursor = [row, column];
     shown = true;
     paint();
+    updateText();
     if (firstScreenMs === null) firstScreenMs = performance.now();
   }
 
@@ -418,25 +571,37 @@
     }
   }
 
-  // --- Keys, clicks and the wheel ----------------------------------------------
+  // --- Keys, clicks, the wheel and touches ---------------------------------------
 
   function modifiersOf(event) {
     return (event.shiftKey ? kModifierShift : 0) | (event.ctrlKey ? kModifierCtrl : 0) |
            (event.altKey ? kModifierAlt : 0) | (event.metaKey ? kModifierMeta : 0);
   }
 
-  // KeyboardEvent's key is one character, or the name of a key that types none.
+  const encoder = new TextEncoder();
+  let keyText = 0;  // the program's buffer for a key's name and code
+
+  function putText(pointer, text) {
+    const bytes = encoder.encode(text).subarray(0, 63);
+    viewer.HEAPU8.set(bytes, pointer);
+    viewer.HEAPU8[pointer + bytes.length] = 0;
+  }
+
+  // KeyboardEvent's key is one character, or the name of a key that types
+  // none. Whether the viewer took the key; a key it has no use for is the
+  // browser's.
   function pressKey(key, code, modifiers) {
     const characters = [...key];
     const character = characters.length === 1 ? characters[0].codePointAt(0) : 0;
-    const name = character === 0 ? key : '';
-    const taken = viewer.ccall('foliant_key', 'number', ['number', 'string', 'string', 'number'],
-                               [character, name, code, modifiers]);
+    if (!keyText) keyText = viewer._foliant_key_text();
+    putText(keyText, character === 0 ? key : '');
+    putText(keyText + 64, code);
+    const taken = viewer._foliant_key(character, keyText, keyText + 64, modifiers) !== 0;
     if (taken) {
       restarted();
       wake();
     }
-    return taken !== 0;
+    return taken;
   }
 
   window.addEventListener('keydown', (event) => {
@@ -453,18 +618,29 @@
     if (viewer && event.key === 'Alt') event.preventDefault();
   }, true);
 
-  canvas.addEventListener('pointerdown', () => {
-    canvas.focus();
+  // A click after the end starts the document again, unless it ended a
+  // selection.
+  function restartByClick() {
     if (viewer && phase === 'ended') {
       viewer._foliant_click();
       restarted();
       wake();
+      return true;
     }
+    return false;
+  }
+
+  stage.addEventListener('click', () => {
+    const selection = window.getSelection();
+    if (selection && !selection.isCollapsed) return;
+    restartByClick();
+    if (document.activeElement !== typing) textLayer.focus({ preventScroll: true });
   });
 
+  // The wheel scrolls a line per step; with Ctrl it is the browser's zoom.
   let wheel = 0;
-  canvas.addEventListener('wheel', (event) => {
-    if (!viewer) return;
+  stage.addEventListener('wheel', (event) => {
+    if (!viewer || event.ctrlKey) return;
     event.preventDefault();
     const scale = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1;
     wheel += event.deltaY * scale;
@@ -476,11 +652,110 @@
     }
   }, { passive: false });
 
-  let layoutPending = false;
-  window.addEventListener('resize', () => {
-    if (layoutPending) return;
-    layoutPending = true;
-    requestAnimationFrame(() => { layoutPending = false; layout(); });
+  // A finger drawn up or down scrolls as the wheel does, a line for each row
+  // of the screen it travels; a tap on the upper third of the screen (or
+  // above it) is PgUp, on the lower third (or below it) PgDn. Two fingers
+  // are the browser's (zoom), and so is a long touch (selection).
+  let touch = null;
+
+  function touchOf(event) {
+    for (const point of event.changedTouches) {
+      if (touch && point.identifier === touch.id) return point;
+    }
+    return null;
+  }
+
+  stage.addEventListener('touchstart', (event) => {
+    if (!viewer || event.touches.length !== 1) {
+      touch = null;
+      return;
+    }
+    const point = event.changedTouches[0];
+    touch = { id: point.identifier, x: point.clientX, y: point.clientY, time: event.timeStamp,
+              moved: false, lines: 0 };
+  }, { passive: true });
+
+  stage.addEventListener('touchmove', (event) => {
+    const point = touchOf(event);
+    if (!point || event.touches.length !== 1) {
+      if (event.touches.length !== 1) touch = null;
+      return;
+    }
+    const rise = touch.y - point.clientY;
+    if (!touch.moved && Math.hypot(point.clientX - touch.x, rise) < kTapSlop) return;
+    touch.moved = true;
+    const lines = Math.trunc(rise / (cellHeight / ratio));
+    for (; touch.lines < lines; ++touch.lines) pressKey('ArrowDown', 'ArrowDown', 0);
+    for (; touch.lines > lines; --touch.lines) pressKey('ArrowUp', 'ArrowUp', 0);
+  }, { passive: true });
+
+  stage.addEventListener('touchend', (event) => {
+    const point = touchOf(event);
+    const tap = point && !touch.moved && event.timeStamp - touch.time < kTapMs;
+    touch = null;
+    if (!tap || !viewer) return;
+    event.preventDefault();  // no click after it
+    if (restartByClick()) return;
+    const box = canvas.getBoundingClientRect();
+    if (point.clientY < box.top + box.height / 3) {
+      pressKey('PageUp', 'PageUp', 0);
+    } else if (point.clientY >= box.top + box.height * 2 / 3) {
+      pressKey('PageDown', 'PageDown', 0);
+    }
+  }, { passive: false });
+
+  stage.addEventListener('touchcancel', () => { touch = null; });
+
+  // --- The key bar -------------------------------------------------------------
+
+  // On a device with a touch screen, a bar of the keys a reader needs most
+  // below the screen, and a key that brings up the device's keyboard (for
+  // the prompts: find, line number, file name) and puts it away again.
+  function showKeyBar() {
+    const touchScreen = window.matchMedia('(any-pointer: coarse)').matches ||
+                        (navigator.maxTouchPoints || 0) > 0;
+    if (keyBar.hidden === !touchScreen) return;
+    keyBar.hidden = !touchScreen;
+  }
+
+  for (const button of keyBar.querySelectorAll('button')) {
+    // The focus stays where it is, so that the device's keyboard stays up.
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      if (!viewer) return;
+      if (button.dataset.key) {
+        pressKey(button.dataset.key, button.dataset.key, 0);
+      } else if (document.activeElement === typing) {
+        typing.blur();
+      } else {
+        typing.focus({ preventScroll: true });
+      }
+    });
+  }
+
+  // What the device's keyboard types arrives as input to the typing field
+  // (its key events name no key): each character goes to the viewer as that
+  // key, and the field stays empty. Its Enter and Backspace come as keys.
+  function typeInput() {
+    const text = typing.value;
+    typing.value = '';
+    for (const character of text) {
+      if (character === '\n') {
+        pressKey('Enter', 'Enter', 0);
+      } else {
+        pressKey(character, '', 0);
+      }
+    }
+  }
+  typing.addEventListener('input', (event) => {
+    if (!event.isComposing) typeInput();
+  });
+  typing.addEventListener('compositionend', typeInput);
+  typing.addEventListener('beforeinput', (event) => {
+    if (event.inputType === 'deleteContentBackward' && typing.value === '' && viewer) {
+      event.preventDefault();
+      pressKey('Backspace', 'Backspace', 0);
+    }
   });
 
   // --- What a test reads and drives ----------------------------------------------
@@ -578,7 +853,11 @@
       timings.unpacked = performance.now();
       return FoliantViewer({ wasmBinary, page, print: () => {}, printErr: () => {} });
     });
+    makeTextLayer();
+    showKeyBar();
+    window.matchMedia('(any-pointer: coarse)').addEventListener('change', showKeyBar);
     layout();
+    watchStage();
     timings.laidOut = performance.now();
     viewer = await starting;
     timings.instantiated = performance.now();
@@ -592,7 +871,7 @@
       fail('This page holds no document: ' + viewer.UTF8ToString(error));
       return;
     }
-    canvas.focus();
+    textLayer.focus({ preventScroll: true });
     if (deferStart) {
       markReady();
     } else {

@@ -9,9 +9,12 @@
 #include <emscripten.h>
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "document/document_image.h"
+#include "document/image_layout.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
 #include "viewer/run.h"
@@ -121,19 +124,33 @@ EMSCRIPTEN_KEEPALIVE void foliant_run() {
   }
 }
 
+// Where the page writes a key's name and code (KeyboardEvent's key and code,
+// each NUL-terminated within its half) before it calls foliant_key. The page
+// calls the export itself: ccall, while the viewer waits, would hand back a
+// promise of the answer and keep its strings on the stack until the run ends.
+EMSCRIPTEN_KEEPALIVE char* foliant_key_text() {
+  static char text[128];
+  return text;
+}
+
 // A key pressed in the page (the character it types, or else its name):
-// whether it is the document's (the page then keeps the browser from acting
-// on it). After the end, a key starts the document again.
+// whether the viewer takes it; the page then keeps the browser from acting on
+// it, and leaves every other key to the browser. After the end, a key the
+// viewer takes starts the document again.
 EMSCRIPTEN_KEEPALIVE int foliant_key(uint32_t character,
                                      const char* name,
                                      const char* code,
                                      int modifiers) {
   using foliant::browser::KeyModifier;
   auto& page = ThePage();
-  const std::optional<foliant::platform::Key> pc_key = foliant::web::PcKeyOf(
+  const std::span<const uint8_t> scan_table =
+      page.document ? page.document->ScanTable()
+                    : std::span<const uint8_t>(foliant::document::kStandardScanTable);
+  const std::optional<foliant::platform::Key> pc_key = foliant::web::PageKeyOf(
       {character, name, code, (modifiers & KeyModifier::kShift) != 0,
        (modifiers & KeyModifier::kCtrl) != 0, (modifiers & KeyModifier::kAlt) != 0,
-       (modifiers & KeyModifier::kMeta) != 0});
+       (modifiers & KeyModifier::kMeta) != 0},
+      scan_table);
   if (!pc_key) {
     return 0;
   }

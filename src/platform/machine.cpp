@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace foliant::platform {
 
@@ -33,29 +34,8 @@ uint8_t Machine::GetVideoMode() const {
   return display_.VideoMode();
 }
 
-void Machine::SetCursorPosition(int row, int column) {
-  cursor_.row = std::clamp(row, 0, kRows - 1);
-  cursor_.column = std::clamp(column, 0, kColumns - 1);
-}
-
 CursorPosition Machine::ReadCursorPosition() const {
   return cursor_;
-}
-
-void Machine::WriteCell(int linear, uint8_t character, uint8_t attribute) {
-  if (linear >= 0 && linear < kCellCount) {
-    cells_[linear] = Cell{character, attribute};
-  }
-}
-
-// The repeat runs on to the right and onto the following rows, never past the
-// last cell of the screen; the cursor stays where it is.
-void Machine::WriteCharAndAttribute(uint8_t character, uint8_t attribute, int count) {
-  const int start = cursor_.row * kColumns + cursor_.column;
-  const int end = std::min(kCellCount, start + std::max(count, 0));
-  for (int linear = start; linear < end; ++linear) {
-    WriteCell(linear, character, attribute);
-  }
 }
 
 void Machine::LineFeed() {
@@ -113,8 +93,18 @@ void Machine::ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection
     lines = height;
   }
   // Rows are copied in the order that never reads a row already overwritten,
-  // each as one run of cells.
+  // each as one run of cells; rows of the whole width, all in one.
   const int width = window.right - window.left + 1;
+  if (width == kColumns && lines < height) {
+    const int kept = height - lines;
+    const int to = up ? window.top : window.top + lines;
+    const int from = up ? window.top + lines : window.top;
+    std::memmove(cells_.data() + to * kColumns, cells_.data() + from * kColumns,
+                 sizeof(Cell) * static_cast<std::size_t>(kept * kColumns));
+    const int emptied = up ? window.bottom + 1 - lines : window.top;
+    std::fill_n(cells_.data() + emptied * kColumns, lines * kColumns, Cell{0x20, fill});
+    return;
+  }
   for (int k = 0; k < height; ++k) {
     const int row = up ? window.top + k : window.bottom - k;
     const int source = up ? row + lines : row - lines;

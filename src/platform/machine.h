@@ -4,6 +4,7 @@
 // machine (keys, ticks, files) and show its screen; they add no logic of their own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,11 +45,21 @@ class Machine {
   int ExitCode() const { return exit_code_; }
 
   // --- Video services ---
-  uint8_t GetVideoMode() const;                 // video service 0Fh
-  void SetCursorPosition(int row, int column);  // video service 02h
-  CursorPosition ReadCursorPosition() const;    // video service 03h
-  void WriteCharAndAttribute(uint8_t character, uint8_t attribute,
-                             int count);                        // video service 09h
+  uint8_t GetVideoMode() const;                  // video service 0Fh
+  void SetCursorPosition(int row, int column) {  // video service 02h
+    cursor_.row = std::clamp(row, 0, kRows - 1);
+    cursor_.column = std::clamp(column, 0, kColumns - 1);
+  }
+  CursorPosition ReadCursorPosition() const;  // video service 03h
+  // The repeat runs on to the right and onto the following rows, never past
+  // the last cell of the screen; the cursor stays where it is.
+  void WriteCharAndAttribute(uint8_t character, uint8_t attribute, int count) {  // service 09h
+    const int start = cursor_.row * kColumns + cursor_.column;
+    const int end = std::min(kCellCount, start + std::max(count, 0));
+    for (int linear = start; linear < end; ++linear) {
+      WriteCell(linear, character, attribute);
+    }
+  }
   void TeletypeOutput(uint8_t character);                       // video service 0Eh
   void ScrollWindowUp(int lines, Rect window, uint8_t fill);    // video service 06h
   void ScrollWindowDown(int lines, Rect window, uint8_t fill);  // video service 07h
@@ -112,7 +123,11 @@ class Machine {
   };
 
   void Present();
-  void WriteCell(int linear, uint8_t character, uint8_t attribute);
+  void WriteCell(int linear, uint8_t character, uint8_t attribute) {
+    if (linear >= 0 && linear < kCellCount) {
+      cells_[static_cast<std::size_t>(linear)] = Cell{character, attribute};
+    }
+  }
   enum class ScrollDirection { kUp, kDown };
   void ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection direction);
   void LineFeed();

@@ -43,21 +43,9 @@ void ScreenWriter::LoadBars(std::span<const uint8_t> title, std::span<const uint
   std::copy_n(status.begin(), std::min(status.size(), status_line_.size()), status_line_.begin());
 }
 
-void ScreenWriter::Place(int row, int column) {
-  if (path() == VideoPath::kFirmware) {
-    machine_.SetCursorPosition(row, column);
-  } else {
-    cell_offset_ = static_cast<uint16_t>((row * platform::kColumns + column) * 2);
-  }
-}
-
-void ScreenWriter::PutCell(uint8_t character, uint8_t attribute) {
-  if (path() == VideoPath::kFirmware) {
-    machine_.WriteCharAndAttribute(character, attribute, 1);
-    return;
-  }
-  // Between retraces the adapter is drawing; the store waits for the next
-  // retrace to begin so that it does not show as snow.
+// Between retraces the adapter is drawing; the store waits for the next
+// retrace to begin so that it does not show as snow.
+void ScreenWriter::StoreCell(uint8_t character, uint8_t attribute) {
   while ((machine_.ReadStatusPort(status_port_) & 1) != 0) {
   }
   while ((machine_.ReadStatusPort(status_port_) & 1) == 0) {

@@ -54,9 +54,21 @@ class ScreenWriter {
 
   // Firmware path: the hardware cursor goes there. Direct path: only the cell
   // offset is recorded; the visible cursor does not move.
-  void Place(int row, int column);
+  void Place(int row, int column) {
+    if (path() == VideoPath::kFirmware) {
+      machine_.SetCursorPosition(row, column);
+    } else {
+      cell_offset_ = static_cast<uint16_t>((row * platform::kColumns + column) * 2);
+    }
+  }
   // Writes one cell where the last Place put it.
-  void PutCell(uint8_t character, uint8_t attribute);
+  void PutCell(uint8_t character, uint8_t attribute) {
+    if (path() == VideoPath::kFirmware) {
+      machine_.WriteCharAndAttribute(character, attribute, 1);
+    } else {
+      StoreCell(character, attribute);
+    }
+  }
 
   void ClearWindow();       // rows 1-23 in the text attribute, then the title bar
   void ScrollWindowUp();    // rows 1-23 up one line, row 23 blanked
@@ -69,6 +81,7 @@ class ScreenWriter {
   platform::Machine& machine() { return machine_; }
 
  private:
+  void StoreCell(uint8_t character, uint8_t attribute);
   platform::Machine& machine_;
   DirectVideo direct_video_ = DirectVideo::kFirmware;
   uint8_t text_attribute_ = 0x1F;

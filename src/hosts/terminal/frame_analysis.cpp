@@ -1,6 +1,7 @@
 #include "hosts/terminal/frame_analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace foliant::terminal {
@@ -59,13 +60,16 @@ void FrameAnalysis::SetLayout(int first_row, int rows) {
 // A row whose cells are those of the last frame's same row, or of the row
 // above or below it there (a line scroll), takes that row's looks and facts;
 // the others are looked up cell by cell.
-void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> cells) {
+void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> cells,
+                          bool last_frame_shown) {
   const int rows = rows_;
   const auto size = static_cast<std::size_t>(rows) * kColumns;
   std::swap(cells_, previous_cells_);
   std::swap(wanted_, previous_wanted_);
   std::swap(facts_, previous_facts_);
   const bool reuse = reuse_ && previous_known_ && previous_cells_.size() == size;
+  last_frame_shown_ = reuse && last_frame_shown;
+  std::array<int, platform::kRows> sources{};
   cells_.resize(size);
   wanted_.resize(size);
   facts_.resize(static_cast<std::size_t>(rows));
@@ -102,6 +106,7 @@ void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> 
       run_start = row;
       run_from = from;
     }
+    sources[static_cast<std::size_t>(row)] = from;
     if (from < 0) {
       RowFacts& facts = facts_[static_cast<std::size_t>(row)];
       facts = RowFacts{};
@@ -109,6 +114,15 @@ void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> 
     }
   }
   copy_run(rows);
+  int moved_up = 0;
+  int moved_down = 0;
+  for (int row = 0; row < rows; ++row) {
+    const int from = sources[static_cast<std::size_t>(row)];
+    facts_[static_cast<std::size_t>(row)].last_frame_row = from;
+    moved_up += from >= 0 && from == row + 1 ? 1 : 0;
+    moved_down += from >= 0 && from == row - 1 ? 1 : 0;
+  }
+  likely_lines_ = moved_up > moved_down ? 1 : moved_down > moved_up ? -1 : 0;
   previous_known_ = true;
   FindTextStyle();
 }
@@ -207,7 +221,8 @@ const RowChange& FrameAnalysis::PairChange(TerminalState& shown, int upper, bool
 
 // A row that looks as the shown row above or below it (a line scroll)
 // differs from the one shown in its place as those two rows differ, worked
-// out once for the pair.
+// out once for the pair. Where the terminal shows the last frame, a row that
+// has the cells of a row of it shows there already, which needs no look.
 FrameChanges FrameAnalysis::Compare(TerminalState& shown,
                                     const RowWriter& writer,
                                     const Frame& frame,
@@ -217,14 +232,31 @@ FrameChanges FrameAnalysis::Compare(TerminalState& shown,
     RowFacts& facts = facts_[static_cast<std::size_t>(row)];
     const Look* shown_row = shown.Row(row);
     const Look* wanted = Row(row);
+    const int shows_at = last_frame_shown_ ? facts.last_frame_row : -1;
     RowChange change;
     facts.same_as_shown = -1;
-    if (reuse_ && SameRow(shown_row, wanted)) {
+    if ((shows_at >= 0 && shows_at == row) ||
+        (reuse_ && shows_at < 0 && SameRow(shown_row, wanted))) {
       facts.same_as_shown = row;
-    } else if (reuse_ && row + 1 < rows_ && SameRow(wanted, shown_row + kColumns)) {
+    } else if (shows_at >= 0 && shows_at == row + 1) {
+      const RowChange& pair = PairChange(shown, row, true);
+      facts.same_as_shown = pair.cells == 0 ? row : row + 1;
+      change = pair;
+    } else if (shows_at >= 0 && shows_at == row - 1) {
+      const RowChange& pair = PairChange(shown, row - 1, false);
+      if (pair.cells == 0) {
+        facts.same_as_shown = row;
+      } else if (row + 1 < rows_ && SameShownRows(shown, row - 1, row + 1)) {
+        change = PairChange(shown, row, true);
+        facts.same_as_shown = row + 1;
+      } else {
+        change = pair;
+        facts.same_as_shown = row - 1;
+      }
+    } else if (reuse_ && shows_at < 0 && row + 1 < rows_ && SameRow(wanted, shown_row + kColumns)) {
       change = PairChange(shown, row, true);
       facts.same_as_shown = row + 1;
-    } else if (reuse_ && row > 0 && SameRow(wanted, shown_row - kColumns)) {
+    } else if (reuse_ && shows_at < 0 && row > 0 && SameRow(wanted, shown_row - kColumns)) {
       change = PairChange(shown, row - 1, false);
       facts.same_as_shown = row - 1;
     } else {
@@ -240,6 +272,17 @@ FrameChanges FrameAnalysis::Compare(TerminalState& shown,
     }
   }
   return changes;
+}
+
+// Whether two shown rows look the same; their keys, where both are known,
+// tell most that do not.
+bool FrameAnalysis::SameShownRows(const TerminalState& shown, int a, int b) {
+  const ShownRow& first = shown.rows[static_cast<std::size_t>(a)];
+  const ShownRow& second = shown.rows[static_cast<std::size_t>(b)];
+  if (first.key_known && second.key_known && first.key != second.key) {
+    return false;
+  }
+  return SameRow(shown.Row(a), shown.Row(b));
 }
 
 // A row that looks as a shown row has that row's key; rows keep the keys
@@ -277,18 +320,57 @@ std::optional<RowScroll> FrameAnalysis::FindScroll(const TerminalState& shown,
         shown.rows[static_cast<std::size_t>(row)].key, facts.key, facts.change.cells,
         refill_text_only ? static_cast<int>(facts.looks.text_cells) : kColumns};
   }
-  return FindRowScroll(search, ways,
-                       reuse_ ? ShiftSearch::kPassOverHopeless : ShiftSearch::kEveryShift,
-                       scroll_scratch_);
+  const ShiftSearch way = !reuse_             ? ShiftSearch::kEveryShift
+                          : likely_lines_ < 0 ? ShiftSearch::kDownFirst
+                                              : ShiftSearch::kPassOverHopeless;
+  return FindRowScroll(search, ways, way, scroll_scratch_);
 }
 
-void FrameAnalysis::KeysShown(TerminalState& shown) const {
+// Counted a row at a time where a row's blanks share one look, as they
+// mostly do; cell by cell where they do not.
+int FrameAnalysis::MostBlankBackground(int first_row, int rows) const {
+  BackgroundTally backgrounds;
+  for (int row = first_row; row < first_row + rows; ++row) {
+    const RowLooks& looks = facts(row).looks;
+    if (looks.blank_look == RowLooks::kMixedBlanks) {
+      return looks_.MostBlankBackground(Row(first_row), static_cast<std::size_t>(rows) * kColumns);
+    }
+    if (looks.blank_look >= 0) {
+      backgrounds.Add(looks_.Style(static_cast<uint32_t>(looks.blank_look)).background,
+                      kColumns - static_cast<int>(looks.text_cells));
+    }
+  }
+  return backgrounds.Most(-1);
+}
+
+void FrameAnalysis::Painted(const TerminalState& before, TerminalState& shown) const {
   for (int row = 0; reuse_ && row < rows_; ++row) {
     ShownRow& shown_row = shown.rows[static_cast<std::size_t>(row)];
     const RowFacts& facts = facts_[static_cast<std::size_t>(row)];
-    if (!shown_row.key_known && facts.key_known && SameRow(shown.Row(row), Row(row))) {
+    const bool takes_key = !shown_row.key_known && facts.key_known;
+    const bool new_here = facts.same_as_shown < 0 && facts.change.cells > 0;
+    if ((!takes_key && !new_here) || !SameRow(shown.Row(row), Row(row))) {
+      continue;
+    }
+    if (takes_key) {
       shown_row.key = facts.key;
       shown_row.key_known = true;
+    }
+    if (!new_here) {
+      continue;
+    }
+    // The row moved away from here, now a neighbour, differs from this one
+    // as it differed from the row to show here.
+    const uint64_t was_here = before.rows[static_cast<std::size_t>(row)].version;
+    if (row > 0 && shown.rows[static_cast<std::size_t>(row) - 1].version == was_here) {
+      ShownRow& above = shown.rows[static_cast<std::size_t>(row) - 1];
+      above.pair[0] = facts.change;
+      above.pair_versions[0] = {above.version, shown_row.version};
+    }
+    if (row + 1 < rows_ && shown.rows[static_cast<std::size_t>(row) + 1].version == was_here) {
+      shown_row.pair[1] = facts.change;
+      shown_row.pair_versions[1] = {shown_row.version,
+                                    shown.rows[static_cast<std::size_t>(row) + 1].version};
     }
   }
 }

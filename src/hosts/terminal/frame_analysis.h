@@ -37,6 +37,7 @@ struct RowFacts {
   RowLooks looks;  // its text cells, and their looks when it has few
   bool key_known = false;
   uint64_t key = 0;
+  int last_frame_row = -1;  // the row of the last frame that had its cells, or -1
   // Against the row the terminal shows in its place (Compare):
   RowChange change;
   int same_as_shown = -1;  // a shown row that looks the same, or -1
@@ -57,8 +58,9 @@ class FrameAnalysis {
   void SetLayout(int first_row, int rows);
 
   // The machine's cells as the frame's looks and facts, and the look most
-  // text has.
-  void Build(std::span<const platform::Cell, platform::kCellCount> cells);
+  // text has. `last_frame_shown`: the terminal shows the last frame, cell
+  // for cell, so that a row of it shows where that frame had it.
+  void Build(std::span<const platform::Cell, platform::kCellCount> cells, bool last_frame_shown);
   // The frame, for the cursor where the machine has it and the paint's number.
   Frame FrameFor(platform::CursorPosition cursor, int paint) const;
   int rows() const { return rows_; }
@@ -82,13 +84,19 @@ class FrameAnalysis {
   std::optional<RowScroll> FindScroll(const TerminalState& shown,
                                       ScrollWays ways,
                                       bool refill_text_only);
-  // After the paint: a row painted as wanted takes the key worked out for it.
-  void KeysShown(TerminalState& shown) const;
+  // The background most of the blanks of some rows have (-1 when none).
+  int MostBlankBackground(int first_row, int rows) const;
+  // After the paint, which brought the terminal from `before` to `shown`: a
+  // row painted as wanted takes the key worked out for it, and where the row
+  // shown in its place moved next to it, the difference worked out for it as
+  // the difference between those two neighbours.
+  void Painted(const TerminalState& before, TerminalState& shown) const;
 
  private:
   void FindTextStyle();
   RowChange ChangeOf(const Look* shown, const Look* wanted) const;
   const RowChange& PairChange(TerminalState& shown, int upper, bool below_over) const;
+  static bool SameShownRows(const TerminalState& shown, int a, int b);
 
   const LookTable& looks_;
   const ControlSequences& sequences_;
@@ -103,6 +111,9 @@ class FrameAnalysis {
   std::vector<RowFacts> facts_;
   std::vector<RowFacts> previous_facts_;
   bool previous_known_ = false;  // whether the previous_ members hold the last frame's
+  bool last_frame_shown_ = false;
+  // Which way most rows moved from the last frame: +1 up, -1 down, 0 neither.
+  int likely_lines_ = 0;
   TerminalStyle text_style_;
   // The room FindTextStyle and FindScroll work in.
   std::vector<int> style_counts_;        // per look, the text cells that have it

@@ -113,12 +113,12 @@ ScrollStep PaintCandidates::StepFor(const FrameAnalysis& analysis,
       return ScrollStep{scroll, known.by_line};
     }
   }
-  const CursorMoves& moves = sequences_.moves();
   const int edge = up ? scroll.bottom : scroll.top;
   const std::size_t cost_by_line =
-      moves.Cost(cursor, edge, column, band) + by_line.size() +
-      moves.Cost(CursorState{edge, column, false}, first_emptied, column, band);
-  const std::size_t cost_at_once = at_once.size() + moves.Cost(cursor, first_emptied, column, band);
+      sequences_.MoveCost(cursor, edge, column, band) + by_line.size() +
+      sequences_.MoveCost(CursorState{edge, column, false}, first_emptied, column, band);
+  const std::size_t cost_at_once =
+      at_once.size() + sequences_.MoveCost(cursor, first_emptied, column, band);
   StepChoice& choice = step_choices_[next_step_choice_];
   next_step_choice_ = (next_step_choice_ + 1) % step_choices_.size();
   choice = StepChoice{true, scroll, column, cursor, cost_by_line < cost_at_once};

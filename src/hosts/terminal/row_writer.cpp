@@ -98,12 +98,8 @@ bool RowWriter::CanErase(int background) const {
 void RowWriter::Clear(TerminalState& state,
                       const Frame& frame,
                       const ScrollRegion& region,
+                      int background,
                       std::string& out) {
-  int background = -1;
-  if (ErasesInBackground() && terminal_rows_ == viewport_rows_) {
-    background = looks_.MostBlankBackground(
-        frame.looks, static_cast<std::size_t>(frame.rows) * platform::kColumns);
-  }
   const Look blank = looks_.BlankOf(background);
   state.style_known = false;
   SetStyle(state, background < 0 ? TerminalStyle{} : StyleFor(TerminalStyle{}, blank, frame, -1, 0),
@@ -117,13 +113,11 @@ void RowWriter::Clear(TerminalState& state,
   }
 }
 
-// The rows the scroll empties take the background of the cells they are to
-// show where the terminal erases with the current one (so they need their
-// text only), else the terminal's own, in the default background.
 bool RowWriter::Scroll(const TerminalState& from,
                        TerminalState& state,
                        const ScrollStep& step,
                        const Frame& frame,
+                       int background,
                        std::string& out) {
   const RowScroll& scroll = step.scroll;
   const bool up = scroll.lines > 0;
@@ -133,11 +127,6 @@ bool RowWriter::Scroll(const TerminalState& from,
     return false;
   }
   const int first_emptied = up ? scroll.bottom + 1 - lines : scroll.top;
-  int background = -1;
-  if (ErasesInBackground()) {
-    background = looks_.MostBlankBackground(frame.Row(first_emptied),
-                                            static_cast<std::size_t>(lines) * kColumns);
-  }
   const Look blank = looks_.BlankOf(background);
   CopyMoved(from, state, scroll, blank, versions_);
   SetRegion(state, scroll.top, scroll.bottom, out);
@@ -155,7 +144,7 @@ bool RowWriter::Scroll(const TerminalState& from,
       }
     }
     const int edge = up ? scroll.bottom : scroll.top;
-    sequences_.moves().Append(state.cursor, edge, column, state.region, out);
+    sequences_.AppendMove(state.cursor, edge, column, state.region, out);
     state.cursor = CursorState{edge, column, false};
   }
   out += bytes;
@@ -189,8 +178,10 @@ int RowWriter::NextChange(const TerminalState& state,
 // Writes the cells from `column` on that show wrong, one after another,
 // for as long as the current rendition writes them and the cursor moves on
 // to the right (before `end`): what Put does for each, without the work of
-// finding the next change and the rendition for every cell. Returns the
-// column it stopped at.
+// finding the next change and the rendition for every cell. One or two
+// unchanged ASCII cells between two changes, which the rendition writes too,
+// are written again on the way, as PaintRowFrom would. Returns the column it
+// stopped at.
 int RowWriter::PutRun(TerminalState& state,
                       const Frame& frame,
                       int row,
@@ -200,7 +191,8 @@ int RowWriter::PutRun(TerminalState& state,
   if (!state.style_known) {
     return column;
   }
-  const int stop = std::min({end, ChangeEnd(row), terminal_columns_ - 1});
+  const int last = ChangeEnd(row);
+  const int stop = std::min({end, last, terminal_columns_ - 1});
   Look* shown = state.Row(row);
   const Look* wanted = frame.Row(row);
   const int start = column;
@@ -209,15 +201,35 @@ int RowWriter::PutRun(TerminalState& state,
   // with the same two.
   uint32_t written_style = UINT32_MAX;
   bool written_blank = false;
-  while (column < stop && !(shown[column] == wanted[column])) {
-    const Look look = wanted[column];
+  const auto writes = [&](const Look& look) {
     const bool blank = IsBlank(look);
     if (look.style != written_style || blank != written_blank) {
       if (!looks_.Writes(state.style, look)) {
-        break;
+        return false;
       }
       written_style = look.style;
       written_blank = blank;
+    }
+    return true;
+  };
+  while (column < stop) {
+    if (shown[column] == wanted[column]) {
+      // A gap of one or two cells to the next change before `stop`.
+      int next = column + 1;
+      if (next < stop && shown[next] == wanted[next]) {
+        ++next;
+      }
+      if (next >= stop || shown[next] == wanted[next] || wanted[column].glyph >= 0x80 ||
+          wanted[next - 1].glyph >= 0x80 || !writes(wanted[column]) || !writes(wanted[next - 1])) {
+        break;
+      }
+      for (; column < next; ++column) {
+        out.push_back(static_cast<char>(wanted[column].glyph));
+      }
+    }
+    const Look look = wanted[column];
+    if (!writes(look)) {
+      break;
     }
     sequences_.AppendGlyph(look.glyph, out);
     shown[column] = look;
@@ -258,26 +270,30 @@ void RowWriter::PaintRow(TerminalState& state, const Frame& frame, int row, std:
   std::array<Option, 3> options{};
   std::size_t count = 0;
   const Look* shown = state.Row(row);
-  const auto least_from = [&](int from, int to, const Look* against) {
-    std::size_t least = 0;
-    for (int column = from; column < to; ++column) {
-      if (!(against == nullptr ? shown[column] == wanted[column] : *against == wanted[column])) {
-        least += sequences_.GlyphBytes(wanted[column].glyph);
-      }
+  const bool erase = tail < kColumns && CanErase(tail_background);
+  const int erase_at = erase ? NextChange(state, frame, row, std::max(tail, first)) : kColumns;
+  const Look blank = looks_.BlankOf(tail_background);
+  // In one pass: the glyph bytes of the cells that differ, before the erase
+  // and in all, and of those that differ from the blank an erase leaves.
+  std::size_t changed_before_erase = 0;
+  std::size_t changed = 0;
+  std::size_t not_blank = 0;
+  for (int column = first; column < kColumns; ++column) {
+    const Look look = wanted[column];
+    const std::size_t bytes = sequences_.GlyphBytes(look.glyph);
+    if (!(shown[column] == look)) {
+      changed += bytes;
+      changed_before_erase += column < erase_at ? bytes : 0;
     }
-    return least;
-  };
-  options[count++] = Option{-1, least_from(first, kColumns, nullptr)};
-  if (tail < kColumns && CanErase(tail_background)) {
-    const int erase_at = NextChange(state, frame, row, std::max(tail, first));
+    not_blank += blank == look ? 0 : bytes;
+  }
+  options[count++] = Option{-1, changed};
+  if (erase) {
     if (erase_at < kColumns) {
-      options[count++] =
-          Option{erase_at, least_from(first, erase_at, nullptr) + controls_.erase_line.size()};
+      options[count++] = Option{erase_at, changed_before_erase + controls_.erase_line.size()};
     }
     if (first < tail) {
-      const Look blank = looks_.BlankOf(tail_background);
-      options[count++] =
-          Option{first, least_from(first, kColumns, &blank) + controls_.erase_line.size()};
+      options[count++] = Option{first, not_blank + controls_.erase_line.size()};
     }
   }
   // The option that must send least is painted; its cells are most of what
@@ -342,7 +358,7 @@ void RowWriter::PaintRowFrom(TerminalState& state,
         if (!short_and_plain) {
           const std::size_t rewrite = RewriteCost(state, frame, row, column, next);
           const std::size_t skip =
-              sequences_.moves().Cost(state.cursor, row, next, state.region) +
+              sequences_.MoveCost(state.cursor, row, next, state.region) +
               StyleCost(state, StyleFor(state.style, wanted[next], frame, row, next + 1));
           if (rewrite > skip) {
             column = next;
@@ -403,7 +419,6 @@ void RowWriter::Reach(TerminalState& state,
                       const Look& look,
                       bool glyph,
                       std::string& out) {
-  const CursorMoves& moves = sequences_.moves();
   const TerminalStyle current = state.style_known ? state.style : TerminalStyle{};
   const TerminalStyle style = StyleFor(current, look, frame, row, column + 1);
   // The wrap is counted on only when no control comes between: terminals
@@ -413,13 +428,14 @@ void RowWriter::Reach(TerminalState& state,
     state.cursor = CursorState{row, 0, false};
   }
   const std::size_t direct =
-      moves.Cost(state.cursor, row, column, state.region) + StyleCost(state, style);
+      sequences_.MoveCost(state.cursor, row, column, state.region) + StyleCost(state, style);
   std::size_t restore = SIZE_MAX;
   TerminalStyle restored_style;
   const SavedCursor& saved = state.saved;
   if (SavedCursorRules::MayRestore(saved, direct)) {
     restored_style = StyleFor(saved.style, look, frame, row, column + 1);
-    restore = saved_rules_.restore_bytes() + moves.Cost(saved.place(), row, column, state.region) +
+    restore = saved_rules_.restore_bytes() +
+              sequences_.MoveCost(saved.place(), row, column, state.region) +
               sequences_.StyleCost(true, saved.style, restored_style);
   }
   const bool restored = restore < direct;
@@ -429,10 +445,10 @@ void RowWriter::Reach(TerminalState& state,
     state.style_known = true;
     state.style = saved.style;
     SavedCursorRules::Restored(state.saved, frame.paint);
-    moves.Append(state.cursor, row, column, state.region, out);
+    sequences_.AppendMove(state.cursor, row, column, state.region, out);
     SetStyle(state, restored_style, out);
   } else {
-    moves.Append(state.cursor, row, column, state.region, out);
+    sequences_.AppendMove(state.cursor, row, column, state.region, out);
     SetStyle(state, style, out);
   }
   state.cursor = CursorState{row, column, false};
@@ -477,12 +493,11 @@ void RowWriter::PlaceCursor(TerminalState& state, const Frame& frame, std::strin
     ShowCursor(state, false, out);
     return;
   }
-  const CursorMoves& moves = sequences_.moves();
-  const std::size_t direct = moves.Cost(state.cursor, row, column, state.region);
+  const std::size_t direct = sequences_.MoveCost(state.cursor, row, column, state.region);
   if (SavedCursorRules::MayRestore(state.saved, direct)) {
     const CursorState at = state.saved.place();
     const std::size_t restore =
-        saved_rules_.restore_bytes() + moves.Cost(at, row, column, state.region);
+        saved_rules_.restore_bytes() + sequences_.MoveCost(at, row, column, state.region);
     if (restore < direct) {
       out += controls_.restore_place;
       state.cursor = at;
@@ -491,7 +506,7 @@ void RowWriter::PlaceCursor(TerminalState& state, const Frame& frame, std::strin
       SavedCursorRules::Restored(state.saved, frame.paint);
     }
   }
-  moves.Append(state.cursor, row, column, state.region, out);
+  sequences_.AppendMove(state.cursor, row, column, state.region, out);
   state.cursor = CursorState{row, column, false};
   ShowCursor(state, true, out);
 }

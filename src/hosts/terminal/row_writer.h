@@ -54,20 +54,24 @@ class RowWriter {
                          int row,
                          int column) const;
 
-  // Clears the terminal in the background most of the frame's blanks have,
-  // where the terminal clears with the current one and the grid fills it;
-  // `region` becomes the scroll region.
+  // Clears the terminal in `background` (-1: the terminal's own), which the
+  // painter gives where the terminal clears with the current background and
+  // the grid fills it; `region` becomes the scroll region.
   void Clear(TerminalState& state,
              const Frame& frame,
              const ScrollRegion& region,
+             int background,
              std::string& out);
   // Scrolls the band, and makes `state` what the terminal then shows:
-  // `from` with the band's rows moved; false, with nothing sent, when the
-  // terminal cannot move them that way.
+  // `from` with the band's rows moved, the rows it empties in `background`
+  // (which the painter gives where the terminal erases with the current
+  // one); false, with nothing sent, when the terminal cannot move them that
+  // way.
   bool Scroll(const TerminalState& from,
               TerminalState& state,
               const ScrollStep& step,
               const Frame& frame,
+              int background,
               std::string& out);
   // The row's changes, the cheapest way.
   void PaintRow(TerminalState& state, const Frame& frame, int row, std::string& out);

@@ -6,46 +6,6 @@
 
 namespace foliant::terminal {
 
-namespace {
-
-// The most frequent of the backgrounds (-1 for the terminal's own, else a
-// colour), counted as they come; of two as frequent, the one met first.
-class BackgroundTally {
- public:
-  void Add(int value, int count) {
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (counts_[i].value == value) {
-        counts_[i].count += count;
-        return;
-      }
-    }
-    if (size_ < counts_.size()) {
-      counts_[size_++] = Count{value, count};
-    }
-  }
-  int Most(int none) const {
-    int most = none;
-    int best = 0;
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (counts_[i].count > best) {
-        best = counts_[i].count;
-        most = counts_[i].value;
-      }
-    }
-    return most;
-  }
-
- private:
-  struct Count {
-    int value;
-    int count;
-  };
-  std::array<Count, kBlankLooks> counts_;  // the first size_ of them
-  std::size_t size_ = 0;
-};
-
-}  // namespace
-
 // The blanks of every background first, the default look's (no background)
 // at index 0; then each attribute's look once.
 LookTable::LookTable(ColourDepth depth) : depth_(depth) {
@@ -112,56 +72,80 @@ Look LookTable::Of(platform::Cell cell) const {
   return Look{glyph, looks.text.style};
 }
 
+// A run of cells of one attribute at a time: their text cells all have the
+// attribute's text look, and its blanks its space's look.
 RowLooks LookTable::LookRow(const platform::Cell* cells, Look* looks) const {
+  RowLooks row;
   // The tally is kept in local variables while the looks are stored, which
   // the compiler cannot tell from them; the tables too, for the same reason.
   std::size_t text_cells = 0;
   int kinds = 0;  // entries in the tally; -1 when there are more looks than it holds
   std::array<RowLooks::Tally, RowLooks::kTallied> tally{};
-  std::size_t last = 0;  // the entry of the last text cell's look, which the next most often has
-  const AttributeLooks* attribute_looks = attribute_looks_.data();
+  int blank_look = RowLooks::kNoBlank;
   const uint32_t* glyph_bits = code_glyph_bits_.data();
   const uint32_t space = space_bits_;
-  for (int column = 0; column < platform::kColumns; ++column) {
-    const platform::Cell cell = cells[column];
-    const AttributeLooks& of = attribute_looks[cell.attribute];
-    const uint32_t glyph = glyph_bits[cell.character];
-    uint16_t style = 0;
-    if (glyph == space || of.hidden) {
-      looks[column] = of.space;
-      if (of.space_blank) {
-        continue;
+  int column = 0;
+  while (column < platform::kColumns) {
+    const uint8_t attribute = cells[column].attribute;
+    const AttributeLooks& of = attribute_looks_[attribute];
+    int end = column;
+    int run_text = 0;
+    bool run_blank = false;
+    if (of.hidden) {
+      for (; end < platform::kColumns && cells[end].attribute == attribute; ++end) {
+        looks[end] = of.space;
       }
-      style = static_cast<uint16_t>(of.space.style);
+      run_blank = true;
     } else {
-      style = static_cast<uint16_t>(of.text.style);
-      looks[column] = std::bit_cast<Look>(glyph | of.text_bits);
+      const uint32_t text_bits = of.text_bits;
+      const Look space_look = of.space;
+      for (; end < platform::kColumns && cells[end].attribute == attribute; ++end) {
+        const uint32_t glyph = glyph_bits[cells[end].character];
+        if (glyph == space) {
+          looks[end] = space_look;
+          run_blank = true;
+        } else {
+          looks[end] = std::bit_cast<Look>(glyph | text_bits);
+          ++run_text;
+        }
+      }
+      if (!of.space_blank) {  // its spaces are text too, in its text look
+        run_text += run_blank ? end - column - run_text : 0;
+        run_blank = false;
+      }
     }
-    ++text_cells;
+    column = end;
+    if (run_blank) {
+      const auto look = static_cast<int>(of.space.style);
+      if (look != blank_look) {
+        blank_look = blank_look == RowLooks::kNoBlank ? look : RowLooks::kMixedBlanks;
+      }
+    }
+    if (run_text == 0) {
+      continue;
+    }
+    text_cells += static_cast<std::size_t>(run_text);
     if (kinds < 0) {
       continue;
     }
-    if (last < static_cast<std::size_t>(kinds) && tally[last].look == style) {
-      ++tally[last].count;
-      continue;
+    const auto style = static_cast<uint16_t>(of.text.style);
+    std::size_t entry = 0;
+    while (entry < static_cast<std::size_t>(kinds) && tally[entry].look != style) {
+      ++entry;
     }
-    last = 0;
-    while (last < static_cast<std::size_t>(kinds) && tally[last].look != style) {
-      ++last;
-    }
-    if (last < static_cast<std::size_t>(kinds)) {
-      ++tally[last].count;
+    if (entry < static_cast<std::size_t>(kinds)) {
+      tally[entry].count = static_cast<uint8_t>(tally[entry].count + run_text);
     } else if (kinds < static_cast<int>(RowLooks::kTallied)) {
-      tally[last] = {style, 1};
+      tally[entry] = {style, static_cast<uint8_t>(run_text)};
       ++kinds;
     } else {
       kinds = -1;  // counted from the row's looks
     }
   }
-  RowLooks row;
   row.text_cells = text_cells;
   row.looks = kinds;
   row.tally = tally;
+  row.blank_look = blank_look;
   return row;
 }
 

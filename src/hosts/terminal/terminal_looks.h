@@ -51,6 +51,46 @@ struct RowLooks {
   std::size_t text_cells = 0;
   int looks = 0;  // entries in `tally`; -1 when the row has more looks than it holds
   std::array<Tally, kTallied> tally{};
+  // The look of every blank (the others are text), when they share one.
+  static constexpr int kNoBlank = -1;
+  static constexpr int kMixedBlanks = -2;
+  int blank_look = kNoBlank;
+};
+
+// The most frequent of some backgrounds (-1 for the terminal's own, else a
+// colour), counted as they come; of two as frequent, the one met first.
+class BackgroundTally {
+ public:
+  void Add(int value, int count) {
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (counts_[i].value == value) {
+        counts_[i].count += count;
+        return;
+      }
+    }
+    if (size_ < counts_.size()) {
+      counts_[size_++] = Count{value, count};
+    }
+  }
+  int Most(int none) const {
+    int most = none;
+    int best = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (counts_[i].count > best) {
+        best = counts_[i].count;
+        most = counts_[i].value;
+      }
+    }
+    return most;
+  }
+
+ private:
+  struct Count {
+    int value;
+    int count;
+  };
+  std::array<Count, kBlankLooks> counts_;  // the first size_ of them
+  std::size_t size_ = 0;
 };
 
 class LookTable {

@@ -303,7 +303,10 @@ void CursorMoves::Append(const CursorState& from,
   if (from.known() && !from.wrap_pending && from.row == row && from.column == column) {
     return;
   }
-  const Plan plan = Choose(from, row, column, region);
+  AppendPlan(Choose(from, row, column, region), row, column, out);
+}
+
+void CursorMoves::AppendPlan(const Plan& plan, int row, int column, std::string& out) const {
   if (plan.absolute) {
     AppendAbsolute(row, column, out);
     return;

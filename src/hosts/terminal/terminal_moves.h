@@ -58,6 +58,31 @@ class CursorMoves {
   void SetColumns(int columns) { columns_ = columns; }
 
  private:
+  struct Counted;
+
+ public:
+  // One part of a move: a step repeated or a counted control; its cost is
+  // worked out without building it.
+  struct Part {
+    const std::string* step = nullptr;
+    const Counted* counted = nullptr;
+    int count = 0;
+    std::size_t cost = 0;
+    bool valid() const { return step != nullptr || counted != nullptr; }
+    void Append(std::string& out) const;
+  };
+  // The move chosen: absolute, or up to three parts one after another.
+  struct Plan {
+    bool absolute = true;
+    std::array<Part, 3> parts{};
+    std::size_t cost = 0;
+  };
+  // The move Append sends, and the bytes of a plan of it (the absolute
+  // move's too).
+  Plan Choose(const CursorState& from, int row, int column, const ScrollRegion& region) const;
+  void AppendPlan(const Plan& plan, int row, int column, std::string& out) const;
+
+ private:
   // A parameterised control, expanded by the description or, where it is
   // the ECMA-48 form CSI number letter, formatted here.
   struct Counted {
@@ -70,25 +95,8 @@ class CursorMoves {
   };
   static Counted CountedOf(std::function<std::string(int)> expand, char final_byte, int offset);
 
-  // One part of a move: a step repeated or a counted control; its cost is
-  // worked out without building it.
-  struct Part {
-    const std::string* step = nullptr;
-    const Counted* counted = nullptr;
-    int count = 0;
-    std::size_t cost = 0;
-    bool valid() const { return step != nullptr || counted != nullptr; }
-    void Append(std::string& out) const;
-  };
   static Part Repeated(const std::string& step, int count);
   static Part CountedPart(const Counted& counted, int value);
-  // The move chosen: absolute, or up to three parts one after another.
-  struct Plan {
-    bool absolute = true;
-    std::array<Part, 3> parts{};
-    std::size_t cost = 0;
-  };
-  Plan Choose(const CursorState& from, int row, int column, const ScrollRegion& region) const;
   std::size_t AbsoluteCost(int row, int column) const;
   bool Vertical(int from, int to, const ScrollRegion& region, Part& part) const;
   bool Horizontal(int from, int to, Part& first, Part& second) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace foliant::terminal {
@@ -80,13 +81,15 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
                             platform::CursorPosition cursor,
                             std::string& out) {
   ++paint_;
-  analysis_.Build(cells);
+  analysis_.Build(cells, cleared_ && last_frame_shown_);
   const Frame frame = analysis_.FrameFor(cursor, paint_);
   const ScrollRegion region = window_.known() ? window_ : ScrollRegion{0, terminal_rows_ - 1};
   // Just cleared, nothing is worth scrolling or blanking.
   const bool just_cleared = !cleared_;
   if (!cleared_) {
-    writer_.Clear(state_, frame, region, out);
+    const bool fills = writer_.ErasesInBackground() && terminal_rows_ == viewport_.rows;
+    writer_.Clear(state_, frame, region, fills ? analysis_.MostBlankBackground(0, frame.rows) : -1,
+                  out);
     cleared_ = true;
   }
   if (!state_.region.known()) {
@@ -95,6 +98,7 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   const FrameChanges changes = analysis_.Compare(state_, writer_, frame, window_);
   if (changes.rows == 0) {
     writer_.PlaceCursor(state_, frame, out);
+    last_frame_shown_ = ShowsFrame(frame);
     return;
   }
   const std::span<Candidate> candidates =
@@ -102,7 +106,7 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   // Each candidate is painted only as long as it can still beat the
   // shortest paint so far; one whose lower bound or estimate is no better
   // is not tried (the estimate counts moves and erases too, and is seldom
-  // over).
+  // over). The first is painted whole, with no bounds to weigh.
   best_out_.clear();
   bool painted = false;
   for (Candidate& candidate : candidates) {
@@ -110,9 +114,11 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
     if (candidate.lower_bound >= budget) {
       continue;
     }
-    candidates_.Bound(candidate, analysis_, state_);
-    if (candidate.suffix_bounds[0] >= budget || candidate.estimate >= budget) {
-      continue;
+    if (painted) {
+      candidates_.Bound(candidate, analysis_, state_);
+      if (candidate.suffix_bounds[0] >= budget || candidate.estimate >= budget) {
+        continue;
+      }
     }
     trial_out_.clear();
     if (TryCandidate(candidate, frame, budget, trial_, trial_out_) && trial_out_.size() < budget) {
@@ -123,7 +129,29 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   }
   std::swap(state_, best_);
   out += best_out_;
-  analysis_.KeysShown(state_);
+  analysis_.Painted(best_, state_);
+  last_frame_shown_ = ShowsFrame(frame);
+}
+
+// The rows a scroll empties take the background of the cells they are to
+// show where the terminal erases with the current one (so they need their
+// text only), else the terminal's own.
+int TerminalPainter::EmptiedBackground(const ScrollStep& step) const {
+  if (!writer_.ErasesInBackground()) {
+    return -1;
+  }
+  const RowScroll& scroll = step.scroll;
+  const int lines = std::abs(scroll.lines);
+  return analysis_.MostBlankBackground(scroll.lines > 0 ? scroll.bottom + 1 - lines : scroll.top,
+                                       lines);
+}
+
+// A paint shows every cell as the frame has it, but the bottom right cell of
+// a terminal that scrolls when it is written.
+bool TerminalPainter::ShowsFrame(const Frame& frame) const {
+  const int last = frame.rows - 1;
+  return writer_.ChangeEnd(last) == platform::kColumns ||
+         state_.Row(last)[platform::kColumns - 1] == frame.Row(last)[platform::kColumns - 1];
 }
 
 // The whole paint of a candidate into `trial`, which starts as the
@@ -137,7 +165,8 @@ bool TerminalPainter::TryCandidate(const Candidate& candidate,
                                    std::string& out) {
   if (!candidate.step) {
     CopyState(state_, trial);
-  } else if (!writer_.Scroll(state_, trial, *candidate.step, frame, out)) {
+  } else if (!writer_.Scroll(state_, trial, *candidate.step, frame,
+                             EmptiedBackground(*candidate.step), out)) {
     return false;
   }
   // A row that the shown row moved there (or left in place) shows as it
@@ -150,7 +179,8 @@ bool TerminalPainter::TryCandidate(const Candidate& candidate,
     if (!moved_in || analysis_.facts(row).same_as_shown != source) {
       writer_.PaintRow(trial, frame, row, out);
     }
-    if (out.size() + candidate.suffix_bounds[static_cast<std::size_t>(row) + 1] >= budget) {
+    if (budget != SIZE_MAX &&
+        out.size() + candidate.suffix_bounds[static_cast<std::size_t>(row) + 1] >= budget) {
       return false;
     }
   }

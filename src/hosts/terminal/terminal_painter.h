@@ -96,6 +96,8 @@ class TerminalPainter {
 
  private:
   void SetSize(int terminal_rows, int terminal_columns);
+  bool ShowsFrame(const Frame& frame) const;
+  int EmptiedBackground(const ScrollStep& step) const;
   bool TryCandidate(const Candidate& candidate,
                     const Frame& frame,
                     std::size_t budget,
@@ -112,6 +114,8 @@ class TerminalPainter {
   Viewport viewport_;
   ScrollRegion window_;   // the window's rows on the terminal, when it scrolls
   bool cleared_ = false;  // false: the next paint starts by clearing
+  // The terminal shows the last paint's frame cell for cell (while cleared_).
+  bool last_frame_shown_ = false;
   TerminalState state_;
   int paint_ = 0;  // the number of the paint under way
   // The trial paints' states and bytes, and the shortest so far's.

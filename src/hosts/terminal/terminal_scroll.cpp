@@ -168,33 +168,55 @@ std::optional<RowScroll> FindRowScroll(std::span<const ScrollSearchRow> search_r
     return search == ShiftSearch::kEveryShift ||
            MaySaveMore(view, lines, unmatched, scratch.within, saved);
   };
-  Best best;
   // Shifts of up to half the rows are tried: a larger one keeps fewer rows
   // than it empties, where blanking the band (which the painter weighs
   // anyway) is seldom far behind, and trying them all costs a paint more.
   const int most_lines = std::max(count / 2, 1);
-  if (ways == ScrollWays::kUp || ways == ScrollWays::kBoth) {
+  const bool up = ways == ScrollWays::kUp || ways == ScrollWays::kBoth;
+  const bool down = ways == ScrollWays::kDown || ways == ScrollWays::kBoth;
+  // Down is up on the rows taken bottom first.
+  Rows reversed = rows;
+  reversed.reversed = true;
+  const auto search_shifts = [&](const Rows& view, Best& found) {
     for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
-      if (hopeful(rows, lines, best.saved)) {
-        FindUpBy(rows, lines, best, scratch.gains, scratch.emptied);
+      if (hopeful(view, lines, found.saved)) {
+        FindUpBy(view, lines, found, scratch.gains, scratch.emptied);
       }
     }
-  }
-  if (ways == ScrollWays::kDown || ways == ScrollWays::kBoth) {
-    // Down is up on the rows taken bottom first.
-    Rows reversed = rows;
-    reversed.reversed = true;
-    Best down;
-    down.saved = best.saved;
-    for (int lines = 1; lines <= most_lines && lines < count; ++lines) {
-      if (hopeful(reversed, lines, down.saved)) {
-        FindUpBy(reversed, lines, down, scratch.gains, scratch.emptied);
-      }
+  };
+  const auto as_down = [count](const RowScroll& scroll) {
+    return RowScroll{count - 1 - scroll.bottom, count - 1 - scroll.top, -scroll.lines};
+  };
+  // The band that saves most, up first: a band down is taken only when it
+  // saves more than every band up.
+  Best best;
+  if (search == ShiftSearch::kDownFirst && up && down) {
+    // The best band down first; then a band up that saves as much at least,
+    // which is the answer when there is one.
+    Best down_best;
+    search_shifts(reversed, down_best);
+    Best up_best;
+    const int floor = std::max(down_best.saved - 1, 0);
+    up_best.saved = floor;
+    search_shifts(rows, up_best);
+    if (up_best.saved > floor) {
+      best = up_best;
+    } else if (down_best.saved > 0) {
+      best.saved = down_best.saved;
+      best.scroll = as_down(down_best.scroll);
     }
-    if (down.saved > best.saved) {
-      best.saved = down.saved;
-      best.scroll = RowScroll{count - 1 - down.scroll.bottom, count - 1 - down.scroll.top,
-                              -down.scroll.lines};
+  } else {
+    if (up) {
+      search_shifts(rows, best);
+    }
+    if (down) {
+      Best down_best;
+      down_best.saved = best.saved;
+      search_shifts(reversed, down_best);
+      if (down_best.saved > best.saved) {
+        best.saved = down_best.saved;
+        best.scroll = as_down(down_best.scroll);
+      }
     }
   }
   if (best.saved <= 0) {

@@ -61,8 +61,10 @@ struct RowScrollScratch {
 };
 
 // Whether the search passes over the shifts that cannot save more than the
-// best found before them (the same answer, found sooner), or tries them all.
-enum class ShiftSearch : uint8_t { kPassOverHopeless, kEveryShift };
+// best found before them (the same answer, found sooner), or tries them all;
+// kDownFirst passes over them too, looking at the shifts down first, where
+// rows moved down (the same answer again, found sooner still there).
+enum class ShiftSearch : uint8_t { kPassOverHopeless, kDownFirst, kEveryShift };
 
 // The same search, on the rows as the search sees them, in `scratch`.
 std::optional<RowScroll> FindRowScroll(std::span<const ScrollSearchRow> rows,

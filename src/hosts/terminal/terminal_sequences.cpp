@@ -22,6 +22,57 @@ ControlSequences::ControlSequences(TerminalControls controls)
   }
 }
 
+void ControlSequences::SetColumns(int columns) {
+  moves_.SetColumns(columns);
+  kept_moves_ = {};
+}
+
+// Kept by the move's ends and the region, one move in each of the places
+// its key hashes to.
+const CursorMoves::Plan& ControlSequences::Move(const CursorState& from,
+                                                int row,
+                                                int column,
+                                                const ScrollRegion& region) {
+  const std::array<int16_t, 7> key{static_cast<int16_t>(1 + (from.wrap_pending ? 1 : 0)),
+                                   static_cast<int16_t>(from.row),
+                                   static_cast<int16_t>(from.column),
+                                   static_cast<int16_t>(row),
+                                   static_cast<int16_t>(column),
+                                   static_cast<int16_t>(region.top),
+                                   static_cast<int16_t>(region.bottom)};
+  uint32_t hash = 0;
+  for (const int16_t part : key) {
+    hash = hash * 31 + static_cast<uint16_t>(part);
+  }
+  KeptMove& kept = kept_moves_[(hash ^ (hash >> 7)) % kept_moves_.size()];
+  if (kept.key != key) {
+    kept.key = key;
+    kept.plan = moves_.Choose(from, row, column, region);
+  }
+  return kept.plan;
+}
+
+void ControlSequences::AppendMove(const CursorState& from,
+                                  int row,
+                                  int column,
+                                  const ScrollRegion& region,
+                                  std::string& out) {
+  if (from.known() && !from.wrap_pending && from.row == row && from.column == column) {
+    return;
+  }
+  moves_.AppendPlan(Move(from, row, column, region), row, column, out);
+}
+
+std::size_t ControlSequences::MoveCost(const CursorState& from,
+                                       int row,
+                                       int column,
+                                       const ScrollRegion& region) {
+  if (from.known() && !from.wrap_pending && from.row == row && from.column == column) {
+    return 0;
+  }
+  return Move(from, row, column, region).cost;
+}
+
 void ControlSequences::AppendStyle(bool known,
                                    const TerminalStyle& from,
                                    const TerminalStyle& to,

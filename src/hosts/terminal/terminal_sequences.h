@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "hosts/terminal/terminal_controls.h"
@@ -22,12 +23,15 @@ namespace foliant::terminal {
 class ControlSequences {
  public:
   explicit ControlSequences(TerminalControls controls);
+  // The moves kept point into the controls.
+  ControlSequences(const ControlSequences&) = delete;
+  ControlSequences& operator=(const ControlSequences&) = delete;
 
   const TerminalControls& controls() const { return controls_; }
   const GlyphOutput& glyphs() const { return glyphs_; }
   const CursorMoves& moves() const { return moves_; }
   // The terminal's width, where a tab past the last stop stops.
-  void SetColumns(int columns) { moves_.SetColumns(columns); }
+  void SetColumns(int columns);
   // The ways the terminal can scroll a band of rows.
   ScrollWays ways() const { return ways_; }
 
@@ -49,6 +53,15 @@ class ControlSequences {
                    std::string& out);
   std::size_t StyleCost(bool known, const TerminalStyle& from, const TerminalStyle& to);
 
+  // The shortest move from `from` to a cell (CursorMoves), and its bytes;
+  // the moves last weighed are kept, since most paints make the same few.
+  void AppendMove(const CursorState& from,
+                  int row,
+                  int column,
+                  const ScrollRegion& region,
+                  std::string& out);
+  std::size_t MoveCost(const CursorState& from, int row, int column, const ScrollRegion& region);
+
   // What makes rows top..bottom the scroll region.
   const std::string& Region(int top, int bottom);
   // What scrolls the region's rows by `lines`, up or down: a line at its
@@ -62,6 +75,15 @@ class ControlSequences {
   RenditionChanges renditions_;
   CursorMoves moves_;
   ScrollWays ways_ = ScrollWays::kNone;
+  const CursorMoves::Plan& Move(const CursorState& from,
+                                int row,
+                                int column,
+                                const ScrollRegion& region);
+  struct KeptMove {
+    std::array<int16_t, 7> key{};  // the move's ends and the region; key[0] 0: none kept
+    CursorMoves::Plan plan;
+  };
+  std::array<KeptMove, 64> kept_moves_{};
   // The regions last set: most paints set one of two or three.
   struct KeptRegion {
     bool known = false;

@@ -1,5 +1,6 @@
 #include "hosts/web/web_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -138,7 +139,54 @@ std::optional<platform::Key> CharacterPcKey(char32_t character) {
   return std::nullopt;
 }
 
+// Whether a key typed alone (a printable character) has this scan code, other
+// than S, whose character the viewer reads before its scan code.
+bool PlainKeyHasScan(uint8_t scan) {
+  for (char character = 0x20; character < 0x7F; ++character) {
+    const std::optional<platform::Key> key = platform::KeyForCharacter(character);
+    if (character != 'S' && character != 's' && key && key->scan == scan) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The scan codes the viewer reads beside the key table's: F1-F10 (the label
+// jumps) and the keys its prompts and the automatic scrolling read.
+bool ViewerReadsScan(uint8_t scan, std::span<const uint8_t> scan_table) {
+  constexpr std::array<uint8_t, 9> kRead{
+      platform::scan::kEsc,    platform::scan::kEnter,  platform::scan::kBackspace,
+      platform::scan::kInsert, platform::scan::kDelete, platform::scan::kLeft,
+      platform::scan::kRight,  platform::scan::kHome,   platform::scan::kEnd,
+  };
+  return (scan >= platform::scan::kF1 && scan <= platform::scan::kF10) ||
+         std::find(kRead.begin(), kRead.end(), scan) != kRead.end() ||
+         std::find(scan_table.begin(), scan_table.end(), scan) != scan_table.end();
+}
+
 }  // namespace
+
+std::optional<platform::Key> PageKeyOf(const BrowserKey& key, std::span<const uint8_t> scan_table) {
+  const std::optional<platform::Key> pc_key = PcKeyOf(key);
+  if (!pc_key) {
+    return std::nullopt;
+  }
+  if (key.character != 0) {
+    if ((!key.ctrl && !key.alt) || (key.ctrl && key.alt)) {
+      return pc_key;
+    }
+    const bool in_table =
+        std::find(scan_table.begin(), scan_table.end(), pc_key->scan) != scan_table.end();
+    if (key.ctrl && key.shift) {
+      return std::nullopt;
+    }
+    return in_table && !PlainKeyHasScan(pc_key->scan) ? pc_key : std::nullopt;
+  }
+  if (!key.shift && !key.ctrl && !key.alt) {
+    return pc_key;
+  }
+  return ViewerReadsScan(pc_key->scan, scan_table) ? pc_key : std::nullopt;
+}
 
 std::optional<platform::Key> PcKeyOf(const BrowserKey& key) {
   if (key.meta) {

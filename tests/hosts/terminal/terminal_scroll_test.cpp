@@ -61,8 +61,8 @@ TEST(FindRowScroll, FindsTheBandThatSavesMost) {
   }
 }
 
-// The search for a moved band passes over hopeless shifts and finds what
-// trying every one finds.
+// The search for a moved band passes over hopeless shifts, looking up first
+// or down first, and finds what trying every one finds.
 TEST(FindRowScroll, PassingOverHopelessShiftsFindsTheSame) {
   std::mt19937 random(7);
   RowScrollScratch scratch;
@@ -84,10 +84,15 @@ TEST(FindRowScroll, PassingOverHopelessShiftsFindsTheSame) {
       for (const bool with_refill : {false, true}) {
         const std::span<const int> cells =
             with_refill ? std::span<const int>(refill) : std::span<const int>();
+        const std::optional<RowScroll> every = FindRowScroll(
+            shown, wanted, changed, 80, ways, cells, ShiftSearch::kEveryShift, scratch);
         EXPECT_EQ(FindRowScroll(shown, wanted, changed, 80, ways, cells,
                                 ShiftSearch::kPassOverHopeless, scratch),
-                  FindRowScroll(shown, wanted, changed, 80, ways, cells, ShiftSearch::kEveryShift,
-                                scratch))
+                  every)
+            << trial;
+        EXPECT_EQ(FindRowScroll(shown, wanted, changed, 80, ways, cells, ShiftSearch::kDownFirst,
+                                scratch),
+                  every)
             << trial;
       }
     }

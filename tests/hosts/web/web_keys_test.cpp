@@ -108,19 +108,88 @@ constexpr KeyCase kCases[] = {
     {"", "", kNone, "(none)"},
 };
 
+// A key as the page passes it: one character, or the name of a key.
+struct PassedKey {
+  std::u32string characters;
+  BrowserKey key;
+  explicit PassedKey(const KeyCase& c) : characters(Utf32(c.key)) {
+    const char32_t character = characters.size() == 1 ? characters[0] : 0;
+    key = {character,
+           character == 0 ? std::string_view(c.key) : std::string_view(),
+           c.code,
+           (c.held & kShift) != 0,
+           (c.held & kCtrl) != 0,
+           (c.held & kAlt) != 0,
+           (c.held & kMeta) != 0};
+  }
+};
+
 TEST(WebKeys, BrowserKeysAsPcKeys) {
   for (const KeyCase& c : kCases) {
-    // As the page passes it: one character, or the name of a key.
-    const std::u32string characters = Utf32(c.key);
-    const char32_t character = characters.size() == 1 ? characters[0] : 0;
-    const BrowserKey key{character,
-                         character == 0 ? std::string_view(c.key) : std::string_view(),
-                         c.code,
-                         (c.held & kShift) != 0,
-                         (c.held & kCtrl) != 0,
-                         (c.held & kAlt) != 0,
-                         (c.held & kMeta) != 0};
-    EXPECT_EQ(Describe(PcKeyOf(key)), c.expected) << c.key << " " << c.code << " held " << c.held;
+    EXPECT_EQ(Describe(PcKeyOf(PassedKey(c).key)), c.expected)
+        << c.key << " " << c.code << " held " << c.held;
+  }
+}
+
+// The viewer's key table as a document stores it: Left Right Home End Esc
+// PgUp PgDn Down Up T F C N S U.
+constexpr uint8_t kStandardTable[] = {0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51, 0x50,
+                                      0x48, 0x14, 0x21, 0x2E, 0x31, 0x1F, 0x16};
+// One that gives writing out to Alt+1, the line number to Ctrl+PgDn and
+// scrolling by itself to Shift+F1.
+constexpr uint8_t kOtherTable[] = {0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51, 0x50,
+                                   0x48, 0x78, 0x21, 0x2E, 0x76, 0x54, 0x16};
+
+struct PageKeyCase {
+  KeyCase key;
+  const char* standard;  // what the page takes with the standard table
+  const char* other;     // and with the other one
+};
+
+// Which keys the page takes from the browser: the ones the viewer reads.
+constexpr PageKeyCase kPageKeyCases[] = {
+    {{"PageDown", "PageDown", kNone, ""}, "00/51", "00/51"},
+    {{"t", "KeyT", kNone, ""}, "74/14", "74/14"},
+    {{"Tab", "Tab", kNone, ""}, "09/0F", "09/0F"},
+    {{"F5", "F5", kNone, ""}, "00/3F", "00/3F"},
+    {{"%", "Digit5", kShift, ""}, "25/06", "25/06"},
+    {{"@", "KeyQ", kCtrl | kAlt, ""}, "40/03", "40/03"},  // AltGr
+    {{"ArrowUp", "ArrowUp", kShift, ""}, "00/48", "00/48"},
+    {{"Delete", "Delete", kShift, ""}, "00/53", "00/53"},
+    {{"Enter", "Enter", kCtrl, ""}, "0A/1C", "0A/1C"},
+    {{"s", "KeyS", kCtrl, ""}, "13/1F", "(none)"},
+    {{"s", "KeyS", kAlt, ""}, "00/1F", "(none)"},
+    {{"S", "KeyS", kCtrl | kShift, ""}, "(none)", "(none)"},  // Ctrl+Shift: the browser's
+    {{"f", "KeyF", kCtrl, ""}, "(none)", "(none)"},           // the browser's find
+    {{"c", "KeyC", kCtrl, ""}, "(none)", "(none)"},           // copy
+    {{"f", "KeyF", kAlt, ""}, "(none)", "(none)"},            // the browser's menu
+    {{"r", "KeyR", kCtrl, ""}, "(none)", "(none)"},           // reload
+    {{"1", "Digit1", kAlt, ""}, "(none)", "00/78"},
+    {{"-", "Minus", kCtrl, ""}, "(none)", "(none)"},  // zoom out
+    {{"=", "Equal", kCtrl, ""}, "(none)", "(none)"},  // zoom in
+    {{"0", "Digit0", kCtrl, ""}, "(none)", "(none)"},
+    {{"PageDown", "PageDown", kCtrl, ""}, "(none)", "00/76"},
+    {{"Tab", "Tab", kCtrl, ""}, "(none)", "(none)"},
+    {{"Tab", "Tab", kShift, ""}, "(none)", "(none)"},
+    {{"ArrowLeft", "ArrowLeft", kAlt, ""}, "(none)", "(none)"},  // back
+    {{"F1", "F1", kShift, ""}, "(none)", "00/54"},
+    {{"F10", "F10", kShift, ""}, "(none)", "(none)"},  // the context menu
+    {{"F11", "F11", kNone, ""}, "(none)", "(none)"},
+    {{"F12", "F12", kNone, ""}, "(none)", "(none)"},
+    {{"x", "KeyX", kMeta, ""}, "(none)", "(none)"},
+    {{"Shift", "ShiftLeft", kShift, ""}, "(none)", "(none)"},
+    {{"Meta", "MetaLeft", kMeta, ""}, "(none)", "(none)"},
+    {{"Alt", "AltLeft", kAlt, ""}, "(none)", "(none)"},
+    {{"Unidentified", "", kNone, ""}, "(none)", "(none)"},  // a phone's keyboard
+};
+
+TEST(WebKeys, PageTakesTheKeysTheViewerReads) {
+  for (const PageKeyCase& c : kPageKeyCases) {
+    const PassedKey passed(c.key);
+    EXPECT_EQ(Describe(PageKeyOf(passed.key, kStandardTable)), c.standard)
+        << c.key.key << " " << c.key.code << " held " << c.key.held;
+    EXPECT_EQ(Describe(PageKeyOf(passed.key, kOtherTable)), c.other)
+        << c.key.key << " " << c.key.code << " held " << c.key.held << ", the other table";
   }
 }
 
