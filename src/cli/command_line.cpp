@@ -18,12 +18,17 @@ extern const unsigned char kNotices[];
 extern const std::size_t kNoticesSize;
 extern const unsigned char kWindowsNotices[];
 extern const std::size_t kWindowsNoticesSize;
+#ifdef FOLIANT_MARKDOWN
+extern const unsigned char kMarkdownNotices[];
+extern const std::size_t kMarkdownNoticesSize;
+#endif
 
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
-constexpr const Command* kCommands[] = {&kViewCommand,   &kPackCommand, &kCheckCommand,
-                                        &kUnpackCommand, &kShotCommand, &kHtmlCommand};
+constexpr const Command* kCommands[] = {&kViewCommand,    &kPackCommand,   &kCheckCommand,
+                                        &kPreviewCommand, &kUnpackCommand, &kShotCommand,
+                                        &kHtmlCommand};
 
 // The help after the usage lines.
 constexpr const char* kHelpDetails = R"(
@@ -119,6 +124,9 @@ int Main(int argc, char** argv) {
     std::vector<uint8_t> notices(kNotices, kNotices + kNoticesSize);
     notices.push_back('\n');
     notices.insert(notices.end(), kWindowsNotices, kWindowsNotices + kWindowsNoticesSize);
+#ifdef FOLIANT_MARKDOWN
+    notices.insert(notices.end(), kMarkdownNotices, kMarkdownNotices + kMarkdownNoticesSize);
+#endif
     return WriteToStandardOutput(notices);
   }
   if (command == "--version") {

@@ -38,7 +38,9 @@ void Viewer::StartUp() {
     machine_.DisplayString(document_.WrongModeMessage());
     machine_.Terminate(0);
   }
-  view_.top_line = 0;
+  view_.top_line = options_.start_line;
+  ClampTop();
+  view_.horizontal_offset = std::clamp(options_.start_offset, 0, kMaxKeyOffset);
   ApplyLeadingColour();
 }
 

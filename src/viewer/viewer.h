@@ -40,6 +40,11 @@ enum class ScrollBackward : uint8_t { kForwards = 0, kBackwards = 1 };
 
 struct ViewerOptions {
   output::CommandPolicy commands = output::CommandPolicy::kRun;
+  // Where the window starts (preview --watch shows a saved text again where
+  // it was): a top line brought into range as the keys bring it, and a
+  // horizontal offset of 0 to the keys' largest.
+  int start_line = 0;
+  int start_offset = 0;
 };
 
 class Viewer {

@@ -154,11 +154,18 @@ TEST_F(BoundExecutableTest, CarriesTheNoticesOfWhatItLinks) {
   ASSERT_NE(notices, "");
   const std::string windows_notices =
       ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/NOTICES-WINDOWS");
+  // The tool prints them first (the Windows viewer's after the others), and
+  // then the notices of what it alone links.
+  const std::string tool_notices =
+      ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/src/markdown/NOTICES");
+  ASSERT_NE(tool_notices, "");
   const Outcome licenses = Shell(Foliant() + " --licenses");
   EXPECT_EQ(licenses.status, 0);
-  EXPECT_EQ(licenses.out, notices + "\n" + windows_notices);
+  EXPECT_EQ(licenses.out, notices + "
+" + windows_notices + tool_notices);
   const std::string packed = ReadFileText(folder_.File("doc"));
   EXPECT_NE(packed.find(notices), std::string::npos);
+  EXPECT_EQ(packed.find("cmark-gfm"), std::string::npos);
   for (const char* part :
        {"== Foliant ==", "== musl", "== ncurses", "GCC RUNTIME LIBRARY EXCEPTION"}) {
     EXPECT_NE(notices.find(part), std::string::npos) << part;
