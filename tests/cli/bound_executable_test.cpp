@@ -161,8 +161,7 @@ TEST_F(BoundExecutableTest, CarriesTheNoticesOfWhatItLinks) {
   ASSERT_NE(tool_notices, "");
   const Outcome licenses = Shell(Foliant() + " --licenses");
   EXPECT_EQ(licenses.status, 0);
-  EXPECT_EQ(licenses.out, notices + "
-" + windows_notices + tool_notices);
+  EXPECT_EQ(licenses.out, notices + "\n" + windows_notices + tool_notices);
   const std::string packed = ReadFileText(folder_.File("doc"));
   EXPECT_NE(packed.find(notices), std::string::npos);
   EXPECT_EQ(packed.find("cmark-gfm"), std::string::npos);
