@@ -1,6 +1,7 @@
 // The web page in headless Chromium: how long the guide's page takes to show
-// its first screen, and what the page costs while it waits for a key, beside
-// a blank page in the same browser. Idle cost is measured two ways: the
+// its first screen; what the page costs while it waits for a key, beside a
+// blank page in the same browser, and during the guide's slide show; and the
+// page's work for a key that scrolls or pages. Cost is measured two ways: the
 // renderer's main thread (the CDP metric TaskDuration, and ScriptDuration,
 // the part of it that ran scripts) and the CPU time of all of Chromium's
 // processes (browser, GPU, renderer), read from /proc.
@@ -103,7 +104,7 @@ try {
     await tab.close();
   }
 
-  // Idling: each page alone in the browser for the given time.
+  // Each page alone in the browser for the given time.
   async function idle(url, prepare) {
     const tab = await browser.newPage();
     await tab.setViewport({ width: 1280, height: 760 });
@@ -131,9 +132,40 @@ try {
       all: (cpuAfter - cpuBefore) / wall * 100,
     };
   }
+  const shown = (tab) =>
+    tab.waitForFunction('window.foliant && window.foliant.firstScreenMs() !== null');
   const blankIdle = await idle('file://' + blank, async () => {});
-  const pageIdle = await idle('file://' + page, (tab) =>
-    tab.waitForFunction('window.foliant && window.foliant.firstScreenMs() !== null'));
+  const pageIdle = await idle('file://' + page, shown);
+  const showIdle = await idle('file://' + page, async (tab) => {
+    await shown(tab);
+    await tab.keyboard.press('F9');
+  });
+
+  // Keys: the main thread's work for each, the page's and the viewer's
+  // (the key events themselves are dispatched by the test).
+  const tab = await browser.newPage();
+  await tab.setViewport({ width: 1280, height: 760 });
+  await tab.goto('file://' + page);
+  await shown(tab);
+  const session = await tab.target().createCDPSession();
+  await session.send('Performance.enable');
+  const metric = async () => {
+    const { metrics } = await session.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+  };
+  async function perKey(key, count) {
+    const before = await metric();
+    for (let i = 0; i < count; ++i) {
+      await tab.keyboard.press(key);
+      await tab.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
+    }
+    const after = await metric();
+    return { task: (after.TaskDuration - before.TaskDuration) * 1000 / count,
+             script: (after.ScriptDuration - before.ScriptDuration) * 1000 / count };
+  }
+  const downs = await perKey('ArrowDown', 100);
+  const pages = await perKey('PageDown', 20);
+  await tab.close();
 
   console.log(`| ${'the guide\'s page in headless Chromium'.padEnd(52)} | ${'figure'.padStart(12)} |`);
   console.log(`|${'-'.repeat(54)}|${'-'.repeat(14)}|`);
@@ -141,10 +173,15 @@ try {
   row(`first screen, ms (median of ${loads} loads)`, median(firsts).toFixed(1));
   row('first screen, fastest and slowest, ms',
       `${Math.min(...firsts).toFixed(0)}-${Math.max(...firsts).toFixed(0)}`);
-  for (const [name, figures] of [['blank page', blankIdle], ['waiting for a key', pageIdle]]) {
+  for (const [name, figures] of [['blank page', blankIdle], ['waiting for a key', pageIdle],
+                                  ['slide show', showIdle]]) {
     row(`${name}: main thread busy, %`, figures.main.toFixed(2));
     row(`${name}: scripts, ms a second`, figures.script.toFixed(2));
     row(`${name}: all of Chromium's CPU, % of a core`, figures.all.toFixed(2));
+  }
+  for (const [name, figures] of [['Down', downs], ['PgDn', pages]]) {
+    row(`${name}: main thread, ms a key (scripts)`,
+        `${figures.task.toFixed(2)} (${figures.script.toFixed(2)})`);
   }
 } finally {
   await browser.close();
