@@ -51,6 +51,14 @@ printf 'Installed by apt\nand shown by its own program\n' >"$work/doc.txt"
 grep -q 'Installed by apt' "$work/shown.txt"
 grep -q 'and shown by its own program' "$work/shown.txt"
 grep -q 'and shown by its own program' "$work/arm.txt"
+# The Windows viewer, where the build made it: a document packed for Windows
+# with the installed program reads back as packed.
+if [[ -e $build/lib/foliant/viewer-windows-x86_64.exe ]]; then
+  test -f /usr/lib/foliant/viewer-windows-x86_64.exe
+  (cd "$work" && /usr/bin/foliant pack doc.txt --target windows-x86_64 -o doc.exe &&
+    /usr/bin/foliant unpack doc.exe -o unpacked.txt)
+  grep -q 'Installed by apt' "$work/unpacked.txt"
+fi
 "${as_root[@]}" apt-get purge -y -q foliant >/dev/null
 test ! -e /usr/bin/foliant
 test ! -e /usr/lib/foliant

@@ -12,10 +12,12 @@
 
 namespace foliant::cli {
 
-// The notices of Foliant and of what its viewers link (NOTICES), compiled
-// in by the build.
+// The notices of Foliant and of what its viewers link (NOTICES, and
+// NOTICES-WINDOWS for the Windows viewer), compiled in by the build.
 extern const unsigned char kNotices[];
 extern const std::size_t kNoticesSize;
+extern const unsigned char kWindowsNotices[];
+extern const std::size_t kWindowsNoticesSize;
 #ifdef FOLIANT_MARKDOWN
 extern const unsigned char kMarkdownNotices[];
 extern const std::size_t kMarkdownNoticesSize;
@@ -120,6 +122,8 @@ int Main(int argc, char** argv) {
   }
   if (command == "--licenses") {
     std::vector<uint8_t> notices(kNotices, kNotices + kNoticesSize);
+    notices.push_back('\n');
+    notices.insert(notices.end(), kWindowsNotices, kWindowsNotices + kWindowsNoticesSize);
 #ifdef FOLIANT_MARKDOWN
     notices.insert(notices.end(), kMarkdownNotices, kMarkdownNotices + kMarkdownNoticesSize);
 #endif

@@ -12,6 +12,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "os/file_watch.h"
 #include "show/show_on_terminal.h"
+#include "show/terminal_options.h"
 #include "viewer/run.h"
 
 namespace foliant::cli {

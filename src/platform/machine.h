@@ -102,6 +102,8 @@ class Machine {
 
   // The environment block: NUL-terminated NAME=value strings, an empty one last.
   std::vector<uint8_t> EnvironmentBlock() const;
+  // How a command reaches the interpreter on the host's system.
+  CommandStyle InterpreterStyle() const { return programs_.Style(); }
 
   // DOS 4Bh, subfunction 00h: loads and runs a program with its arguments and
   // waits for it. The screen is shown first, so that the program starts on

@@ -1,4 +1,5 @@
 #include "show/show_on_terminal.h"
+#include "show/terminal_options.h"
 
 #include "hosts/terminal/terminal_host.h"
 #include "os/process_environment.h"
