@@ -1,9 +1,7 @@
 # FOLIANT_WEB: the web page's viewer, compiled to WebAssembly by emscripten in
 # a build of its own (this same source tree with emscripten's toolchain), then
 # compressed and compiled into foliant for `foliant html` and `pack --html`.
-find_file(FOLIANT_EMSCRIPTEN_TOOLCHAIN Emscripten.cmake
-  PATHS /usr/share/emscripten/cmake/Modules/Platform /usr/lib/emscripten/cmake/Modules/Platform
-  DOC "emscripten's CMake toolchain file")
+# emscripten's toolchain file is looked for at the top (CMakeLists.txt).
 if(NOT FOLIANT_EMSCRIPTEN_TOOLCHAIN)
   message(FATAL_ERROR "FOLIANT_WEB needs emscripten (apt-get install emscripten), or "
                       "FOLIANT_EMSCRIPTEN_TOOLCHAIN set to its Emscripten.cmake")

@@ -1,7 +1,8 @@
 // The ELF reading of the commands and of the viewer on any bytes: finding
 // the document slot as the loader maps the file, the bytes at a virtual
 // address, and the loadable copy never read outside the file, and a slot
-// that is found lies inside it.
+// that is found lies inside it. The same for the PE reading of Windows
+// executables.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +10,7 @@
 
 #include "document/binding.h"
 #include "document/elf_file.h"
+#include "document/pe_file.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -16,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::span<const uint8_t> file(data, size);
   std::string error;
   if (const auto slot = document::FindLoadedSlot(document::MemoryReader(file), error)) {
+    FOLIANT_FUZZ_CHECK(slot->offset <= size && document::kSlotSize <= size - slot->offset);
+    document::ReadSlot(file.subspan(slot->offset, document::kSlotSize));
+  } else {
+    FOLIANT_FUZZ_CHECK(!error.empty());
+  }
+  if (const auto slot = document::FindPeSlot(document::MemoryReader(file), error)) {
     FOLIANT_FUZZ_CHECK(slot->offset <= size && document::kSlotSize <= size - slot->offset);
     document::ReadSlot(file.subspan(slot->offset, document::kSlotSize));
   } else {

@@ -126,6 +126,22 @@ def elf_with_slot(slot):
     return data + bytes(slot_offset - len(data)) + slot
 
 
+def pe_with_slot(slot):
+    """A minimal PE32+ executable for x86-64 as the Windows loader reads it:
+    the DOS header, the PE header, and a section table whose .foldoc section
+    holds the document slot."""
+    pe_at, slot_offset = 0x80, 0x400
+    data = bytearray(slot_offset)
+    data[0:2] = b"MZ"
+    struct.pack_into("<I", data, 0x3C, pe_at)
+    struct.pack_into("<4sHHIIIHH", data, pe_at, b"PE\0\0", 0x8664, 1, 0, 0, 0, 0xF0, 0x22)
+    struct.pack_into("<H", data, pe_at + 24, 0x20B)
+    table = pe_at + 24 + 0xF0
+    struct.pack_into("<8sIIII", data, table, b".foldoc", len(slot), 0x1000, len(slot),
+                     slot_offset)
+    return bytes(data) + slot
+
+
 def slot_with(image_file):
     slot_size = 0x10000
     marker = b"Foliant document"
@@ -146,6 +162,7 @@ def main():
     for folder in ("image_fuzzer", "elf_fuzzer"):
         write(folder, "bound_executable", elf_with_slot(slot_with(small)))
         write(folder, "empty_slot", elf_with_slot(slot_with(b"")))
+        write(folder, "windows_bound", pe_with_slot(slot_with(small)))
     for name, (settings, keys, text) in VIEWER.items():
         write("viewer_fuzzer", name, bytes([settings]) + keys.encode() + b"\0" + text.encode())
     for name, script in KEY_SCRIPTS.items():

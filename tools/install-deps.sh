@@ -20,7 +20,8 @@ apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends \
   clang clang-14 libclang-rt-14-dev llvm-14 \
   cups cups-client cups-bsd printer-driver-cups-pdf \
   emscripten chromium fonts-dejavu-core \
-  musl-dev g++-aarch64-linux-gnu qemu-user-static dpkg-dev debian-archive-keyring lintian
+  musl-dev g++-aarch64-linux-gnu qemu-user-static dpkg-dev debian-archive-keyring lintian \
+  g++-mingw-w64-x86-64-posix wine64
 # The web page's tests drive Chromium with puppeteer-core from npm
 # (tools/test.sh installs it with npm ci); Node.js comes with emscripten.
 if ! command -v npm > /dev/null; then

@@ -70,7 +70,7 @@ std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t>
             std::string(target.name) + " program";
     return std::nullopt;
   }
-  std::optional<std::vector<uint8_t>> copy = document::LoadableElf(*viewer, error);
+  std::optional<std::vector<uint8_t>> copy = document::LoadableCopy(target.format, *viewer, error);
   if (!copy) {
     error = "cannot copy " + name + ": " + error;
     return std::nullopt;

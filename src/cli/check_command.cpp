@@ -30,9 +30,10 @@ constexpr auto kCheckOptions = NothingRequired(kPackOptions);
 // The report on standard output: the findings, the size, and a count; exit
 // 0 when there is nothing to warn about, 1 when there is.
 int RunCheck(const ParsedArguments& arguments) {
-  std::optional<Prepared> prepared = Prepare("check", arguments);
+  std::string prepare_error;
+  std::optional<Prepared> prepared = Prepare("check", arguments, prepare_error);
   if (!prepared) {
-    return kUsageError;
+    return Fail(prepare_error);
   }
   std::vector<Finding> told = std::move(prepared->findings);
   told.push_back(document::SizeNote(*prepared->image));

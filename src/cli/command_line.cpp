@@ -12,16 +12,23 @@
 
 namespace foliant::cli {
 
-// The notices of Foliant and of what its viewers link (NOTICES), compiled
-// in by the build.
+// The notices of Foliant and of what its viewers link (NOTICES, and
+// NOTICES-WINDOWS for the Windows viewer), compiled in by the build.
 extern const unsigned char kNotices[];
 extern const std::size_t kNoticesSize;
+extern const unsigned char kWindowsNotices[];
+extern const std::size_t kWindowsNoticesSize;
+#ifdef FOLIANT_MARKDOWN
+extern const unsigned char kMarkdownNotices[];
+extern const std::size_t kMarkdownNoticesSize;
+#endif
 
 namespace {
 
 // Every command of the unbound program, in the order the help lists them.
-constexpr const Command* kCommands[] = {&kViewCommand,   &kPackCommand, &kCheckCommand,
-                                        &kUnpackCommand, &kShotCommand, &kHtmlCommand};
+constexpr const Command* kCommands[] = {&kViewCommand,    &kPackCommand,   &kCheckCommand,
+                                        &kPreviewCommand, &kUnpackCommand, &kShotCommand,
+                                        &kHtmlCommand};
 
 // The help after the usage lines.
 constexpr const char* kHelpDetails = R"(
@@ -114,7 +121,13 @@ int Main(int argc, char** argv) {
     return PrintHelp();
   }
   if (command == "--licenses") {
-    return WriteToStandardOutput(std::span(kNotices, kNoticesSize));
+    std::vector<uint8_t> notices(kNotices, kNotices + kNoticesSize);
+    notices.push_back('\n');
+    notices.insert(notices.end(), kWindowsNotices, kWindowsNotices + kWindowsNoticesSize);
+#ifdef FOLIANT_MARKDOWN
+    notices.insert(notices.end(), kMarkdownNotices, kMarkdownNotices + kMarkdownNoticesSize);
+#endif
+    return WriteToStandardOutput(notices);
   }
   if (command == "--version") {
     const std::string version = std::string("foliant ") + FOLIANT_VERSION + "\n";

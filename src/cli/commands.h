@@ -21,6 +21,7 @@ namespace foliant::cli {
 extern const Command kCheckCommand;
 extern const Command kHtmlCommand;
 extern const Command kPackCommand;
+extern const Command kPreviewCommand;
 extern const Command kShotCommand;
 extern const Command kUnpackCommand;
 extern const Command kViewCommand;

@@ -1,5 +1,7 @@
 #include "cli/files.h"
 
+#include "cli/messages.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +39,9 @@ struct OutputTarget {
 
 OutputTarget FindOutputTarget(const std::string& path, std::span<const FileIdentity> inputs) {
   OutputTarget target;
+  if (path == kStandardOutput) {
+    return target;  // written as it is, never replaced
+  }
   if (path.empty()) {
     target.error = "an empty output name";
     return target;
@@ -82,6 +87,10 @@ bool WriteDirectly(const std::string& path, std::span<const uint8_t> bytes, std:
 
 }  // namespace
 
+std::string OutputName(const std::string& path) {
+  return path == kStandardOutput ? std::string("standard output") : path;
+}
+
 std::string CheckOutputPath(const std::string& path, std::span<const FileIdentity> inputs) {
   return FindOutputTarget(path, inputs).error;
 }
@@ -91,6 +100,9 @@ bool WriteOutputFile(const std::string& path,
                      FileMode mode,
                      std::span<const FileIdentity> inputs,
                      std::string& error) {
+  if (path == kStandardOutput) {
+    return WriteStandardOutput(bytes, error);
+  }
   const OutputTarget target = FindOutputTarget(path, inputs);
   if (!target.error.empty()) {
     error = target.error;

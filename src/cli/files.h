@@ -21,12 +21,19 @@ using os::ReadInputFile;
 
 enum class FileMode { kPlain, kExecutable };
 
+// "-o -": every command writes its output to standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+// How an error line names an output: its path, or "standard output".
+std::string OutputName(const std::string& path);
+
 // Empty when `path` may be written as an output made from `inputs`; else why
 // not: it is one of the inputs by another name, or a folder, a terminal, a
 // block device or a socket.
 std::string CheckOutputPath(const std::string& path, std::span<const FileIdentity> inputs);
 
-// Writes `bytes` as the file `path`, after CheckOutputPath, as
+// Writes `bytes` to standard output when `path` is "-". Otherwise writes
+// them as the file `path`, after CheckOutputPath, as
 // os/file_writing.h writes files: a regular file, or a new one, goes to a
 // temporary file created exclusively beside it (beside its target when `path`
 // is a symlink), then renamed into place once complete, so a failed write

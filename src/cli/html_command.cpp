@@ -87,7 +87,7 @@ int WriteWebPage(std::span<const uint8_t> image_file,
   if (!WriteOutputFile(out_path,
                        std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
                        FileMode::kPlain, inputs, error)) {
-    return Fail(out_path + ": " + error);
+    return Fail(OutputName(out_path) + ": " + error);
   }
   return 0;
 #else

@@ -64,7 +64,7 @@ std::optional<std::vector<uint8_t>> ReadDocumentFile(const std::string& path,
   if (identity != nullptr) {
     *identity = reader->identity();
   }
-  std::array<uint8_t, 64> start{};
+  std::array<uint8_t, document::kExecutableStartSize> start{};
   std::string ignored;
   const std::optional<std::size_t> got = reader->ReadAt(0, start, ignored);
   const std::optional<document::ExecutableFormat> format =

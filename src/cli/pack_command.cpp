@@ -5,6 +5,7 @@
 #include "cli/packing.h"
 #include "document/targets.h"
 #include "document/text_check.h"
+#include "hosts/terminal/terminal_host.h"
 
 namespace foliant::cli {
 
@@ -38,9 +39,16 @@ int RunPack(const ParsedArguments& arguments) {
       return Fail(error);
     }
   }
-  std::optional<Prepared> prepared = Prepare("pack", arguments);
+  if (out_path == kStandardOutput && !arguments.Has("html") &&
+      terminal::StandardOutputIsTerminal()) {
+    return Fail(
+        "pack: standard output is a terminal, and a document is binary; redirect it or give a "
+        "file name");
+  }
+  std::string prepare_error;
+  std::optional<Prepared> prepared = Prepare("pack", arguments, prepare_error);
   if (!prepared) {
-    return kUsageError;
+    return Fail(prepare_error);
   }
   std::vector<Finding> told = std::move(prepared->findings);
   if (document::NearlyFull(*prepared->image)) {
@@ -49,8 +57,8 @@ int RunPack(const ParsedArguments& arguments) {
   const std::size_t warnings = WarningCount(told);
   if (arguments.Has("strict") && warnings > 0) {
     Report(stderr, prepared->text_name, told, "error");
-    return Fail("pack: " + Warnings(warnings) + ", which --strict makes errors; " + out_path +
-                " is not written");
+    return Fail("pack: " + Warnings(warnings) + ", which --strict makes errors; " +
+                OutputName(out_path) + " is not written");
   }
   if (!arguments.Has("quiet")) {
     Report(stderr, prepared->text_name, told, "warning");
@@ -70,7 +78,7 @@ int RunPack(const ParsedArguments& arguments) {
     mode = FileMode::kExecutable;
   }
   if (!WriteOutputFile(out_path, output, mode, prepared->inputs, error)) {
-    return Fail(out_path + ": " + error);
+    return Fail(OutputName(out_path) + ": " + error);
   }
   return 0;
 }

@@ -92,18 +92,20 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
   }
   rendering.text_attribute = options.text_attribute;
   markdown::MarkdownDocument rendered = markdown::RenderMarkdown(utf8, rendering);
-  if (!document::FitsADocument(rendered.text)) {
-    rendering.compact = true;
+  for (int step = 0; step < 2 && !document::FitsADocument(rendered.text); ++step) {
+    (step == 0 ? rendering.underlines : rendering.span_colours) = false;
     rendered = markdown::RenderMarkdown(utf8, rendering);
   }
   if (options.title.empty()) {
     options.title.assign(rendered.title.begin(), rendered.title.end());
   }
   std::string note = "rendered from Markdown";
-  if (rendering.compact) {
+  if (!rendering.span_colours) {
     note +=
-        " without the colours of its spans and the lines under its headings, which would "
+        " without the lines under its headings and the colours of its spans, which would "
         "not fit";
+  } else if (!rendering.underlines) {
+    note += " without the lines under its headings, which would not fit";
   }
   if (rendered.menu_size > 0) {
     note += rendered.menu_size > 1
@@ -131,7 +133,9 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
 
 }  // namespace
 
-std::optional<Prepared> Prepare(const char* command, const ParsedArguments& arguments) {
+std::optional<Prepared> Prepare(const char* command,
+                                const ParsedArguments& arguments,
+                                std::string& error) {
   const std::string prefix = std::string(command) + ": ";
   const std::string& text_path = arguments.operands[0];
   Prepared prepared;
@@ -145,8 +149,8 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
   if (const std::optional<std::string> title = arguments.Value("title")) {
     const std::vector<uint8_t> shown = document::ConvertTitle(*title, conversion.encoding);
     if (shown.size() > document::kTitleLineSize - 1) {
-      Fail(prefix + "--title has " + std::to_string(shown.size()) +
-           " characters as shown; the title bar holds 80");
+      error = prefix + "--title has " + std::to_string(shown.size()) +
+              " characters as shown; the title bar holds 80";
       return std::nullopt;
     }
     options.title.assign(shown.begin(), shown.end());
@@ -154,7 +158,7 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
   if (const std::optional<std::string> value = arguments.Value("colour")) {
     const std::optional<uint8_t> colour = ParseColourOption(*value);
     if (!colour) {
-      Fail(prefix + "--colour takes two hex digits, not '" + *value + "'");
+      error = prefix + "--colour takes two hex digits, not '" + *value + "'";
       return std::nullopt;
     }
     options.text_attribute = *colour;
@@ -162,8 +166,8 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
   if (const std::optional<std::string> value = arguments.Value("tabs")) {
     const std::optional<int> stops = ParseNumber(*value, 1, document::kMaxTabStops);
     if (!stops) {
-      Fail(prefix + "--tabs takes a number of columns from 1 to " +
-           std::to_string(document::kMaxTabStops) + ", not '" + *value + "'");
+      error = prefix + "--tabs takes a number of columns from 1 to " +
+              std::to_string(document::kMaxTabStops) + ", not '" + *value + "'";
       return std::nullopt;
     }
     conversion.tab_stops = *stops;
@@ -174,30 +178,29 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
         value->empty() ? document::kDefaultWrapWidth
                        : ParseNumber(*value, document::kNarrowestWrap, document::kWidestWrap);
     if (!width) {
-      Fail(prefix + "--wrap takes a number of columns from " +
-           std::to_string(document::kNarrowestWrap) + " to " +
-           std::to_string(document::kWidestWrap) + ", not '" + *value + "'");
+      error = prefix + "--wrap takes a number of columns from " +
+              std::to_string(document::kNarrowestWrap) + " to " +
+              std::to_string(document::kWidestWrap) + ", not '" + *value + "'";
       return std::nullopt;
     }
     wrap_width = *width;
   }
   const std::optional<std::string> notice_path = arguments.Value("notice");
   if (notice_path && *notice_path == "-" && text_path == "-") {
-    Fail(prefix + "standard input cannot be both the text and the --notice file");
+    error = prefix + "standard input cannot be both the text and the --notice file";
     return std::nullopt;
   }
-  std::string error;
   if (notice_path) {
     FileIdentity identity;
     const std::optional<std::vector<uint8_t>> notice =
         ReadInputFile(*notice_path, kLargestNoticeFile, "the banner", error, &identity);
     if (!notice) {
-      Fail(*notice_path + ": " + error);
+      error = *notice_path + ": " + error;
       return std::nullopt;
     }
     document::NoticeLines lines = document::ConvertNotice(*notice, conversion.encoding);
     if (!lines.error.empty()) {
-      Fail(*notice_path + ": " + lines.error);
+      error = *notice_path + ": " + lines.error;
       return std::nullopt;
     }
     prepared.inputs.push_back(identity);
@@ -208,19 +211,19 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
       ReadInputFile(text_path, document::LargestSourceText(conversion),
                     "a text that fits a document", error, &text_identity);
   if (!text) {
-    Fail(prepared.text_name + ": " + error);
+    error = prepared.text_name + ": " + error;
     return std::nullopt;
   }
   if (notice_path && prepared.inputs.front() == text_identity) {
-    Fail(prepared.text_name +
-         ": is the --notice file too; the text and the notice are read "
-         "from files of their own");
+    error = prepared.text_name +
+            ": is the --notice file too; the text and the notice are read from files of their "
+            "own";
     return std::nullopt;
   }
   prepared.inputs.push_back(text_identity);
   if (const std::optional<std::string> out_path = arguments.Value("output")) {
     if (const std::string refused = CheckOutputPath(*out_path, prepared.inputs); !refused.empty()) {
-      Fail(*out_path + ": " + refused);
+      error = *out_path + ": " + refused;
       return std::nullopt;
     }
   }
@@ -228,7 +231,7 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
   const bool markdown = arguments.Has("markdown");
 #ifndef FOLIANT_MARKDOWN
   if (markdown) {
-    Fail(prefix + "--markdown: this build has no Markdown renderer (cmark-gfm)");
+    error = prefix + "--markdown: this build has no Markdown renderer (cmark-gfm)";
     return std::nullopt;
   }
 #endif
@@ -254,12 +257,12 @@ std::optional<Prepared> Prepare(const char* command, const ParsedArguments& argu
       fits = ": it would hold the text up to line " +
              std::to_string(SourceLine(source_lines, packed.lines_that_fit));
     }
-    Fail(prepared.text_name + ": " + packed.error + fits);
+    error = prepared.text_name + ": " + packed.error + fits;
     return std::nullopt;
   }
   document::LoadResult loaded = document::DocumentImage::FromFileBytes(packed.file);
   if (!loaded.image) {
-    Fail(prepared.text_name + ": the packed image does not load: " + loaded.error);
+    error = prepared.text_name + ": the packed image does not load: " + loaded.error;
     return std::nullopt;
   }
   prepared.findings = std::move(converted.findings);

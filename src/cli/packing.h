@@ -45,9 +45,11 @@ struct Prepared {
   std::vector<FileIdentity> inputs;
 };
 
-// Reads the options and the text; on a fault says so in one line and
-// returns nothing.
-std::optional<Prepared> Prepare(const char* command, const ParsedArguments& arguments);
+// Reads the options and the text; on a fault returns nothing, and `error`
+// says what is wrong in one line.
+std::optional<Prepared> Prepare(const char* command,
+                                const ParsedArguments& arguments,
+                                std::string& error);
 
 std::size_t WarningCount(const std::vector<document::Finding>& findings);
 

@@ -75,7 +75,7 @@ int RunShot(const ParsedArguments& arguments) {
   }
   std::string error;
   if (!WriteOutputFile(out_path, bytes, FileMode::kPlain, std::span(&image_identity, 1), error)) {
-    return Fail(out_path + ": " + error);
+    return Fail(OutputName(out_path) + ": " + error);
   }
   return 0;
 }

@@ -28,12 +28,9 @@ int RunUnpack(const ParsedArguments& arguments) {
     utf8 = document::StoredTextAsUtf8(stored);
     text = std::span(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
   }
-  if (out_path == "-") {
-    return WriteToStandardOutput(text);
-  }
   std::string error;
   if (!WriteOutputFile(out_path, text, FileMode::kPlain, std::span(&identity, 1), error)) {
-    return Fail(out_path + ": " + error);
+    return Fail(OutputName(out_path) + ": " + error);
   }
   return 0;
 }

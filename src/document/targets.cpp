@@ -31,6 +31,9 @@ std::optional<ExecutableFormat> ExecutableFormatOf(std::span<const uint8_t> star
   if (HasElfSignature(start)) {
     return ExecutableFormat::kElf;
   }
+  if (HasPeHeader(start)) {
+    return ExecutableFormat::kPe;
+  }
   return std::nullopt;
 }
 
@@ -41,7 +44,22 @@ std::optional<uint16_t> MachineOf(ExecutableFormat format, std::span<const uint8
         return std::nullopt;
       }
       return static_cast<uint16_t>(start[18] | (start[19] << 8));
+    case ExecutableFormat::kPe:
+      return PeMachine(start);
   }
+  return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> LoadableCopy(ExecutableFormat format,
+                                                 std::span<const uint8_t> viewer,
+                                                 std::string& error) {
+  switch (format) {
+    case ExecutableFormat::kElf:
+      return LoadableElf(viewer, error);
+    case ExecutableFormat::kPe:
+      return std::vector<uint8_t>(viewer.begin(), viewer.end());
+  }
+  error = "an executable of an unknown format";
   return std::nullopt;
 }
 
@@ -51,6 +69,8 @@ std::optional<LoadedSlot> FindBoundSlot(ExecutableFormat format,
   switch (format) {
     case ExecutableFormat::kElf:
       return FindLoadedSlot(read, error);
+    case ExecutableFormat::kPe:
+      return FindPeSlot(read, error);
   }
   error = "an executable of an unknown format";
   return std::nullopt;

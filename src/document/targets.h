@@ -8,14 +8,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/binding.h"
 #include "document/elf_file.h"
+#include "document/pe_file.h"
 
 namespace foliant::document {
 
 enum class ExecutableFormat : uint8_t {
   kElf,  // Linux (document/elf_file.h)
+  kPe,   // Windows (document/pe_file.h)
 };
 
 struct Target {
@@ -31,6 +34,8 @@ inline constexpr Target kTargets[] = {
      "Linux on x86-64 PCs"},
     {"linux-aarch64", ExecutableFormat::kElf, kElfMachineAArch64, "viewer-linux-aarch64",
      "Linux on 64-bit ARM"},
+    {"windows-x86_64", ExecutableFormat::kPe, kPeMachineX86_64, "viewer-windows-x86_64.exe",
+     "Windows on x86-64 PCs, in a console window"},
 };
 
 // The target of that name, or none.
@@ -42,13 +47,25 @@ const Target& NativeTarget();
 // "linux-x86_64, linux-aarch64": every target's name, for messages.
 std::string TargetNames();
 
-// Which executable format a file's first bytes (up to 64 of them) start, or
-// none when they start no executable (a document image, or anything else).
+// How many of a file's first bytes tell its format: a PE file's header lies
+// where its DOS header points, in the first page.
+inline constexpr std::size_t kExecutableStartSize = 4096;
+
+// Which executable format a file's first bytes (up to kExecutableStartSize
+// of them) start, or none when they start no executable (a document image,
+// or anything else).
 std::optional<ExecutableFormat> ExecutableFormatOf(std::span<const uint8_t> start);
 
 // The machine type in the header of an executable of that format, from its
 // first bytes (as ExecutableFormatOf takes them); none when they are too few.
 std::optional<uint16_t> MachineOf(ExecutableFormat format, std::span<const uint8_t> start);
+
+// A copy of a viewer of that format with only what its loader needs (an ELF
+// file without debug information and symbol tables; a PE file as built,
+// which the Windows build links without them). None, with the reason.
+std::optional<std::vector<uint8_t>> LoadableCopy(ExecutableFormat format,
+                                                 std::span<const uint8_t> viewer,
+                                                 std::string& error);
 
 // Finds the document slot of an executable of that format as its loader maps
 // the file; none, with the reason (no slot, damaged headers, a slot that is

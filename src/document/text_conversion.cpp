@@ -80,10 +80,7 @@ std::vector<uint8_t> ExpandTabs(std::span<const uint8_t> source, int stops) {
   int column = 0;
   while (position < text.size()) {
     const uint32_t start = position;
-    const Token token = ReadToken(text, position);
-    if (token.kind == TokenKind::kCommand) {
-      (void)ReadEscapeOperand(text, token.byte, position);
-    }
+    const Token token = ReadPiece(text, position);
     const uint32_t end = std::min(position, text.size());
     if (token.kind == TokenKind::kShow && token.byte == kTab && source[start] == kTab) {
       const int spaces = stops - column % stops;

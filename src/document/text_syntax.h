@@ -264,6 +264,17 @@ std::optional<TextRange> ReadEscapeOperand(const Text& text, uint8_t letter, uin
   return std::nullopt;
 }
 
+// One step of the renderer: a token and, for a command escape, what it
+// consumes after its letter (its braced text, or the byte after H or F).
+template <typename Text>
+Token ReadPiece(const Text& text, uint32_t& position) {
+  const Token token = ReadToken(text, position);
+  if (token.kind == TokenKind::kCommand) {
+    (void)ReadEscapeOperand(text, token.byte, position);
+  }
+  return token;
+}
+
 // A label as the label jump finds it.
 struct LabelMark {
   uint8_t character;

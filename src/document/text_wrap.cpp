@@ -47,10 +47,7 @@ std::vector<Unit> UnitsOf(std::span<const uint8_t> bytes) {
   uint32_t position = 0;
   while (position < text.size()) {
     const uint32_t begin = position;
-    const Token token = ReadToken(text, position);
-    if (token.kind == TokenKind::kCommand) {
-      (void)ReadEscapeOperand(text, token.byte, position);
-    }
+    const Token token = ReadPiece(text, position);
     if (token.kind == TokenKind::kLineEnd) {  // a lone CR: the viewer shows no more
       units.push_back({begin, text.size(), TokenKind::kLineEnd, 0});
       break;

@@ -372,7 +372,7 @@ class Renderer {
     const auto found = labels_.find(node);
     const std::size_t first = lines_.size();
     Lines(frame, text, source, found != labels_.end() ? found->second : char{0});
-    if (level <= 2 && !options_.compact) {
+    if (level <= 2 && options_.underlines) {
       int widest = 0;
       const int prefix = Columns(frame.Rest());
       for (std::size_t at = first; at < lines_.size(); ++at) {
@@ -541,10 +541,10 @@ class Renderer {
   }
 
   // The style of a span inside text of `style`: headings and links keep
-  // their colour through the emphasis inside them, and a compact document
-  // has no colours of spans.
+  // their colour through the emphasis inside them, and a document without
+  // colours of spans has none.
   Style Inline(Style span, Style style) const {
-    return options_.compact || IsHeading(style) || style == Style::kLink ? style : span;
+    return !options_.span_colours || IsHeading(style) || style == Style::kLink ? style : span;
   }
 
   void Link(cmark_node* node, Style style, Glyphs& out, int source) {

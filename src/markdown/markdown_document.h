@@ -28,9 +28,11 @@ struct MarkdownOptions {
   int width = document::kDefaultWrapWidth;  // the columns paragraphs are filled to
   uint8_t text_attribute = 0x1F;            // the document's own colour; the others go with it
   int tab_stops = 8;                        // tabs in code blocks
-  // No colours of spans (emphasis, strong, code, links) and no lines under
-  // headings: about a tenth smaller, for a text that would not fit otherwise.
-  bool compact = false;
+  // For a text that would not fit otherwise: no lines under headings (about
+  // a fiftieth smaller), and then no colours of spans either (emphasis,
+  // strong, code, links: about a twentieth).
+  bool underlines = true;
+  bool span_colours = true;
 };
 
 struct MarkdownDocument {

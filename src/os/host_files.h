@@ -1,5 +1,5 @@
-// The files and printer ports a host offers the DOS file services: files on
-// POSIX descriptors (os/posix_files.h), printer ports through the print
+// The files and printer ports a host offers the DOS file services: the
+// system's files (os/system_files.h), printer ports through the print
 // spooler or whatever else stands for them, and the reason for the last
 // failure of either. It plays the machine's Files role whole.
 #pragma once
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "os/posix_files.h"
+#include "os/kept_file.h"
 #include "os/printer_ports.h"
+#include "os/system_files.h"
 #include "platform/host.h"
 
 namespace foliant::os {
@@ -42,7 +43,7 @@ class HostFiles final : public platform::Files {
     return result;
   }
 
-  PosixFiles files_;
+  SystemFiles files_;
   std::unique_ptr<PrinterPorts> printers_;
   std::string error_;
 };

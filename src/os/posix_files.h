@@ -25,15 +25,9 @@
 #include <vector>
 
 #include "os/file_writing.h"
+#include "os/kept_file.h"
 
 namespace foliant::os {
-
-// A file that no write may replace, and what it is ("the document being
-// shown"), for the reason a refused write gives.
-struct KeptFile {
-  std::string path;
-  std::string what;
-};
 
 class PosixFiles {
  public:

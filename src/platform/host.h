@@ -96,12 +96,19 @@ class ConsoleSink {
 
 enum class ExecOutcome { kRan, kNotStarted };
 
+// How the host's system hands a command to the interpreter that COMSPEC
+// names: as POSIX shells take it (PROGRAM -c COMMAND, one argument each), or
+// as Windows command interpreters do (PROGRAM /c COMMAND, on one command line
+// that the interpreter takes apart itself).
+enum class CommandStyle : uint8_t { kPosix, kWindows };
+
 // The environment and the programs that a run escape starts.
 class Programs {
  public:
   virtual ~Programs() = default;
   // The process environment as NAME=value strings.
   virtual std::vector<std::string> Environment() const = 0;
+  virtual CommandStyle Style() const { return CommandStyle::kPosix; }
   // Runs a program with arguments (the program's path is its own first
   // argument, `arguments` follow) and waits for it; what it prints goes to
   // the console sink where the host cannot hand it the real terminal. The

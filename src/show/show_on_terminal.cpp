@@ -1,4 +1,5 @@
 #include "show/show_on_terminal.h"
+#include "show/terminal_options.h"
 
 #include "hosts/terminal/terminal_host.h"
 #include "os/process_environment.h"
@@ -23,6 +24,18 @@ std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
   return kept;
 }
 
+terminal::TerminalHostOptions TerminalOptions(const std::string& image_path) {
+  terminal::TerminalHostOptions options;
+  options.terminal_type = os::EnvironmentValue("TERM");
+  options.escape_delay_ms =
+      terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
+  options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
+  options.environment = os::ProcessEnvironment();
+  options.utf8 = os::LocaleUsesUtf8();
+  options.kept_files = KeptFiles(image_path);
+  return options;
+}
+
 int ShowOnTerminal(const document::DocumentImage& document,
                    output::CommandPolicy commands,
                    const std::string& image_path) {
@@ -33,14 +46,7 @@ int ShowOnTerminal(const document::DocumentImage& document,
     return WriteToStandardOutput(
         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
-  terminal::TerminalHostOptions options;
-  options.terminal_type = os::EnvironmentValue("TERM");
-  options.escape_delay_ms =
-      terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
-  options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
-  options.environment = os::ProcessEnvironment();
-  options.utf8 = os::LocaleUsesUtf8();
-  options.kept_files = KeptFiles(image_path);
+  const terminal::TerminalHostOptions options = TerminalOptions(image_path);
   std::string error;
   // The host gives the terminal back when it goes out of scope, whichever
   // way that happens; its signal handlers cover the ways that skip scopes.

@@ -1,13 +1,14 @@
 // Showing a document on the terminal, or writing its text where standard
 // output is not one: what `foliant view`, the built-in guide and every packed
-// document do with a document.
+// document do with a document. On Windows the terminal is the console
+// window (show/show_on_console.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "document/document_image.h"
-#include "os/posix_files.h"
+#include "os/kept_file.h"
 #include "output/run_command.h"
 
 namespace foliant::show {

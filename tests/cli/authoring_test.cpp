@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "support/case_names.h"
@@ -18,6 +19,21 @@ namespace {
 using foliant::testing::PrintTo;
 
 namespace fs = std::filesystem;
+
+// What a run does in its child before the program starts: puts a new
+// pseudo-terminal on a descriptor (0: standard input, 1: standard output).
+std::function<void()> OnATerminal(int descriptor) {
+  return [descriptor] {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      _exit(97);
+    }
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0 || dup2(slave, descriptor) < 0) {
+      _exit(97);
+    }
+  };
+}
 
 class AuthoringTest : public CliTest {
  protected:
@@ -414,16 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 // "-" on a terminal would wait for a document typed by hand, without a
 // word: it is refused at once.
 TEST_F(AuthoringTest, StandardInputOnATerminalIsRefused) {
-  const auto terminal_input = [] {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-      _exit(97);
-    }
-    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0 || dup2(slave, 0) < 0) {
-      _exit(97);
-    }
-  };
+  const std::function<void()> terminal_input = OnATerminal(0);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"pack", "-", "-o", "out"}, std::vector<std::string>{"check", "-"},
         std::vector<std::string>{"view", "-"}}) {
@@ -489,6 +496,60 @@ TEST_F(AuthoringTest, TooLargeTextNamesTheLastLineThatFits) {
   EXPECT_EQ(outcome.err,
             "foliant: doc.txt: the document needs 84002 bytes (text and line table); a document "
             "holds at most 59544: it would hold the text up to line 1417\n");
+}
+
+struct StandardOutputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string starts;  // what standard output begins with
+};
+
+class StandardOutputTest : public AuthoringTest,
+                           public ::testing::WithParamInterface<StandardOutputCase> {};
+
+// "-o -" writes to standard output, for every command; no file named "-".
+TEST_P(StandardOutputTest, WritesToStandardOutput) {
+  const StandardOutputCase& c = GetParam();
+  Write("doc.txt", "caf\u00E9\n");
+  PackImage("text\n", "doc.img");
+  const Outcome outcome = Run(c.arguments);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.substr(0, c.starts.size()), c.starts);
+  EXPECT_FALSE(fs::exists(Path("-")));
+}
+
+const StandardOutputCase kStandardOutputCases[] = {
+    StandardOutputCase{"PackExecutable",
+                       {"pack", "doc.txt", "--quiet", "-o", "-"},
+                       "\x7F"
+                       "ELF"},
+    StandardOutputCase{"PackImage", {"pack", "doc.txt", "--image", "--quiet", "-o", "-"}, "MZ"},
+    StandardOutputCase{"Shot", {"shot", "doc.img", "-o", "-"}, std::string(80, ' ') + "\ntext"},
+    StandardOutputCase{"Unpack", {"unpack", "doc.img", "-o", "-"}, "text\r\n"},
+#ifdef FOLIANT_WEB_VIEWER
+    StandardOutputCase{"Html", {"html", "doc.img", "-o", "-"}, "<!DOCTYPE html>"},
+    StandardOutputCase{"PackHtml",
+                       {"pack", "doc.txt", "--html", "--quiet", "-o", "-"},
+                       "<!DOCTYPE html>"},
+#endif
+    StandardOutputCase{"Check", {"check", "doc.txt", "-o", "-"}, "doc.txt: note: converted"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands,
+                         StandardOutputTest,
+                         ::testing::ValuesIn(kStandardOutputCases),
+                         CaseName());
+
+// A document is binary: pack refuses to write one onto a terminal.
+TEST_F(AuthoringTest, PackWritesNoDocumentOntoATerminal) {
+  Write("doc.txt", "text\n");
+  const std::function<void()> terminal_output = OnATerminal(1);
+  const Outcome outcome =
+      Run({"pack", "doc.txt", "--image", "-o", "-"}, "", FOLIANT_BINARY, terminal_output);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "foliant: pack: standard output is a terminal, and a document is binary; redirect "
+            "it or give a file name\n");
 }
 
 // check and pack suggest --literal for a text whose tildes read as text.

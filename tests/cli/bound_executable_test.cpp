@@ -11,6 +11,7 @@
 
 #include "document/binding.h"
 #include "document/elf_file.h"
+#include "document/pe_file.h"
 #include "document/targets.h"
 #include "support/little_endian.h"
 #include "support/tmux_session.h"
@@ -151,11 +152,19 @@ TEST_F(BoundExecutableTest, IsOneStaticExecutable) {
 TEST_F(BoundExecutableTest, CarriesTheNoticesOfWhatItLinks) {
   const std::string notices = ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/NOTICES");
   ASSERT_NE(notices, "");
+  const std::string windows_notices =
+      ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/NOTICES-WINDOWS");
+  // The tool prints them first (the Windows viewer's after the others), and
+  // then the notices of what it alone links.
+  const std::string tool_notices =
+      ReadFileText(std::string(FOLIANT_SOURCE_DIR) + "/src/markdown/NOTICES");
+  ASSERT_NE(tool_notices, "");
   const Outcome licenses = Shell(Foliant() + " --licenses");
   EXPECT_EQ(licenses.status, 0);
-  EXPECT_EQ(licenses.out, notices);
+  EXPECT_EQ(licenses.out, notices + "\n" + windows_notices + tool_notices);
   const std::string packed = ReadFileText(folder_.File("doc"));
   EXPECT_NE(packed.find(notices), std::string::npos);
+  EXPECT_EQ(packed.find("cmark-gfm"), std::string::npos);
   for (const char* part :
        {"== Foliant ==", "== musl", "== ncurses", "GCC RUNTIME LIBRARY EXCEPTION"}) {
     EXPECT_NE(notices.find(part), std::string::npos) << part;
@@ -317,7 +326,7 @@ TEST_F(BoundExecutableTest, PackTakesTheViewerOfItsTarget) {
     std::string error;
     const std::vector<uint8_t> bytes = Read(name);
     const std::optional<document::LoadedSlot> slot =
-        document::FindLoadedSlot(document::MemoryReader(bytes), error);
+        document::FindBoundSlot(target.format, document::MemoryReader(bytes), error);
     ASSERT_TRUE(slot) << error;
     EXPECT_EQ(slot->machine, target.machine) << target.name;
     EXPECT_EQ(document::ReadSlot(std::span(bytes).subspan(slot->offset, document::kSlotSize)).state,
@@ -355,6 +364,82 @@ TEST_F(BoundExecutableTest, PackTakesTheViewerOfItsTarget) {
     EXPECT_NE(outcome.err.find(fault.says), std::string::npos) << fault.what << ": " << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     EXPECT_FALSE(fs::exists(folder_.File("out"))) << fault.what;
+  }
+}
+
+// A document packed for Windows: every command reads it as the Windows
+// loader maps it, through the section table; a damaged one, and a viewer of
+// another format or machine, are one line each.
+TEST_F(BoundExecutableTest, WindowsExecutablesReadAsTheLoaderMapsThem) {
+  const std::string viewer =
+      fs::path(FOLIANT_VIEWER).parent_path() / document::FindTarget("windows-x86_64")->viewer;
+  if (!fs::exists(viewer)) {
+    GTEST_SKIP() << "this build has no Windows viewer";
+  }
+  ASSERT_EQ(Shell(Foliant() + " pack doc.txt --target windows-x86_64 -o doc.exe").status, 0);
+  for (const char* command :
+       {" unpack doc.exe -o -", " view doc.exe", " shot doc.exe --format txt"}) {
+    EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + command))) << command;
+  }
+  const std::vector<uint8_t> packed = Read("doc.exe");
+  std::string error;
+  const std::optional<document::PeSection> section =
+      document::FindPeSection(document::MemoryReader(packed), document::kPeSlotSectionName, error);
+  ASSERT_TRUE(section) << error;
+  const std::size_t pe = packed[0x3C] | (packed[0x3D] << 8);
+  const std::size_t table = pe + 24 + (packed[pe + 20] | (packed[pe + 21] << 8));
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a byte of the image", [&](std::vector<uint8_t>& b) { b[section->file_offset + 100] ^= 1; },
+       "fails its check (CRC-32)"},
+      {"the slot's section renamed",
+       [&](std::vector<uint8_t>& b) {
+         for (std::size_t at = table; at < table + 40 * 20 && at + 8 <= b.size(); at += 40) {
+           if (std::string_view(reinterpret_cast<const char*>(b.data() + at), 8) ==
+               std::string_view(".foldoc\0", 8)) {
+             b[at + 1] = 'F';
+           }
+         }
+       },
+       "no section named .foldoc"},
+      {"for i386", [&](std::vector<uint8_t>& b) { Put(b, pe + 4, 2, 0x14C); },
+       "another machine than x86-64"},
+  };
+  for (const Case& fault : cases) {
+    std::vector<uint8_t> damaged = packed;
+    fault.damage(damaged);
+    WriteFileBytes(folder_.File("damaged.exe"), damaged);
+    const Outcome outcome = Shell(Foliant() + " view damaged.exe");
+    EXPECT_EQ(outcome.status, 2) << fault.what;
+    EXPECT_NE(outcome.err.find(fault.says), std::string::npos) << fault.what << ": " << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  }
+  // pack checks the viewer it copies.
+  ASSERT_EQ(Shell("mkdir -p copy/bin copy/lib/foliant && cp " + Foliant() + " copy/bin/").status,
+            0);
+  const std::string viewer_bytes = ReadFileText(viewer);
+  std::vector<uint8_t> i386_viewer(viewer_bytes.begin(), viewer_bytes.end());
+  Put(i386_viewer, pe + 4, 2, 0x14C);
+  WriteFileBytes(folder_.File("copy/lib/foliant/viewer-windows-x86_64.exe"), i386_viewer);
+  for (const auto& [command, says] : std::vector<std::pair<std::string, std::string>>{
+           {"copy/bin/foliant pack doc.txt --target windows-x86_64 -o out",
+            "is machine type 332, not a windows-x86_64 program"},
+           {"cp " + ShellQuote(FOLIANT_VIEWER) +
+                " copy/lib/foliant/viewer-windows-x86_64.exe && "
+                "copy/bin/foliant pack doc.txt --target windows-x86_64 -o out",
+            "is not an executable for windows-x86_64"},
+           {"rm copy/lib/foliant/viewer-windows-x86_64.exe && "
+            "copy/bin/foliant pack doc.txt --target windows-x86_64 -o out",
+            "the viewer for windows-x86_64 is missing"},
+       }) {
+    const Outcome outcome = Shell(command);
+    EXPECT_EQ(outcome.status, 2) << command;
+    EXPECT_NE(outcome.err.find(says), std::string::npos) << command << ": " << outcome.err;
+    EXPECT_FALSE(fs::exists(folder_.File("out")));
   }
 }
 

@@ -109,7 +109,8 @@ TEST_F(MarkdownTest, TheReadmesKeysGoToItsSections) {
     }
     const std::vector<std::string> jumped = Screen("readme", "F" + std::to_string(key));
     EXPECT_EQ(jumped[1].substr(0, heading.size()), heading) << "F" << key;
-    EXPECT_EQ(jumped[2].substr(0, 3), "\u2500") << "F" << key << ": its underline";
+    // Its underline, or (where the README packs only without them) none.
+    EXPECT_TRUE(jumped[2].empty() || jumped[2].substr(0, 3) == "\u2500") << jumped[2];
     EXPECT_NE(jumped[24].find("Col=001"), std::string::npos) << jumped[24];
   }
 }
@@ -175,8 +176,8 @@ TEST_F(MarkdownTest, ALargeTextIsMadeCompactToFit) {
   const Outcome compact = Run({"check", "doc.md", "--markdown"});
   EXPECT_EQ(compact.status, 0);
   EXPECT_EQ(compact.out.substr(0, compact.out.find('\n')),
-            "doc.md: note: rendered from Markdown without the colours of its spans and the lines "
-            "under its headings, which would not fit");
+            "doc.md: note: rendered from Markdown without the lines under its headings and the "
+            "colours of its spans, which would not fit");
   Write("doc.md", markdown + markdown);
   const Outcome refused = Run({"check", "doc.md", "--markdown"});
   EXPECT_EQ(refused.status, 2);

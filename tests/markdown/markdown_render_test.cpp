@@ -229,11 +229,18 @@ TEST(Colours, EveryLineStartsInTheTextsColour) {
   }
 }
 
-// A compact document has no colours of spans and no lines under headings.
-TEST(Rendering, CompactLeavesOutSpanColoursAndUnderlines) {
+// For a text that would not fit: headings without their lines, and then
+// spans without their colours.
+TEST(Rendering, CanLeaveOutUnderlinesAndSpanColours) {
   MarkdownOptions options;
-  options.compact = true;
-  const Shown shown = Show("# T\n\n*e* **s** `c` [l](http://x)\n", "", options);
+  options.underlines = false;
+  const std::string markdown = "# T\n\n*e* **s** `c` [l](http://x)\n";
+  const Shown plain = Show(markdown, "", options);
+  EXPECT_EQ(plain.Row(2), "");
+  EXPECT_EQ(plain.Row(3), "e s c l[1]");
+  EXPECT_EQ(plain.run->Attribute(3, 4), 0x1A);
+  options.span_colours = false;
+  const Shown shown = Show(markdown, "", options);
   EXPECT_EQ(shown.Row(1), "T");
   EXPECT_EQ(shown.Row(2), "");
   EXPECT_EQ(shown.Row(3), "e s c l[1]");

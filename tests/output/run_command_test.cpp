@@ -317,5 +317,49 @@ TEST(InterpreterCommand, AbsoluteInterpreterGetsDashCAndTheCommandAsOneArgument)
   }
 }
 
+TEST(InterpreterCommand, WindowsInterpreterGetsTheCommandQuotedAfterSlashSSlashC) {
+  struct Case {
+    std::string block;
+    std::string command;
+    std::string program;  // empty: cannot be started
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"COMSPEC=C:\\windows\\system32\\cmd.exe\0\0"s,
+       "dir /w",
+       "C:\\windows\\system32\\cmd.exe",
+       {"/s", "/c", "\"dir /w\""}},
+      // The interpreter takes the outer quotes off, and the command's own stay.
+      // Windows spells it ComSpec, and looks it up in any case.
+      {"PATH=C:\\windows\0ComSpec=C:\\cmd.exe\0\0"s, "ver", "C:\\cmd.exe", {"/s", "/c", "\"ver\""}},
+      {"XCOMSPEC=C:\\x.exe\0\0"s, "ver", "", {}},
+      {"COMSPEC=c:/cmd.exe\0\0"s,
+       "\"C:\\Program Files\\x.exe\" \"a b\"",
+       "c:/cmd.exe",
+       {"/s", "/c", "\"\"C:\\Program Files\\x.exe\" \"a b\"\""}},
+      {"COMSPEC=\\\\server\\tools\\cmd.exe\0\0"s,
+       "-x",
+       "\\\\server\\tools\\cmd.exe",
+       {"/s", "/c", "\"-x\""}},
+      // No POSIX shell to fall back on, and no name looked up in the folder.
+      {"PATH=C:\\windows\0\0"s, "dir", "", {}},
+      {"COMSPEC=cmd.exe\0\0"s, "dir", "", {}},
+      {"COMSPEC=C:cmd.exe\0\0"s, "dir", "", {}},
+      {"COMSPEC=\\cmd.exe\0\0"s, "dir", "", {}},
+      {"COMSPEC=/bin/sh\0\0"s, "dir", "", {}},
+      {"COMSPEC=C:\\cmd.exe\0\0"s, "echo a\0b"s, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block + " " + c.command);
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size());
+    const std::optional<output::CommandLine> line =
+        output::InterpreterCommand(bytes, c.command, platform::CommandStyle::kWindows);
+    ASSERT_EQ(line.has_value(), !c.program.empty());
+    if (line) {
+      EXPECT_EQ(line->program, c.program);
+      EXPECT_EQ(line->arguments, c.arguments);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace foliant::testing

@@ -313,6 +313,12 @@ void TerminalHost::Present(const platform::Machine& machine) {
   } else {
     Show();
   }
+  if (machine.Ended()) {
+    // The program's last screen, and the terminal given back with it in one
+    // write, before anything of the program is taken down.
+    Close();
+    return;
+  }
   Flush();
 }
 
@@ -400,7 +406,7 @@ void TerminalHost::Flush() {
 }
 
 void TerminalHost::ThrowIfStopped() const {
-  if (terminal_gone_ || quit_requested_) {
+  if (terminal_gone_ || quit_requested_ || watch_fired_) {
     throw platform::HostStopped{};
   }
 }
@@ -476,14 +482,19 @@ void TerminalHost::WaitForInput(int timeout_ms) {
     const int escape_ms = static_cast<int>(std::max<int64_t>(left, 0));
     timeout_ms = timeout_ms < 0 ? escape_ms : std::min(timeout_ms, escape_ms);
   }
-  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
-  const int ready = poll(fds, 2, timeout_ms);
+  pollfd fds[3] = {
+      {input_fd_, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}, {options_.watch_fd, POLLIN, 0}};
+  const int ready = poll(fds, options_.watch_fd >= 0 ? 3 : 2, timeout_ms);
   if (ready < 0 && errno != EINTR) {
     terminal_gone_ = true;
     return;
   }
   if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
     HandleWakeups();
+  }
+  if (ready > 0 && options_.watch_fd >= 0 && (fds[2].revents & (POLLIN | POLLERR)) != 0 &&
+      (!options_.watch_changed || options_.watch_changed())) {
+    watch_fired_ = true;
   }
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     ReadInput();

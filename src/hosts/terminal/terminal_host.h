@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/terminal/key_decoder.h"
@@ -64,6 +65,12 @@ struct TerminalHostOptions {
   // The local time of day in microseconds since midnight, which the clock's
   // ticks follow; os::MicrosecondsSinceLocalMidnight when empty.
   std::function<int64_t()> time_of_day;
+  // A descriptor to watch beside the terminal (preview --watch: the text's
+  // folder): when it is readable and `watch_changed` says the document has
+  // changed, the run stops at the next wait for a key or a tick, as for
+  // Esc at the size notice, and WatchFired says so.
+  int watch_fd = -1;
+  std::function<bool()> watch_changed;
 };
 
 // Whether standard output goes to a terminal.
@@ -91,6 +98,9 @@ class TerminalHost final : public platform::Host,
   // Gives the terminal back: the last screen stays, the cursor goes below the
   // window, colours are reset and the cursor is visible. Done once.
   void Close();
+  // Whether the watched descriptor stopped the run; the next run goes on
+  // until it fires again.
+  bool TakeWatchFired() { return std::exchange(watch_fired_, false); }
   // What to tell the user about the terminal's description once it is
   // given back (a stand-in was used for an unknown type), or "".
   const std::string& DescriptionNotice() const { return description_.notice; }
@@ -158,6 +168,7 @@ class TerminalHost final : public platform::Host,
   bool open_ = false;
   bool terminal_gone_ = false;   // a write or read failed: nobody is there
   bool quit_requested_ = false;  // Esc at the size notice
+  bool watch_fired_ = false;     // the watched descriptor stopped the run
   int suspend_byte_ = -1;        // the terminal's suspend character, or -1
 
   int terminal_rows_ = platform::kRows;
