@@ -593,9 +593,13 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // The print dialog, for a page that holds only the text.
+  // The print dialog, for a page that holds only the text (the browser's
+  // own print, at other times, prints the screen's text).
   function print(text) {
     printArea.textContent = text.replace(/\r\n?/g, '\n');
+    document.body.classList.add('printing');
+    window.addEventListener('afterprint', () => document.body.classList.remove('printing'),
+                            { once: true });
     setTimeout(() => window.print(), 0);
   }
 
