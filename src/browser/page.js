@@ -441,7 +441,7 @@
   // font's advance is the cell's, corrected by the row's measured width
   // where the browser draws it otherwise (a minimum font size, another
   // font for a glyph). The width is measured in the next frame, whose
-  // layout is needed anyway, so that the start waits for no layout.
+  // layout is needed anyway, so that the start waits for no layout of it.
   function layoutText() {
     const width = cellWidth / ratio;
     const height = cellHeight / ratio;
