@@ -97,6 +97,17 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     BUILD_BYPRODUCTS ${tinfo}/lib/libtinfo.a
     LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON
     DEPENDS foliant_ncurses_source ${sysroot_step})
+  # Built again from nothing when what configures it changes (its flags
+  # here, the compiler's specs, the source): ncurses' makefiles do not
+  # follow their flags.
+  ExternalProject_Add_Step(foliant_tinfo_${arch} forget
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${tinfo}/build
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${tinfo}/build
+    WORKING_DIRECTORY ${work}
+    DEPENDEES patch
+    DEPENDERS configure
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${ncurses_source}/configure ${specs}
+    COMMENT "Starting the build of tinfo for ${arch} afresh")
 
   # The viewer (and, for another machine, the whole program too).
   set(build ${work}/build-${arch})
@@ -133,6 +144,16 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${viewers_dir} COMMAND ${copy}
     BUILD_BYPRODUCTS ${outputs}
     DEPENDS foliant_tinfo_${arch})
+  # Configured afresh when the toolchain file or this file changes: the
+  # flags a toolchain file sets stay in a build's cache after the first
+  # configure, so the cache goes (ninja then builds again what changed).
+  ExternalProject_Add_Step(foliant_viewer_${arch} forget
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${build}/CMakeCache.txt ${build}/CMakeFiles
+    WORKING_DIRECTORY ${work}
+    DEPENDEES patch
+    DEPENDERS configure
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${PROJECT_SOURCE_DIR}/cmake/musl/toolchain.cmake
+    COMMENT "Forgetting the configuration of the ${arch} viewer's build")
   list(APPEND FOLIANT_VIEWER_FILES ${outputs})
   list(APPEND viewer_targets foliant_viewer_${arch})
 endforeach()
