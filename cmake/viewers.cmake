@@ -73,8 +73,8 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
   endif()
 
   # tinfo alone, for musl, small: every function in a section of its own,
-  # so that the link keeps only what the viewer calls, and no unwind tables
-  # (no exception passes through it).
+  # so that the link keeps only what the viewer calls, no unwind tables (no
+  # exception passes through it), code for fixed addresses.
   set(tinfo ${work}/tinfo-${arch})
   ExternalProject_Add(foliant_tinfo_${arch}
     SOURCE_DIR ${ncurses_source}
@@ -82,7 +82,7 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     INSTALL_DIR ${tinfo}
     DOWNLOAD_COMMAND ""
     CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env "CC=${cc} -specs=${specs}"
-      "CFLAGS=-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
+      "CFLAGS=-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie"
       <SOURCE_DIR>/configure --host=${arch}-linux-musl --build=${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu
       --with-build-cc=gcc --prefix=<INSTALL_DIR> --without-shared --with-normal --without-debug
       --without-profile --without-cxx --without-cxx-binding --without-ada --without-tests
