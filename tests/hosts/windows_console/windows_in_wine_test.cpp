@@ -477,7 +477,7 @@ TEST(KeysInWine, TWritesTheSameFileAsLinux) {
   EXPECT_TRUE(wine.ShowsText("Cannot write LPT1: there is no default printer"));
 }
 
-// A run escape runs `%COMSPEC% /c COMMAND` on the blue screen, on the
+// A run escape runs `%ComSpec% /s /c "COMMAND"` on the blue screen, on the
 // console itself; its output, the message and the wait follow as Linux's
 // shot shows them, and a key brings the document back from its top.
 TEST(CommandsInWine, RunEscapeRunsCmdOnTheConsole) {
