@@ -8,11 +8,12 @@
 // change from run to run the way times do.
 //
 // Usage: instruction_compare [--foliant PATH] [--less PATH] [--keys N] [--keep FOLDER]
-//                            [--named]
+//                            [--named] [--callgrind OPTION]...
 // --keep leaves the document, the packed file and callgrind's files in FOLDER.
 // --named runs Foliant as `foliant view` on the packed file instead of the
 // packed file itself, whose symbols are stripped, so that callgrind_annotate
-// names the functions in the files --keep leaves.
+// names the functions in the files --keep leaves. --callgrind passes an
+// option on to callgrind (--dump-instr=yes, say).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,6 +49,7 @@ struct Options {
   int keys = 20;
   std::string keep;
   bool named = false;
+  std::vector<std::string> callgrind_options;
 };
 
 // The counts of one program.
@@ -111,6 +113,7 @@ std::optional<Counts> Count(const foliant::bench::Program& program,
   const std::string out = folder + "/" + file_name;
   std::vector<std::string> argv = {options.valgrind, "--tool=callgrind",
                                    "--callgrind-out-file=" + out, "--log-file=" + out + ".log"};
+  argv.insert(argv.end(), options.callgrind_options.begin(), options.callgrind_options.end());
   argv.insert(argv.end(), program.argv.begin(), program.argv.end());
   const std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8",
                                                 "PATH=/usr/bin:/bin", "LESSHISTFILE=-"};
@@ -157,10 +160,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.keep = argv[++i];
     } else if (word == "--named") {
       options.named = true;
+    } else if (word == "--callgrind" && i + 1 < argc) {
+      options.callgrind_options.push_back(argv[++i]);
     } else {
       std::fprintf(stderr,
                    "usage: instruction_compare [--foliant PATH] [--less PATH] [--keys N] "
-                   "[--keep FOLDER] [--named]\n");
+                   "[--keep FOLDER] [--named] [--callgrind OPTION]...\n");
       return false;
     }
   }

@@ -266,10 +266,14 @@ bool Machine::CloseFile(int handle) {
 }
 
 void Machine::Terminate(int code) {
+  EndProgram(code);
+  throw ProgramTerminated{code};
+}
+
+void Machine::EndProgram(int code) {
   ended_ = true;
   exit_code_ = code;
   Present();
-  throw ProgramTerminated{code};
 }
 
 std::vector<uint8_t> Machine::EnvironmentBlock() const {

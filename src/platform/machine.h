@@ -45,15 +45,17 @@ class Machine {
   int ExitCode() const { return exit_code_; }
 
   // --- Video services ---
-  uint8_t GetVideoMode() const;                  // video service 0Fh
-  void SetCursorPosition(int row, int column) {  // video service 02h
+  uint8_t GetVideoMode() const;                                         // video service 0Fh
+  [[gnu::always_inline]] void SetCursorPosition(int row, int column) {  // video service 02h
     cursor_.row = std::clamp(row, 0, kRows - 1);
     cursor_.column = std::clamp(column, 0, kColumns - 1);
   }
   CursorPosition ReadCursorPosition() const;  // video service 03h
   // The repeat runs on to the right and onto the following rows, never past
   // the last cell of the screen; the cursor stays where it is.
-  void WriteCharAndAttribute(uint8_t character, uint8_t attribute, int count) {  // service 09h
+  [[gnu::always_inline]] void WriteCharAndAttribute(uint8_t character,
+                                                    uint8_t attribute,
+                                                    int count) {  // video service 09h
     const int start = cursor_.row * kColumns + cursor_.column;
     const int end = std::min(kCellCount, start + std::max(count, 0));
     for (int linear = start; linear < end; ++linear) {
@@ -99,6 +101,10 @@ class Machine {
   // Why the last file service that failed did, as the host says it.  // DOS 59h
   std::string FileError() const { return files_.FileError(); }
   [[noreturn]] void Terminate(int code);  // DOS 4Ch and interrupt 20h
+  // The same end, for a program that then returns to its caller itself
+  // instead of being unwound by ProgramTerminated: the screen is shown and
+  // the program counts as ended.
+  void EndProgram(int code);
 
   // The environment block: NUL-terminated NAME=value strings, an empty one last.
   std::vector<uint8_t> EnvironmentBlock() const;
@@ -123,7 +129,7 @@ class Machine {
   };
 
   void Present();
-  void WriteCell(int linear, uint8_t character, uint8_t attribute) {
+  [[gnu::always_inline]] void WriteCell(int linear, uint8_t character, uint8_t attribute) {
     if (linear >= 0 && linear < kCellCount) {
       cells_[static_cast<std::size_t>(linear)] = Cell{character, attribute};
     }

@@ -54,7 +54,7 @@ class ScreenWriter {
 
   // Firmware path: the hardware cursor goes there. Direct path: only the cell
   // offset is recorded; the visible cursor does not move.
-  void Place(int row, int column) {
+  [[gnu::always_inline]] void Place(int row, int column) {
     if (path() == VideoPath::kFirmware) {
       machine_.SetCursorPosition(row, column);
     } else {
@@ -62,7 +62,7 @@ class ScreenWriter {
     }
   }
   // Writes one cell where the last Place put it.
-  void PutCell(uint8_t character, uint8_t attribute) {
+  [[gnu::always_inline]] void PutCell(uint8_t character, uint8_t attribute) {
     if (path() == VideoPath::kFirmware) {
       machine_.WriteCharAndAttribute(character, attribute, 1);
     } else {

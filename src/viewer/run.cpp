@@ -11,7 +11,7 @@ RunOutcome RunViewer(platform::Machine& machine,
 
 RunOutcome RunViewer(Viewer& viewer) {
   try {
-    viewer.Run();
+    return RunOutcome{true, viewer.Run()};
   } catch (const platform::ProgramTerminated& end) {
     return RunOutcome{true, end.code};
   } catch (const platform::HostStopped&) {

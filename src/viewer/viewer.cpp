@@ -21,27 +21,31 @@ Viewer::Viewer(platform::Machine& machine,
   std::copy(stored.begin(), stored.end(), scan_table_.begin());
 }
 
-void Viewer::Run() {
-  StartUp();
-  Resume resume = Resume::kFullRedraw;
-  for (;;) {
+// The program's end is a resume point too, so that quitting unwinds nothing.
+int Viewer::Run() {
+  Resume resume = StartUp() ? Resume::kFullRedraw : Resume::kEnded;
+  while (resume != Resume::kEnded) {
     resume = Continue(resume);
   }
+  return machine_.ExitCode();
 }
 
-// Only the mode number is looked at; the mode itself is never changed.
-void Viewer::StartUp() {
+// Only the mode number is looked at; the mode itself is never changed. False
+// when the program has ended.
+bool Viewer::StartUp() {
   const uint8_t mode = machine_.GetVideoMode();
   screen_.SelectAdapter(mode);
   if (mode != platform::kModeColour80Grey && mode != platform::kModeColour80 &&
       mode != platform::kModeMonochrome) {
     machine_.DisplayString(document_.WrongModeMessage());
-    machine_.Terminate(0);
+    machine_.EndProgram(0);
+    return false;
   }
   view_.top_line = options_.start_line;
   ClampTop();
   view_.horizontal_offset = std::clamp(options_.start_offset, 0, kMaxKeyOffset);
   ApplyLeadingColour();
+  return true;
 }
 
 // One resume point and what follows it, up to the next action's choice.
@@ -60,6 +64,8 @@ Resume Viewer::Continue(Resume resume) {
       [[fallthrough]];
     case Resume::kLoopTop:
       break;
+    case Resume::kEnded:
+      return Resume::kEnded;
   }
   return LoopTop();
 }
@@ -96,7 +102,7 @@ Resume Viewer::HandToReader() {
 
 Resume Viewer::LoopTop() {
   if (requests_.quit_request != escapes::QuitRequest::kNone) {
-    Exit();
+    return Exit();
   }
   if (requests_.pending_label != 0) {
     const uint8_t label = requests_.pending_label;
@@ -164,7 +170,7 @@ Resume Viewer::Perform(KeyAction key) {
       ClampTop();
       return Resume::kFullRedraw;
     case Action::kExit:
-      Exit();
+      return Exit();
     case Action::kPageUp:
       if (view_.top_line == 0) {
         return Resume::kLoopTop;
@@ -266,18 +272,19 @@ Resume Viewer::Depart(Flow flow) {
         last_command_ = LastCommand{flow.position, machine_.Waits()};
         return GoTop();
       case Departure::kExit:
-        Exit();
+        return Exit();
     }
   }
 }
 
 // Row 24 is blanked for the prompt that follows; the window and the title bar stay.
-void Viewer::Exit() {
+Resume Viewer::Exit() {
   machine_.ScrollWindowDown(
       0, platform::Rect{screen::kStatusRow, 0, screen::kStatusRow, platform::kColumns - 1},
       screen::kExitRowAttribute);
   screen_.Place(screen::kLastWindowRow, 0);
-  machine_.Terminate(0);
+  machine_.EndProgram(0);
+  return Resume::kEnded;
 }
 
 Resume Viewer::GoTop() {

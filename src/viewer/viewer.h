@@ -33,6 +33,7 @@ enum class Resume : uint8_t {
   kFullRedraw,  // blank the window, redraw the title, the page and the status bar
   kStatusPass,  // redraw the status bar only
   kLoopTop,     // neither
+  kEnded,       // the program has ended (Exit): the main loop returns
 };
 
 // The automatic scrolling's direction byte, set at each start.
@@ -56,9 +57,10 @@ class Viewer {
          const document::DocumentImage& document,
          ViewerOptions options = {});
 
-  // Runs the program from its entry until it ends through the machine
-  // (ProgramTerminated) or the host stops (HostStopped).
-  [[noreturn]] void Run();
+  // Runs the program from its entry until it ends, through the machine's
+  // end of a program, and returns its exit code; the host may stop it first
+  // (HostStopped).
+  int Run();
 
   // State that tests look at.
   const ViewState& view() const { return view_; }
@@ -69,14 +71,14 @@ class Viewer {
 
  private:
   // Start-up and the main loop.
-  void StartUp();
+  bool StartUp();
   Resume Continue(Resume resume);
   Resume LoopTop();
   KeyAction ReadKey();
   Resume Perform(KeyAction action);
   Resume ReadAndPerform();
   Resume Depart(escapes::Flow flow);
-  [[noreturn]] void Exit();
+  Resume Exit();
   bool ComesBackToItself(Drawing drawing);
   Resume HandToReader();
 

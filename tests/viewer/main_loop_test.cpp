@@ -385,6 +385,32 @@ TEST(Exit, EscBlanksTheStatusRowAndKeepsTheWindow) {
   EXPECT_EQ(run.outcome().exit_code, 0);
 }
 
+// Esc and a quit escape end the program by returning from the main loop,
+// with its exit code: nothing is thrown to unwind the viewer (which, in a
+// program linked statically, first sorted the whole unwind table).
+TEST(Exit, EndsByReturningFromTheMainLoop) {
+  const std::string text = "~/Q\n" + NumberedLines(60);
+  for (const char* keys : {"PgDn Esc", "Down Down"}) {
+    SCOPED_TRACE(keys);
+    const std::string shown = keys[0] == 'P' ? NumberedLines(60) : text;
+    document::PackResult packed = document::PackImage(
+        std::span(reinterpret_cast<const uint8_t*>(shown.data()), shown.size()), {});
+    ASSERT_EQ(packed.error, "");
+    document::LoadResult loaded = document::DocumentImage::FromFileBytes(packed.file);
+    ASSERT_NE(loaded.image, nullptr) << loaded.error;
+    headless::KeyScript script;
+    std::string error;
+    ASSERT_TRUE(headless::ParseKeyScript(keys, script, error));
+    headless::HeadlessHost host(std::move(script), {});
+    platform::Machine machine(host);
+    viewer::Viewer viewer(machine, *loaded.image);
+    int code = -1;
+    EXPECT_NO_THROW(code = viewer.Run());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(machine.Ended());
+  }
+}
+
 // On the direct path placing the cursor for the prompt after the program
 // does not move it: it stays where the first page's status bar left it.
 TEST(Exit, OnTheDirectPathTheCursorStays) {

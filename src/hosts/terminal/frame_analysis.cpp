@@ -87,8 +87,8 @@ void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> 
   for (int row = 0; row < rows; ++row) {
     const platform::Cell* source = cells_.data() + At(row, 0);
     const auto was = [&](int candidate) {
-      return std::memcmp(source, previous_cells_.data() + At(candidate, 0),
-                         sizeof(platform::Cell) * kColumns) == 0;
+      return SameBytes<sizeof(platform::Cell) * kColumns>(
+          source, previous_cells_.data() + At(candidate, 0));
     };
     // The shift of the run so far first: a row that two shifts give (a
     // blank one) has the same looks from either, and the run goes on.

@@ -166,7 +166,14 @@ int RowWriter::NextChange(const TerminalState& state,
   const Look* shown = state.Row(row);
   const Look* wanted = frame.Row(row);
   // Two looks at a time over the cells that match.
-  while (column + 1 < last && std::memcmp(shown + column, wanted + column, 2 * sizeof(Look)) == 0) {
+  while (column + 1 < last) {
+    uint64_t shown_pair = 0;
+    uint64_t wanted_pair = 0;
+    std::memcpy(&shown_pair, shown + column, sizeof(shown_pair));
+    std::memcpy(&wanted_pair, wanted + column, sizeof(wanted_pair));
+    if (shown_pair != wanted_pair) {
+      break;
+    }
     column += 2;
   }
   while (column < last && shown[column] == wanted[column]) {

@@ -313,6 +313,12 @@ void TerminalHost::Present(const platform::Machine& machine) {
   } else {
     Show();
   }
+  if (machine.Ended()) {
+    // The program's last screen, and the terminal given back with it in one
+    // write, before anything of the program is taken down.
+    Close();
+    return;
+  }
   Flush();
 }
 

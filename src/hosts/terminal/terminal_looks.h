@@ -27,7 +27,7 @@ namespace foliant::terminal {
 struct Look {
   char32_t glyph : 21 = U' ';
   uint32_t style : 11 = 0;
-  friend bool operator==(const Look& a, const Look& b) {
+  [[gnu::always_inline]] friend bool operator==(const Look& a, const Look& b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
   }
 };
@@ -36,7 +36,7 @@ static_assert(sizeof(Look) == sizeof(uint32_t));
 // Blanks have their background's look, and those looks come first in the
 // table: one for the terminal's own background, then one for each colour.
 inline constexpr uint32_t kBlankLooks = 257;
-inline bool IsBlank(const Look& look) {
+[[gnu::always_inline]] inline bool IsBlank(const Look& look) {
   return look.glyph == U' ' && look.style < kBlankLooks;
 }
 
@@ -104,11 +104,13 @@ class LookTable {
   // The blank of a background (-1: the terminal's own).
   Look BlankOf(int background) const;
   // The rendition of a look's index, and how many there are.
-  const TerminalStyle& Style(uint32_t look) const { return styles_[look]; }
-  const TerminalStyle& Style(const Look& look) const { return styles_[look.style]; }
+  [[gnu::always_inline]] const TerminalStyle& Style(uint32_t look) const { return styles_[look]; }
+  [[gnu::always_inline]] const TerminalStyle& Style(const Look& look) const {
+    return styles_[look.style];
+  }
   std::size_t size() const { return styles_.size(); }
   // Whether text written in `style` shows the look.
-  bool Writes(const TerminalStyle& style, const Look& look) const {
+  [[gnu::always_inline]] bool Writes(const TerminalStyle& style, const Look& look) const {
     const TerminalStyle& wanted = Style(look);
     if (IsBlank(look)) {
       return style.background == wanted.background && !style.reverse && !style.underline;

@@ -36,14 +36,16 @@ class ControlSequences {
   ScrollWays ways() const { return ways_; }
 
   // A cell's glyph; ASCII is the same in every output.
-  void AppendGlyph(char32_t glyph, std::string& out) const {
+  [[gnu::always_inline]] void AppendGlyph(char32_t glyph, std::string& out) const {
     if (glyph < 0x80) {
       out.push_back(static_cast<char>(glyph));
     } else {
       glyphs_.Append(glyph, out);
     }
   }
-  std::size_t GlyphBytes(char32_t glyph) const { return glyph < 0x80 ? 1 : glyphs_.Bytes(glyph); }
+  [[gnu::always_inline]] std::size_t GlyphBytes(char32_t glyph) const {
+    return glyph < 0x80 ? 1 : glyphs_.Bytes(glyph);
+  }
 
   // What takes the rendition from `from` (when `known`, else from one not
   // known) to `to`, and its bytes.

@@ -29,7 +29,7 @@ namespace foliant::terminal {
 // there are two or more.
 class WriteLowerBound {
  public:
-  void Write(int column, std::size_t glyph_bytes) {
+  [[gnu::always_inline]] void Write(int column, std::size_t glyph_bytes) {
     if (last_ < 0) {
       bytes_ += column > 0 ? 1 : 0;
     } else {
@@ -77,8 +77,10 @@ struct TerminalState {
   SavedCursor saved;
 
   int row_count() const { return static_cast<int>(rows.size()); }
-  Look* Row(int row) { return shown.data() + static_cast<std::size_t>(row) * platform::kColumns; }
-  const Look* Row(int row) const {
+  [[gnu::always_inline]] Look* Row(int row) {
+    return shown.data() + static_cast<std::size_t>(row) * platform::kColumns;
+  }
+  [[gnu::always_inline]] const Look* Row(int row) const {
     return shown.data() + static_cast<std::size_t>(row) * platform::kColumns;
   }
   // The cursor, the rendition, the scroll region, the cursor's visibility
@@ -98,7 +100,7 @@ struct Frame {
   int cursor_column = 0;
   int paint = 0;
 
-  const Look* Row(int row) const {
+  [[gnu::always_inline]] const Look* Row(int row) const {
     return looks + static_cast<std::size_t>(row) * platform::kColumns;
   }
 };
@@ -108,7 +110,7 @@ class RowVersions {
  public:
   // A new version for a row of `state` that changed: its key and its
   // differences from its neighbours no longer hold.
-  void Touch(TerminalState& state, int row) {
+  [[gnu::always_inline]] void Touch(TerminalState& state, int row) {
     ShownRow& shown = state.rows[static_cast<std::size_t>(row)];
     shown.version = ++last_;
     shown.key_known = false;
@@ -124,9 +126,30 @@ void CopyRows(const Item* from, Item* to, int rows) {
   std::memcpy(to, from, sizeof(Item) * platform::kColumns * static_cast<std::size_t>(rows));
 }
 
+// Whether two runs of `kBytes` bytes are the same, compared here 32 bytes
+// at a time rather than by the C library, whose memcmp may take a byte at a
+// time (musl's does): rows of looks and of cells are compared for every row
+// of every paint.
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline bool SameBytes(const void* a, const void* b) {
+  static_assert(kBytes % 32 == 0);
+  const auto* left = static_cast<const unsigned char*>(a);
+  const auto* right = static_cast<const unsigned char*>(b);
+  for (std::size_t at = 0; at < kBytes; at += 32) {
+    std::array<uint64_t, 4> x{};
+    std::array<uint64_t, 4> y{};
+    std::memcpy(x.data(), left + at, sizeof(x));
+    std::memcpy(y.data(), right + at, sizeof(y));
+    if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether two rows of looks are the same.
-inline bool SameRow(const Look* a, const Look* b) {
-  return std::memcmp(a, b, sizeof(Look) * platform::kColumns) == 0;
+[[gnu::always_inline]] inline bool SameRow(const Look* a, const Look* b) {
+  return SameBytes<sizeof(Look) * platform::kColumns>(a, b);
 }
 
 // `to` becomes `from`.
