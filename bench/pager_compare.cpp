@@ -11,7 +11,10 @@
 // bound.
 //
 // Usage: pager_compare [--runs N] [--foliant PATH] [--less PATH] [--idle-ms N]
-//                      [--dump FOLDER] [--keep FOLDER]
+//                      [--dump FOLDER] [--keep FOLDER] [--terms TERM,...]
+// --terms runs Foliant and less -S alone on each terminal type of the list
+// instead (the key script, not the idle second nor the burst), and prints
+// the bytes per PgDn and per Down of each beside less -S's.
 // --keep writes the document (doc.txt) and its packed executable (doc) to
 // FOLDER and leaves them there.
 // --dump writes what each program sent at each step of the first run to
@@ -67,6 +70,7 @@ struct Options {
   int idle_ms = 1000;
   std::string dump;  // a folder for what each program sent at each step of the first run
   std::string keep;  // a folder to write the document to and leave it in
+  std::vector<std::string> terms;  // --terms: the bytes on these terminal types alone
 };
 
 // The key script, by the names the headless key script uses.
@@ -121,9 +125,22 @@ void Dump(const Options& options,
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::optional<Run> RunOnce(const Program& program, const Options& options, bool dump) {
-  const std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8",
-                                                "PATH=/usr/bin:/bin", "LESSHISTFILE=-"};
+// One run of a program: with `keys_only`, the key script alone.
+std::optional<Run> RunOnce(const Program& program,
+                           const Options& options,
+                           bool dump,
+                           const std::string& term = "xterm-256color",
+                           bool keys_only = false) {
+  std::vector<std::string> environment = {"TERM=" + term, "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
+                                          "LESSHISTFILE=-"};
+  // A terminal type of tmux's or screen's is run as tmux runs it, with TMUX
+  // set; "gnu-screen" as GNU screen runs it, with STY set instead.
+  if (term == "gnu-screen") {
+    environment[0] = "TERM=screen";
+    environment.emplace_back("STY=1.pts-0.bench");
+  } else if (term.rfind("tmux", 0) == 0 || term.rfind("screen", 0) == 0) {
+    environment.emplace_back("TMUX=/tmp/tmux-bench/default,1,0");
+  }
   ProgramOnPty pty;
   if (!pty.Start(program.argv, environment, kRows, kColumns)) {
     std::fprintf(stderr, "pager_compare: cannot start %s\n", program.argv[0].c_str());
@@ -153,6 +170,10 @@ std::optional<Run> RunOnce(const Program& program, const Options& options, bool 
     ran = now_ran;
   }
   run.peak_mb = static_cast<double>(foliant::bench::PeakResidentKilobytes(pty.pid())) / 1024.0;
+  if (keys_only) {
+    run.status = pty.Stop(program.quit);
+    return run.status == 0 ? std::optional<Run>(std::move(run)) : std::nullopt;
+  }
   const long ticks = foliant::bench::CpuTicks(pty.pid());
   const long switches = foliant::bench::ContextSwitches(pty.pid());
   const ProgramOnPty::Burst idle =
@@ -251,10 +272,19 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.dump = argv[++i];
     } else if (word == "--keep" && i + 1 < argc) {
       options.keep = argv[++i];
+    } else if (word == "--terms" && i + 1 < argc) {
+      std::string list = argv[++i];
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        if (end > start) {
+          options.terms.push_back(list.substr(start, end - start));
+        }
+        start = end + 1;
+      }
     } else {
       std::fprintf(stderr,
                    "usage: pager_compare [--runs N] [--foliant PATH] [--less PATH] "
-                   "[--idle-ms N] [--dump FOLDER] [--keep FOLDER]\n");
+                   "[--idle-ms N] [--dump FOLDER] [--keep FOLDER] [--terms TERM,...]\n");
       return false;
     }
   }
@@ -292,6 +322,40 @@ void PrintRow(const char* figure,
               target, less_ratio, bound_ratio, met);
 }
 
+// --terms: Foliant and less -S on each terminal type, the bytes per PgDn and
+// per Down; true when every run ended well.
+bool CompareTerms(const std::vector<Program>& programs, const Options& options) {
+  std::printf("Bytes per key, Foliant beside less -S; medians of %d runs\n\n", options.runs);
+  std::printf("| %-16s | %-4s | %9s | %9s | %6s |\n", "TERM", "key", "less -S", "Foliant", "/less");
+  std::printf("|------------------|------|-----------|-----------|--------|\n");
+  for (const std::string& term : options.terms) {
+    std::vector<std::vector<Run>> runs(2);
+    for (int round = 0; round < options.runs; ++round) {
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        // What each sent goes to FOLDER/PROGRAM_TERM-STEP-KEY with --dump.
+        Program named = programs[i];
+        named.name += "_" + term;
+        std::optional<Run> run = RunOnce(named, options, round == 0, term, true);
+        if (!run) {
+          std::fprintf(stderr, "pager_compare: %s on %s failed\n", programs[i].name.c_str(),
+                       term.c_str());
+          return false;
+        }
+        runs[i].push_back(std::move(*run));
+      }
+    }
+    for (const char* key : {"PgDn", "Down"}) {
+      const auto bytes = [&](std::size_t program) {
+        return MedianOf(runs[program],
+                        [key](const Run& run) { return Mean(run.key_bytes.at(key)); });
+      };
+      std::printf("| %-16s | %-4s | %9.0f | %9.0f | %6.2f |\n", term.c_str(), key, bytes(1),
+                  bytes(0), bytes(0) / bytes(1));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +379,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pager_compare: the document would not pack: %s\n", image.error.c_str());
   } else {
     const std::vector<Program> programs = foliant::bench::Pagers(folder, options.less);
+    if (!options.terms.empty()) {
+      result = CompareTerms(programs, options) ? 0 : 1;
+      if (options.keep.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      }
+      return result;
+    }
     std::vector<std::vector<Run>> runs(programs.size());
     bool failed = false;
     for (int round = 0; round < options.runs && !failed; ++round) {

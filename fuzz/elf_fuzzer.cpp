@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string error;
   if (const auto slot = document::FindLoadedSlot(document::MemoryReader(file), error)) {
     FOLIANT_FUZZ_CHECK(slot->offset <= size && document::kSlotSize <= size - slot->offset);
-    document::ReadSlot(file.subspan(slot->offset, document::kSlotSize));
+    document::ReadSlot(file.subspan(slot->offset, document::kSlotSize), slot->format);
   } else {
     FOLIANT_FUZZ_CHECK(!error.empty());
   }
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto before = document::FindLoadedSlot(document::MemoryReader(file), error);
     const auto after = document::FindLoadedSlot(document::MemoryReader(*copy), error);
     FOLIANT_FUZZ_CHECK(before.has_value() == after.has_value());
-    FOLIANT_FUZZ_CHECK(!before || before->offset == after->offset);
+    FOLIANT_FUZZ_CHECK(!before ||
+                       (before->offset == after->offset && before->format == after->format));
   }
   return 0;
 }

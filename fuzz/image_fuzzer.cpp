@@ -38,7 +38,7 @@ std::span<const uint8_t> SlotImage(std::span<const uint8_t> executable) {
   FOLIANT_FUZZ_CHECK(slot->offset <= executable.size() &&
                      document::kSlotSize <= executable.size() - slot->offset);
   const document::SlotContents contents =
-      document::ReadSlot(executable.subspan(slot->offset, document::kSlotSize));
+      document::ReadSlot(executable.subspan(slot->offset, document::kSlotSize), slot->format);
   FOLIANT_FUZZ_CHECK((contents.state == document::SlotState::kDamaged) != contents.error.empty());
   return contents.state == document::SlotState::kBound ? contents.image_file
                                                        : std::span<const uint8_t>{};

@@ -37,6 +37,9 @@ using Grid = std::array<Cell, kCellCount>;
 
 constexpr const char* kTerminals[] = {"xterm-256color", "tmux-256color", "screen",
                                       "linux",          "rxvt-unicode",  "vt100"};
+// tmux's, and screen's inside tmux, as the terminal host takes them: blanks
+// repeated (REP), whatever the entries say.
+constexpr const char* kRepeating[] = {"tmux-256color", "screen"};
 
 struct Layout {
   int rows;
@@ -60,6 +63,13 @@ const std::vector<TerminalDescription>& Descriptions() {
       std::string error;
       const auto description = foliant::terminal::DescribeTerminal(name, error);
       FOLIANT_FUZZ_CHECK(description.has_value());
+      descriptions.push_back(*description);
+    }
+    for (const char* name : kRepeating) {
+      std::string error;
+      auto description = foliant::terminal::DescribeTerminal(name, error);
+      FOLIANT_FUZZ_CHECK(description.has_value());
+      description->controls.repeats_character = true;
       descriptions.push_back(*description);
     }
     return descriptions;

@@ -15,7 +15,7 @@ apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   libncurses-dev ncurses-term libcmark-gfm-dev libcmark-gfm-extensions-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  tmux python3 dosbox less valgrind \
+  tmux screen python3 dosbox less valgrind \
   clang-format-16 clang-tidy-16 \
   clang clang-14 libclang-rt-14-dev llvm-14 \
   cups cups-client cups-bsd printer-driver-cups-pdf \

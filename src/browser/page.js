@@ -399,10 +399,12 @@
     }
   }
 
+  const glyphStrings = glyphs.map((codePoint) => String.fromCodePoint(codePoint));
+
   function rowText(row) {
     let text = '';
-    for (let column = 0; column < kColumns; ++column) {
-      text += String.fromCodePoint(glyphs[screen[(row * kColumns + column) * 2]]);
+    for (let cell = row * kColumns; cell < (row + 1) * kColumns; ++cell) {
+      text += glyphStrings[screen[cell * 2]];
     }
     return text;
   }
@@ -438,7 +440,8 @@
   // The layer's letters take the cells' width: a font size at which the
   // font's advance is the cell's, corrected by the row's measured width
   // where the browser draws it otherwise (a minimum font size, another
-  // font for a glyph).
+  // font for a glyph). The width is measured in the next frame, whose
+  // layout is needed anyway, so that the start waits for no layout.
   function layoutText() {
     const width = cellWidth / ratio;
     const height = cellHeight / ratio;
@@ -446,31 +449,55 @@
     textLayer.style.width = width * kColumns + 'px';
     textLayer.style.transform = '';
     for (const line of textLayer.children) line.style.height = height + 'px';
-    const range = document.createRange();
-    range.selectNodeContents(rowTexts[0]);
-    const measured = range.getBoundingClientRect().width;
-    if (measured > 0 && Math.abs(measured - width * kColumns) > 0.5) {
-      textLayer.style.transform = `scaleX(${width * kColumns / measured})`;
-      textLayer.style.width = measured + 'px';
+    requestAnimationFrame(() => {
+      const range = document.createRange();
+      range.selectNodeContents(rowTexts[0]);
+      const measured = range.getBoundingClientRect().width;
+      if (measured > 0 && Math.abs(measured - width * kColumns) > 0.5) {
+        textLayer.style.transform = `scaleX(${width * kColumns / measured})`;
+        textLayer.style.width = measured + 'px';
+      }
+    });
+  }
+
+  // The layer is drawn only while the reader selects in it (a mouse button
+  // held, a selection) or may be using the browser's find (after Ctrl+F,
+  // Cmd+F or Ctrl+G, until the viewer takes a key): at other times its
+  // transparent letters would only be drawn again at every change of the
+  // screen, for nothing. Find, copying and screen readers need no drawing.
+  let pressed = false;
+  let finding = false;
+
+  function showText() {
+    const selection = window.getSelection();
+    const selecting = selection !== null && !selection.isCollapsed;
+    textLayer.classList.toggle('shown', pressed || finding || selecting);
+  }
+
+  document.addEventListener('selectionchange', showText);
+  textLayer.addEventListener('pointerdown', () => { pressed = true; showText(); });
+  window.addEventListener('pointerup', () => { pressed = false; showText(); });
+  window.addEventListener('pointercancel', () => { pressed = false; showText(); });
+
+  function findingBy(event, taken) {
+    const findKey = (event.ctrlKey || event.metaKey) && /^[fg]$/i.test(event.key);
+    if (finding !== (findKey || (finding && !taken))) {
+      finding = !finding;
+      showText();
     }
   }
 
   // --- The layout --------------------------------------------------------------
 
+  let laidOut = '';  // the cell size and pixel ratio the glyphs are drawn for
+
   // The largest cell of whole device pixels, of the VGA's shape as near as
   // whole pixels make it, that fits the stage (the window above the key
-  // bar) 80 x 25 times; the screen in the middle of the stage, on whole
-  // device pixels, so that no cell is cut or smeared.
-  let laidOut = '';  // the stage's size and pixel ratio the screen was laid out for
-
-  function layout() {
-    const area = stage.getBoundingClientRect();
-    const stageRatio = window.devicePixelRatio || 1;
-    const width = Math.floor(area.width * stageRatio + 0.01);
-    const height = Math.floor(area.height * stageRatio + 0.01);
-    if (laidOut === `${width} ${height} ${stageRatio}`) return;
-    laidOut = `${width} ${height} ${stageRatio}`;
-    ratio = stageRatio;
+  // bar, `width` x `height` device pixels) 80 x 25 times; the screen in the
+  // middle of the stage, on whole device pixels, so that no cell is cut or
+  // smeared. The glyphs are drawn again only for another cell.
+  function layout(width, height) {
+    ratio = window.devicePixelRatio || 1;
     cellHeight = Math.max(1, Math.floor(Math.min(height / kRows,
                                                  (width / kColumns) * kGridHeight / kGridWidth)));
     cellWidth = Math.max(1, Math.min(Math.floor(width / kColumns),
@@ -480,6 +507,8 @@
     const left = Math.max(0, Math.floor((width - screenWidth) / 2));
     const top = Math.max(0, Math.floor((height - screenHeight) / 2));
     frame.style.transform = `translate(${left / ratio}px, ${top / ratio}px)`;
+    if (laidOut === `${cellWidth} ${cellHeight} ${ratio}`) return;
+    laidOut = `${cellWidth} ${cellHeight} ${ratio}`;
     frame.style.width = screenWidth / ratio + 'px';
     frame.style.height = screenHeight / ratio + 'px';
     pixels.style.transform = `scale(${1 / ratio})`;
@@ -499,15 +528,28 @@
     if (shown) paint();
   }
 
-  // The stage's size in device pixels changes when the window is resized or
-  // zoomed, moves to a screen of another pixel ratio, or the key bar comes
-  // or goes: the screen is laid out again in the same frame.
-  function watchStage() {
-    const observer = new ResizeObserver(() => layout());
+  // The stage's size in device pixels, from its size in CSS pixels: at the
+  // start the window's, less the key bar's height on a touch screen (which
+  // only a layout tells); then the browser reports the stage's size when it
+  // changes (the window resized or zoomed, moved to a screen of another
+  // pixel ratio, the key bar come or gone), and the screen is laid out again
+  // in that frame.
+  function layoutStage() {
+    const inDevicePixels = (width, height) => {
+      const stageRatio = window.devicePixelRatio || 1;
+      layout(Math.floor(width * stageRatio + 0.01), Math.floor(height * stageRatio + 0.01));
+    };
+    const bar = keyBar.hidden ? 0 : keyBar.getBoundingClientRect().height;
+    inDevicePixels(window.innerWidth, window.innerHeight - bar);
+    const observer = new ResizeObserver((entries) => {
+      const box = entries[entries.length - 1].contentRect;
+      inDevicePixels(box.width, box.height);
+    });
     try {
+      // Observing the box in device pixels tells of a new pixel ratio too.
       observer.observe(stage, { box: 'device-pixel-content-box' });
     } catch (error) {
-      observer.observe(stage);  // a browser without that box: its size in CSS pixels
+      observer.observe(stage);
     }
   }
 
@@ -606,7 +648,9 @@
 
   window.addEventListener('keydown', (event) => {
     if (!viewer || event.isComposing || phase === 'stopped') return;
-    if (pressKey(event.key, event.code, modifiersOf(event))) {
+    const taken = pressKey(event.key, event.code, modifiersOf(event));
+    findingBy(event, taken);
+    if (taken) {
       event.preventDefault();
       event.stopPropagation();
     }
@@ -856,8 +900,7 @@
     makeTextLayer();
     showKeyBar();
     window.matchMedia('(any-pointer: coarse)').addEventListener('change', showKeyBar);
-    layout();
-    watchStage();
+    layoutStage();
     timings.laidOut = performance.now();
     viewer = await starting;
     timings.instantiated = performance.now();

@@ -77,8 +77,9 @@ std::optional<std::vector<uint8_t>> MakeBoundExecutable(std::span<const uint8_t>
   }
   const std::optional<document::LoadedSlot> slot =
       document::FindBoundSlot(target.format, document::MemoryReader(*copy), error);
-  if (!slot) {
-    error = name + " has no document slot to fill: " + error;
+  if (!slot || slot->format != document::SlotFormat::kNoted) {
+    error = name + " has no document slot to fill: " +
+            (slot ? "it names none in a note (an earlier foliant program?)" : error);
     return std::nullopt;
   }
   const std::span<uint8_t> bytes = std::span(*copy).subspan(slot->offset, document::kSlotSize);

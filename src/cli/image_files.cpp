@@ -38,12 +38,14 @@ std::optional<std::vector<uint8_t>> ReadSlotOf(InputFile& reader,
     error = "the executable is cut short inside its document slot";
     return std::nullopt;
   }
-  const document::SlotContents contents = document::ReadSlot(slot);
+  const document::SlotContents contents = document::ReadSlot(slot, found->format);
   switch (contents.state) {
     case document::SlotState::kBound:
       return std::vector<uint8_t>(contents.image_file.begin(), contents.image_file.end());
     case document::SlotState::kEmpty:
-      error = "a Foliant viewer with no document bound to it";
+      error = found->format == document::SlotFormat::kOlder
+                  ? "an earlier foliant program, with no document bound to it"
+                  : "a Foliant viewer with no document bound to it";
       return std::nullopt;
     case document::SlotState::kDamaged:
       break;

@@ -6,7 +6,6 @@ namespace foliant::document {
 
 namespace {
 
-constexpr std::size_t kMarkerSize = 16;
 constexpr std::size_t kSizeField = 16;
 constexpr std::size_t kCheckField = 20;
 constexpr std::size_t kCrcField = 24;
@@ -50,19 +49,23 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-SlotContents ReadSlot(std::span<const uint8_t> slot) {
+SlotContents ReadSlot(std::span<const uint8_t> slot, SlotFormat format) {
   SlotContents contents;
   if (slot.size() != kSlotSize) {
     contents.error = "its document slot has " + std::to_string(slot.size()) + " bytes, not " +
                      std::to_string(kSlotSize);
     return contents;
   }
-  if (!std::equal(kEmptySlotHeader.begin(), kEmptySlotHeader.begin() + kMarkerSize, slot.begin())) {
+  if (!std::equal(kEmptySlotHeader.begin(), kEmptySlotHeader.begin() + kSlotMarkerSize,
+                  slot.begin())) {
     contents.error = "its document slot has lost its marker";
     return contents;
   }
   const uint32_t size = GetLong(slot, kSizeField);
-  if (GetLong(slot, kCheckField) != ~size || GetLong(slot, kReservedField) != 0) {
+  // The older format's writer left the CRC-32's four bytes zero.
+  const bool noted = format == SlotFormat::kNoted;
+  if (GetLong(slot, kCheckField) != ~size || GetLong(slot, kReservedField) != 0 ||
+      (!noted && GetLong(slot, kCrcField) != 0)) {
     contents.error = "the header of its document slot is damaged";
     return contents;
   }
@@ -81,8 +84,12 @@ SlotContents ReadSlot(std::span<const uint8_t> slot) {
         "was changed";
     return contents;
   }
-  if (Crc32(image_file) != GetLong(slot, kCrcField) || !rest_is_zero) {
+  if (noted && (Crc32(image_file) != GetLong(slot, kCrcField) || !rest_is_zero)) {
     contents.error = "its bound document fails its check (CRC-32): the file was changed";
+    return contents;
+  }
+  if (!rest_is_zero) {
+    contents.error = "its document slot holds bytes after its document: the file was changed";
     return contents;
   }
   contents.state = size == 0 ? SlotState::kEmpty : SlotState::kBound;

@@ -40,6 +40,17 @@ inline constexpr uint32_t kSlotNoteType = 1;
 inline constexpr std::array<uint8_t, kSlotHeaderSize> kEmptySlotHeader{
     'F', 'o', 'l', 'i', 'a', 'n', 't', ' ', 'd',  'o',  'c',  'u',
     'm', 'e', 'n', 't', 0,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF};
+inline constexpr std::size_t kSlotMarkerSize = 16;
+
+// The two ways a slot has been laid out and found. Documents packed before
+// the viewer had a program of its own are copies of the whole foliant
+// program: their slot, in a loaded section of its own, is named by no note,
+// and its header has zeros where the CRC-32 now is (the rest as above).
+enum class SlotFormat : uint8_t {
+  kNoted,  // named by the viewer's note; its image checked by its CRC-32
+  kOlder,  // no note, no CRC-32: the one slot whose marker starts a page of
+           // the loaded segments' file parts
+};
 
 enum class SlotState : uint8_t {
   kEmpty,    // the viewer as built: no document bound
@@ -57,6 +68,7 @@ struct SlotContents {
 struct LoadedSlot {
   uint16_t machine = 0;  // the executable's machine type
   uint64_t offset = 0;   // the slot's place in the file
+  SlotFormat format = SlotFormat::kNoted;
 };
 
 // The CRC-32 of zlib and PNG (polynomial EDB88320h, reflected, inverted).
@@ -64,8 +76,10 @@ uint32_t Crc32(std::span<const uint8_t> bytes);
 
 // What a slot holds. A bound slot's image file matches its CRC-32 and the
 // rest of the slot is zero, so a changed byte anywhere in the slot is caught;
-// the image's own fields are checked by the loader (document_image.h).
-SlotContents ReadSlot(std::span<const uint8_t> slot);
+// the image's own fields are checked by the loader (document_image.h). A
+// slot of the older format has no CRC-32: its header and the zeros after
+// its image are checked, its image only by the loader.
+SlotContents ReadSlot(std::span<const uint8_t> slot, SlotFormat format = SlotFormat::kNoted);
 
 // Writes an image file into a slot of kSlotSize bytes (the rest zeroed);
 // false when the slot is of another size or the file does not fit.

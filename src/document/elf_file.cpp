@@ -15,7 +15,8 @@ constexpr std::size_t kFileHeaderSize = 64;
 constexpr std::size_t kSectionHeaderSize = 64;
 constexpr uint8_t kClass64 = 2;
 constexpr uint8_t kLittleEndian = 1;
-constexpr uint16_t kExecutableType = 2;  // ET_EXEC: mapped at the addresses it names
+constexpr uint16_t kExecutableType = 2;           // ET_EXEC: mapped at the addresses it names
+constexpr uint16_t kPositionIndependentType = 3;  // ET_DYN: mapped anywhere
 constexpr uint32_t kNoBitsSection = 8;
 constexpr uint64_t kAllocFlag = 0x2;
 constexpr uint64_t kInfoLinkFlag = 0x40;
@@ -25,6 +26,9 @@ constexpr uint32_t kMostSections = 4096;
 constexpr uint32_t kMostSegments = 256;
 constexpr uint64_t kMostNameBytes = 1 << 20;
 constexpr uint64_t kMostNoteBytes = 1 << 16;
+// The older format's slot is looked for in this many pages at most: 256 MB
+// of loaded file parts, far more than a whole foliant program ever had.
+constexpr uint64_t kMostSearchedPages = 1 << 16;
 
 uint64_t Get(std::span<const uint8_t> bytes, std::size_t at, std::size_t size) {
   uint64_t value = 0;
@@ -282,9 +286,16 @@ std::optional<uint64_t> FileOffsetOf(std::span<const ElfSegment> segments,
   return OffsetIn(segments, address, size, LoaderPageSize(machine));
 }
 
-std::optional<uint64_t> FindSlotAddress(std::span<const ElfSegment> segments,
-                                        const ReadAtAddress& read,
-                                        std::string& error) {
+namespace {
+
+// What the program's notes say of its document slot: its address, or
+// nothing (no note names one), or a fault, with the reason.
+enum class SlotNote : uint8_t { kFound, kNone, kFault };
+
+SlotNote ReadSlotNote(std::span<const ElfSegment> segments,
+                      const ReadAtAddress& read,
+                      uint64_t& address,
+                      std::string& error) {
   std::optional<uint64_t> found;
   for (const ElfSegment& segment : segments) {
     if (segment.type != kElfNoteSegment) {
@@ -292,12 +303,12 @@ std::optional<uint64_t> FindSlotAddress(std::span<const ElfSegment> segments,
     }
     if (segment.file_size > kMostNoteBytes) {
       error = "the executable's notes are out of range";
-      return std::nullopt;
+      return SlotNote::kFault;
     }
     std::vector<uint8_t> notes(segment.file_size);
     if (!read(segment.address, notes)) {
       error = "the executable's notes are not where its loader maps them";
-      return std::nullopt;
+      return SlotNote::kFault;
     }
     const uint64_t alignment = segment.align == 8 ? 8 : 4;
     const std::span<const uint8_t> all = notes;
@@ -317,7 +328,7 @@ std::optional<uint64_t> FindSlotAddress(std::span<const ElfSegment> segments,
         if (found || value_size != 8) {
           error = found ? "the executable names two document slots"
                         : "the executable's document note is damaged";
-          return std::nullopt;
+          return SlotNote::kFault;
         }
         found = Get(all, value_at, 8);
       }
@@ -325,9 +336,86 @@ std::optional<uint64_t> FindSlotAddress(std::span<const ElfSegment> segments,
     }
   }
   if (!found) {
-    error = "the executable has no document slot";
+    return SlotNote::kNone;
   }
-  return found;
+  address = *found;
+  return SlotNote::kFound;
+}
+
+// The slot of a document of the older format (SlotFormat::kOlder): the one
+// page-aligned address of the loaded segments' file parts whose bytes start
+// with the slot's marker. Nothing past the file parts is looked at (the
+// loader maps zeros there, or nothing), nor the section headers.
+std::optional<LoadedSlot> FindOlderSlot(const ElfProgram& program,
+                                        const ReadAt& read,
+                                        std::string& error) {
+  if (program.type != kExecutableType && program.type != kPositionIndependentType) {
+    error = "not an executable";
+    return std::nullopt;
+  }
+  std::vector<uint64_t> found;  // the addresses of the slots' markers
+  uint64_t pages = 0;
+  for (const ElfSegment& segment : program.segments) {
+    if (segment.type != kElfLoadSegment) {
+      continue;
+    }
+    const std::optional<Range> from_file = RangeOf(segment.address, segment.file_size);
+    if (!from_file || !RangeOf(segment.offset, segment.file_size) ||
+        segment.address > UINT64_MAX - kSlotAlignment) {
+      error = "the executable's loaded segments are out of range";
+      return std::nullopt;
+    }
+    const uint64_t first = Align(segment.address, kSlotAlignment);
+    for (uint64_t at = first; at < from_file->end && from_file->end - at >= kSlotMarkerSize;
+         at += kSlotAlignment) {
+      if (++pages > kMostSearchedPages) {
+        error = "the executable's loaded segments are too large to look through for a document";
+        return std::nullopt;
+      }
+      std::array<uint8_t, kSlotMarkerSize> marker{};
+      if (!read(segment.offset + (at - segment.address), marker)) {
+        break;  // the file ends inside the segment: the rest is not there to map
+      }
+      if (std::equal(marker.begin(), marker.end(), kEmptySlotHeader.begin()) &&
+          std::find(found.begin(), found.end(), at) == found.end()) {
+        found.push_back(at);
+      }
+      if (from_file->end - at <= kSlotAlignment) {
+        break;  // the next page would lie past the file part (or past the last address)
+      }
+    }
+  }
+  if (found.size() != 1) {
+    error = found.empty() ? "the executable has no document slot"
+                          : "the executable holds " + std::to_string(found.size()) +
+                                " document slots and names none of them";
+    return std::nullopt;
+  }
+  const std::optional<uint64_t> offset =
+      FileOffsetOf(program.segments, program.machine, found.front(), kSlotSize);
+  if (!offset) {
+    error = "the executable's document slot is not where its loader maps it";
+    return std::nullopt;
+  }
+  return LoadedSlot{program.machine, *offset, SlotFormat::kOlder};
+}
+
+}  // namespace
+
+std::optional<uint64_t> FindSlotAddress(std::span<const ElfSegment> segments,
+                                        const ReadAtAddress& read,
+                                        std::string& error) {
+  uint64_t address = 0;
+  switch (ReadSlotNote(segments, read, address, error)) {
+    case SlotNote::kFound:
+      return address;
+    case SlotNote::kNone:
+      error = "the executable has no document slot";
+      break;
+    case SlotNote::kFault:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::optional<LoadedSlot> FindLoadedSlot(const ReadAt& read, std::string& error) {
@@ -335,33 +423,41 @@ std::optional<LoadedSlot> FindLoadedSlot(const ReadAt& read, std::string& error)
   if (!program) {
     return std::nullopt;
   }
-  if (program->type != kExecutableType) {
-    error = "not an executable that is loaded at fixed addresses";
-    return std::nullopt;
-  }
   const std::span<const ElfSegment> segments = program->segments;
   const uint16_t machine = program->machine;
-  const std::optional<uint64_t> address = FindSlotAddress(
+  uint64_t address = 0;
+  std::optional<LoadedSlot> slot;
+  switch (ReadSlotNote(
       segments,
       [&](uint64_t at, std::span<uint8_t> into) {
         const std::optional<uint64_t> offset = FileOffsetOf(segments, machine, at, into.size());
         return offset && read(*offset, into);
       },
-      error);
-  if (!address) {
-    return std::nullopt;
-  }
-  const std::optional<uint64_t> offset = FileOffsetOf(segments, machine, *address, kSlotSize);
-  if (!offset) {
-    error = "the executable's document slot is not where its loader maps it";
-    return std::nullopt;
+      address, error)) {
+    case SlotNote::kFault:
+      return std::nullopt;
+    case SlotNote::kNone:
+      slot = FindOlderSlot(*program, read, error);
+      break;
+    case SlotNote::kFound:
+      if (program->type != kExecutableType) {
+        error = "not an executable that is loaded at fixed addresses";
+        return std::nullopt;
+      }
+      if (const std::optional<uint64_t> offset =
+              FileOffsetOf(segments, machine, address, kSlotSize)) {
+        slot = LoadedSlot{machine, *offset};
+      } else {
+        error = "the executable's document slot is not where its loader maps it";
+      }
+      break;
   }
   std::array<uint8_t, 1> last{};
-  if (!read(*offset + kSlotSize - 1, last)) {
+  if (slot && !read(slot->offset + kSlotSize - 1, last)) {
     error = "the executable is cut short inside its document slot";
     return std::nullopt;
   }
-  return LoadedSlot{machine, *offset};
+  return slot;
 }
 
 std::optional<ElfSection> FindElfSection(const ReadAt& read,

@@ -89,7 +89,11 @@ std::optional<uint64_t> FindSlotAddress(std::span<const ElfSegment> segments,
                                         std::string& error);
 
 // Finds the document slot of an ELF executable through its program headers,
-// its note and its loaded segments; none, with the reason.
+// its note and its loaded segments; none, with the reason. An executable
+// with no such note is read as a document of the older format (SlotFormat in
+// document/binding.h): its slot is the one page of the loaded segments' file
+// parts that starts with the slot's marker; none, with the reason, when
+// there is no such page or more than one.
 std::optional<LoadedSlot> FindLoadedSlot(const ReadAt& read, std::string& error);
 
 // The executable with only what the loader needs: its bytes up to the end of

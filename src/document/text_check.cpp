@@ -148,14 +148,25 @@ class Checker {
     }
   }
 
-  // A number after a tilde ("~10ms", "~20%", "~100") is read as a colour.
+  // A number after a tilde ("~10ms", "~20%", "~100", "~15x") is read as a
+  // colour; a word after the colour ("~10black") is the colour's own text.
   bool LooksLikeNumber(uint32_t tilde, uint32_t after) const {
     const uint8_t high = document_.TextByte(tilde + 1);
     const uint8_t low = document_.TextByte(tilde + 2);
+    if (!IsDigit(high) || !IsDigit(low)) {
+      return false;
+    }
     const uint8_t next = document_.TextByte(after);
-    return IsDigit(high) && IsDigit(low) &&
-           (IsDigit(next) || (next >= 'a' && next <= 'z') || next == '%' || next == '.' ||
-            next == ',' || next == '+');
+    if (IsDigit(next) || next == '%' || next == '.' || next == ',' || next == '+') {
+      return true;
+    }
+    // A unit: one or two small letters, and no more ("ms", "s", "x").
+    uint32_t letters = 0;
+    while (letters < 3 && document_.TextByte(after + letters) >= 'a' &&
+           document_.TextByte(after + letters) <= 'z') {
+      ++letters;
+    }
+    return letters >= 1 && letters <= 2 && !IsWordByte(document_.TextByte(after + letters));
   }
 
   // An escape written as a quotation in prose: "`~/X`", "'~/Q'".

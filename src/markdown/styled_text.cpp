@@ -110,33 +110,51 @@ std::vector<int> ColumnWidths(std::size_t row_count,
       heights[column][row] = lines_at(row, column, widths[column]);
     }
   }
-  // The change in the table's lines if a column had `columns` instead.
-  const auto change = [&](std::size_t column, int columns, std::vector<int>& changed) {
-    long lines = 0;
-    changed.assign(row_count, 0);
-    for (std::size_t row = 0; row < row_count; ++row) {
-      changed[row] = lines_at(row, column, columns);
-      int others = 1;
-      for (std::size_t other = 0; other < count; ++other) {
-        others = other == column ? others : std::max(others, heights[other][row]);
-      }
-      lines += std::max(changed[row], others) - std::max(heights[column][row], others);
-    }
-    return lines;
-  };
+  // Each column's cells one step on (a column wider or narrower), kept
+  // until that column moves; and for each row its two tallest cells, so that
+  // what the others need there is known at once.
+  const int step = words_fit ? 1 : -1;
+  std::vector<std::vector<int>> stepped(count);
+  std::vector<bool> stepped_known(count, false);
   const long cut_cost = static_cast<long>(row_count) * 1000;  // more than any number of lines
-  std::vector<int> changed;
-  for (int total = sum(widths); words_fit ? total < room : total > room;
-       total += words_fit ? 1 : -1) {
+  std::vector<int> tallest(row_count);
+  std::vector<std::size_t> tallest_column(row_count);
+  std::vector<int> second(row_count);
+  for (int total = sum(widths); words_fit ? total < room : total > room; total += step) {
+    for (std::size_t row = 0; row < row_count; ++row) {
+      tallest[row] = 1;
+      second[row] = 1;
+      tallest_column[row] = count;
+      for (std::size_t column = 0; column < count; ++column) {
+        const int height = heights[column][row];
+        if (height > tallest[row] || tallest_column[row] == count) {
+          second[row] = std::max(second[row], tallest[row]);
+          tallest[row] = height;
+          tallest_column[row] = column;
+        } else {
+          second[row] = std::max(second[row], height);
+        }
+      }
+    }
     std::size_t best = count;
     long best_cost = 0;
-    std::vector<int> best_heights;
     for (std::size_t column = 0; column < count; ++column) {
-      const int columns = widths[column] + (words_fit ? 1 : -1);
+      const int columns = widths[column] + step;
       if (words_fit ? columns > natural[column] : columns < 1) {
         continue;
       }
-      long cost = change(column, columns, changed);
+      if (!stepped_known[column]) {
+        stepped[column].resize(row_count);
+        for (std::size_t row = 0; row < row_count; ++row) {
+          stepped[column][row] = lines_at(row, column, columns);
+        }
+        stepped_known[column] = true;
+      }
+      long cost = 0;
+      for (std::size_t row = 0; row < row_count; ++row) {
+        const int others = tallest_column[row] == column ? second[row] : tallest[row];
+        cost += std::max(stepped[column][row], others) - std::max(heights[column][row], others);
+      }
       if (!words_fit && columns < longest_word[column]) {
         cost += cut_cost;
       }
@@ -149,14 +167,14 @@ std::vector<int> ColumnWidths(std::size_t row_count,
       if (better) {
         best = column;
         best_cost = cost;
-        best_heights = changed;
       }
     }
     if (best == count) {
       break;  // every column at its widest, or one wide
     }
-    widths[best] += words_fit ? 1 : -1;
-    heights[best] = std::move(best_heights);
+    widths[best] += step;
+    heights[best] = std::move(stepped[best]);
+    stepped_known[best] = false;
   }
   return widths;
 }

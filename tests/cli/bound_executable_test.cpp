@@ -93,6 +93,51 @@ std::vector<uint8_t> WithoutSectionHeaders(std::vector<uint8_t> file) {
   return file;
 }
 
+// The file as an earlier foliant wrote its documents (a copy of the whole
+// program): no note names its slot, and the slot's header has zeros where
+// the CRC-32 now is.
+std::vector<uint8_t> AsOlderDocument(std::vector<uint8_t> file, std::size_t slot) {
+  std::string error;
+  const std::optional<document::ElfProgram> program =
+      document::ReadElfProgram(document::MemoryReader(file), error);
+  EXPECT_TRUE(program) << error;
+  const std::size_t headers = Get(file, 32, 8);
+  for (std::size_t i = 0; program && i < program->segments.size(); ++i) {
+    if (program->segments[i].type == document::kElfNoteSegment) {
+      Put(file, headers + i * document::kElfProgramHeaderSize, 4, 0);  // PT_NULL
+    }
+  }
+  Put(file, slot + 24, 4, 0);
+  return file;
+}
+
+// The attack of a spoofed file: a second slot (here of the harmless text)
+// appended, and the section header of the slot's section pointed at it.
+std::vector<uint8_t> WithSpoofedSlot(std::vector<uint8_t> file,
+                                     std::span<const uint8_t> harmless_slot) {
+  std::string error;
+  const std::optional<document::ElfSection> section =
+      document::FindElfSection(document::MemoryReader(file), document::kSlotSectionName, error);
+  EXPECT_TRUE(section) << error;
+  const std::size_t appended = (file.size() + 4095) / 4096 * 4096;
+  file.resize(appended, 0);
+  file.insert(file.end(), harmless_slot.begin(), harmless_slot.end());
+  // The section header that names that offset, among e_shnum headers at e_shoff.
+  std::size_t header = Get(file, 40, 8);
+  const std::size_t headers_end = header + Get(file, 60, 2) * 64;
+  while (section && header < headers_end && Get(file, header + 24, 8) != section->offset) {
+    header += 64;
+  }
+  EXPECT_LT(header, headers_end);
+  if (header < headers_end) {
+    Put(file, header + 24, 8, appended);
+  }
+  const std::optional<document::ElfSection> moved =
+      document::FindElfSection(document::MemoryReader(file), document::kSlotSectionName, error);
+  EXPECT_TRUE(moved && moved->offset == appended);  // the headers now lead to the harmless text
+  return file;
+}
+
 ::testing::AssertionResult ShowsTheDocument(const Outcome& outcome) {
   if (outcome.status != 0 || !outcome.err.empty() ||
       outcome.out.find("First line") == std::string::npos ||
@@ -249,36 +294,94 @@ TEST_F(BoundExecutableTest, SpoofedSectionHeadersAreNotBelieved) {
   Write("harmless.txt", "Nothing to see here\n");
   ASSERT_EQ(Shell(Foliant() + " pack harmless.txt -o harmless").status, 0);
   const std::vector<uint8_t> harmless = Read("harmless");
-  std::vector<uint8_t> spoofed = Read("doc");
-  const std::size_t appended = (spoofed.size() + 4095) / 4096 * 4096;
-  spoofed.resize(appended, 0);
-  spoofed.insert(
-      spoofed.end(), harmless.begin() + static_cast<std::ptrdiff_t>(SlotOf(harmless)),
-      harmless.begin() + static_cast<std::ptrdiff_t>(SlotOf(harmless) + document::kSlotSize));
-  std::string error;
-  const std::optional<document::ElfSection> section =
-      document::FindElfSection(document::MemoryReader(spoofed), document::kSlotSectionName, error);
-  ASSERT_TRUE(section) << error;
-  // The section header that names that offset, among e_shnum headers at e_shoff.
-  std::size_t header = Get(spoofed, 40, 8);
-  const std::size_t headers_end = header + Get(spoofed, 60, 2) * 64;
-  while (header < headers_end && Get(spoofed, header + 24, 8) != section->offset) {
-    header += 64;
-  }
-  ASSERT_LT(header, headers_end);
-  Put(spoofed, header + 24, 8, appended);
-  WriteFileBytes(folder_.File("spoofed"), spoofed);
-  const std::optional<document::ElfSection> moved =
-      document::FindElfSection(document::MemoryReader(spoofed), document::kSlotSectionName, error);
-  ASSERT_TRUE(moved) << error;
-  ASSERT_EQ(moved->offset, appended);  // the section headers now lead to the harmless text
-
+  WriteFileBytes(folder_.File("spoofed"),
+                 WithSpoofedSlot(Read("doc"), std::span(harmless).subspan(SlotOf(harmless),
+                                                                          document::kSlotSize)));
   EXPECT_TRUE(ShowsTheDocument(Shell("chmod 755 spoofed && ./spoofed")));
   EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + " view spoofed")));
   EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + " unpack spoofed -o -")));
   const Outcome shot = Shell(Foliant() + " shot spoofed");
   EXPECT_NE(shot.out.find("First line"), std::string::npos) << shot.out << shot.err;
   EXPECT_EQ(shot.out.find("Nothing to see"), std::string::npos);
+}
+
+// A document packed by an earlier foliant, as a copy of the whole program
+// with no note and no CRC-32, is read as its loader maps it too: from the
+// one slot in its loaded segments, never from one that its section headers
+// lead to. Its faults are one line each and say nothing of a CRC-32.
+TEST_F(BoundExecutableTest, OlderDocumentsAreReadAsTheirLoaderMapsThem) {
+  const std::vector<uint8_t> packed = Read("doc");
+  const std::size_t slot = SlotOf(packed);
+  ASSERT_NE(slot, 0u);
+  const std::vector<uint8_t> older = AsOlderDocument(packed, slot);
+  std::string error;
+  const std::optional<document::LoadedSlot> found =
+      document::FindLoadedSlot(document::MemoryReader(older), error);
+  ASSERT_TRUE(found) << error;
+  EXPECT_EQ(found->format, document::SlotFormat::kOlder);
+  EXPECT_EQ(found->offset, slot);
+
+  Write("harmless.txt", "Nothing to see here\n");
+  ASSERT_EQ(Shell(Foliant() + " pack harmless.txt -o harmless").status, 0);
+  const std::vector<uint8_t> harmless = Read("harmless");
+  const std::size_t harmless_slot = SlotOf(harmless);
+  const std::vector<uint8_t> harmless_older = AsOlderDocument(harmless, harmless_slot);
+  WriteFileBytes(folder_.File("older"), older);
+  WriteFileBytes(folder_.File("older-spoofed"),
+                 WithSpoofedSlot(
+                     older, std::span(harmless_older).subspan(harmless_slot, document::kSlotSize)));
+  for (const char* file : {"older", "older-spoofed"}) {
+    EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + " view " + file))) << file;
+    EXPECT_TRUE(ShowsTheDocument(Shell(Foliant() + " unpack " + file + " -o -"))) << file;
+    const Outcome shot = Shell(Foliant() + " shot " + file + " --format txt");
+    EXPECT_EQ(shot.status, 0) << file << ": " << shot.err;
+    EXPECT_NE(shot.out.find("Manual"), std::string::npos) << file;
+    EXPECT_NE(shot.out.find("First line"), std::string::npos) << file;
+    EXPECT_EQ(shot.out.find("Nothing to see"), std::string::npos) << file;
+    const Outcome html = Shell(Foliant() + " html " + file + " -o -");
+    EXPECT_EQ(html.status, 0) << file << ": " << html.err;
+    EXPECT_EQ(html.out, Shell(Foliant() + " html doc -o -").out) << file;
+  }
+
+  struct Case {
+    const char* what;
+    std::size_t at;
+    uint8_t value;
+    const char* says;
+  };
+  const std::size_t image = slot + document::kSlotHeaderSize;
+  for (const Case& fault : {
+           Case{"size", slot + 16, 7, "header of its document slot is damaged"},
+           Case{"the crc bytes", slot + 25, 1, "header of its document slot is damaged"},
+           Case{"after the image", slot + document::kSlotSize - 100, 1,
+                "holds bytes after its document"},
+           Case{"executable header", image, 'X', "damaged"},
+           Case{"marker", slot + 2, 'X', "has no document slot"},
+       }) {
+    std::vector<uint8_t> damaged = older;
+    damaged[fault.at] = fault.value;
+    WriteFileBytes(folder_.File("damaged"), damaged);
+    for (const char* command : {" view damaged", " unpack damaged -o -"}) {
+      const Outcome outcome = Shell(Foliant() + command);
+      EXPECT_EQ(outcome.status, 2) << fault.what << ", " << command;
+      EXPECT_EQ(outcome.out, "") << fault.what;
+      EXPECT_NE(outcome.err.find(fault.says), std::string::npos)
+          << fault.what << ": " << outcome.err;
+      EXPECT_EQ(outcome.err.find("CRC"), std::string::npos) << fault.what << ": " << outcome.err;
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+  }
+  // pack copies a viewer only when its note names the slot it fills.
+  ASSERT_EQ(Shell("mkdir -p copy/bin copy/lib/foliant && cp " + Foliant() + " copy/bin/").status,
+            0);
+  const std::string viewer_text = ReadFileText(FOLIANT_VIEWER);
+  const std::vector<uint8_t> viewer(viewer_text.begin(), viewer_text.end());
+  WriteFileBytes(folder_.File("copy/lib/foliant/viewer-linux-x86_64"),
+                 AsOlderDocument(viewer, SlotOf(viewer)));
+  const Outcome pack = Shell("copy/bin/foliant pack doc.txt -o out");
+  EXPECT_EQ(pack.status, 2);
+  EXPECT_NE(pack.err.find("names none in a note"), std::string::npos) << pack.err;
+  EXPECT_FALSE(fs::exists(folder_.File("out")));
 }
 
 // view and shot take a bound executable wherever they take an image.

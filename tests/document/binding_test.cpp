@@ -116,6 +116,44 @@ TEST(DocumentSlot, AnyOtherHeaderIsDamaged) {
   EXPECT_EQ(ReadSlot(std::vector<uint8_t>(100, 0)).state, SlotState::kDamaged);
 }
 
+// A slot of the older format, as its writer left it (zeros where the CRC-32
+// now is), holds its document; its header and the zeros after its image are
+// checked, and what a fault is said to be never names the CRC-32 it lacks.
+TEST(DocumentSlot, TheOlderFormatIsCheckedAsFarAsItAllows) {
+  const std::vector<uint8_t> image(300, 0x33);
+  std::vector<uint8_t> noted = EmptySlot();
+  ASSERT_TRUE(FillSlot(noted, image));
+  std::vector<uint8_t> older = noted;
+  Put(older, 24, 4, 0);
+  const SlotContents contents = ReadSlot(older, SlotFormat::kOlder);
+  ASSERT_EQ(contents.state, SlotState::kBound) << contents.error;
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), contents.image_file.begin(),
+                         contents.image_file.end()));
+  EXPECT_EQ(ReadSlot(EmptySlot(), SlotFormat::kOlder).state, SlotState::kEmpty);
+  // Each format's slot is damaged when read as the other.
+  EXPECT_EQ(ReadSlot(older).state, SlotState::kDamaged);
+  EXPECT_EQ(ReadSlot(noted, SlotFormat::kOlder).state, SlotState::kDamaged);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    uint8_t value;
+  };
+  for (const Case& fault :
+       {Case{"marker", 3, 'x'}, Case{"size", 16, 1}, Case{"size check", 21, 0},
+        Case{"crc bytes", 26, 1}, Case{"reserved", 31, 1}, Case{"after the image", 400, 1},
+        Case{"the slot's last byte", kSlotSize - 1, 0x80}}) {
+    std::vector<uint8_t> slot = older;
+    slot[fault.at] = fault.value;
+    const SlotContents damaged = ReadSlot(slot, SlotFormat::kOlder);
+    EXPECT_EQ(damaged.state, SlotState::kDamaged) << fault.what;
+    EXPECT_NE(damaged.error, "") << fault.what;
+    EXPECT_EQ(damaged.error.find("CRC"), std::string::npos) << fault.what << ": " << damaged.error;
+  }
+  std::vector<uint8_t> empty_with_bytes = EmptySlot();
+  empty_with_bytes[100] = 1;
+  EXPECT_EQ(ReadSlot(empty_with_bytes, SlotFormat::kOlder).state, SlotState::kDamaged);
+}
+
 // The viewer's slot, found through its program headers and its note, is the
 // section it was built with, at a page boundary, and empty.
 TEST(ElfFile, FindsTheViewersSlotAsItsLoaderMapsIt) {
@@ -219,7 +257,9 @@ TEST(ElfFile, ATinyExecutablesSlotIsFound) {
 struct LoaderCase {
   const char* name;
   std::function<void(std::vector<uint8_t>&)> change;
-  std::optional<uint64_t> slot;  // where the slot is then found, or none
+  std::optional<uint64_t> slot;            // where the slot is then found, or none
+  SlotFormat format = SlotFormat::kNoted;  // the format it is then read in
+  SlotState state = SlotState::kBound;     // and what it then holds
 };
 using foliant::testing::PrintTo;
 
@@ -227,19 +267,26 @@ class LoaderViewTest : public ::testing::TestWithParam<LoaderCase> {};
 
 // Every offset and count is checked before it is used, and the slot is read
 // where the loader maps it, whatever else the file says.
-TEST_P(LoaderViewTest, FindsTheSlotTheLoaderMapsOrNone) {
-  std::vector<uint8_t> file = TinyExecutable();
-  GetParam().change(file);
+void ExpectTheLoadersView(std::vector<uint8_t>& file, const LoaderCase& expected) {
+  expected.change(file);
   std::string error;
   const std::optional<LoadedSlot> slot = FindLoadedSlot(MemoryReader(file), error);
-  if (GetParam().slot) {
+  if (expected.slot) {
     ASSERT_TRUE(slot) << error;
-    EXPECT_EQ(slot->offset, *GetParam().slot);
+    EXPECT_EQ(slot->offset, *expected.slot);
+    EXPECT_EQ(slot->format, expected.format);
+    EXPECT_EQ(ReadSlot(std::span(file).subspan(slot->offset, kSlotSize), slot->format).state,
+              expected.state);
   } else {
     EXPECT_FALSE(slot) << "found at " << slot->offset;
     EXPECT_NE(error, "");
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
+}
+
+TEST_P(LoaderViewTest, FindsTheSlotTheLoaderMapsOrNone) {
+  std::vector<uint8_t> file = TinyExecutable();
+  ExpectTheLoadersView(file, GetParam());
 }
 
 // A second slot a page further on, inside the loaded segment.
@@ -262,6 +309,44 @@ void AddSecondNote(std::vector<uint8_t>& file, uint64_t slot) {
   Put(file, kExtraHeader + 40, 8, kNoteSize);
 }
 
+// The tiny executable as an earlier foliant wrote its documents: no note
+// names the slot, and its header has zeros where the CRC-32 now is.
+void MakeOlder(std::vector<uint8_t>& file) {
+  Put(file, kNoteHeader, 4, 0);  // PT_NULL, which the loader skips
+  Put(file, kSlot + 24, 4, 0);
+}
+
+// The attack on the older format: a second slot appended past the loaded
+// segment, and section headers that name it as the slot's section.
+void AppendSpoofedSlot(std::vector<uint8_t>& file) {
+  const std::size_t appended = file.size();
+  file.resize(appended + kSlotSize, 0);
+  std::vector<uint8_t> harmless(kSlotSize, 0);
+  EXPECT_TRUE(FillSlot(harmless, std::vector<uint8_t>(100, 0x41)));
+  Put(harmless, 24, 4, 0);
+  std::copy(harmless.begin(), harmless.end(), file.begin() + static_cast<std::ptrdiff_t>(appended));
+  // The section names, then three section headers: none, the slot's, the names'.
+  const std::string names = std::string(1, '\0') + kSlotSectionName + '\0' + ".shstrtab" + '\0';
+  const std::size_t names_at = file.size();
+  file.insert(file.end(), names.begin(), names.end());
+  file.resize((file.size() + 7) / 8 * 8, 0);
+  const std::size_t headers = file.size();
+  file.resize(headers + 3 * 64, 0);
+  Put(file, headers + 64, 4, 1);
+  Put(file, headers + 64 + 4, 4, 1);  // PROGBITS
+  Put(file, headers + 64 + 8, 8, 2);  // loaded
+  Put(file, headers + 64 + 24, 8, appended);
+  Put(file, headers + 64 + 32, 8, kSlotSize);
+  Put(file, headers + 128, 4, 1 + std::string_view(kSlotSectionName).size() + 1);
+  Put(file, headers + 128 + 4, 4, 3);  // STRTAB
+  Put(file, headers + 128 + 24, 8, names_at);
+  Put(file, headers + 128 + 32, 8, names.size());
+  Put(file, 40, 8, headers);
+  Put(file, 58, 2, 64);
+  Put(file, 60, 2, 3);
+  Put(file, 62, 2, 2);
+}
+
 const LoaderCase kLoaderCases[] = {
     {"NoSignature", [](auto& f) { f[1] = 'X'; }, std::nullopt},
     {"ThirtyTwoBit", [](auto& f) { f[4] = 1; }, std::nullopt},
@@ -273,10 +358,16 @@ const LoaderCase kLoaderCases[] = {
     {"ProgramHeadersPastTheEnd", [](auto& f) { Put(f, 32, 8, ~0ull - 8); }, std::nullopt},
     {"ProgramHeadersNotLoaded", [](auto& f) { Put(f, kLoadHeader + 8, 8, 0x1000); }, std::nullopt},
     {"SharedObject", [](auto& f) { Put(f, 16, 2, 3); }, std::nullopt},
-    {"NoNote", [](auto& f) { Put(f, kNoteHeader, 4, 0x6474E551); }, std::nullopt},
-    {"NoteOfAnotherName", [](auto& f) { f[kNote + 12] = 'f'; }, std::nullopt},
-    {"NoteOfAnotherType", [](auto& f) { Put(f, kNote + 8, 4, 2); }, std::nullopt},
-    {"NoteCutShort", [](auto& f) { Put(f, kNoteHeader + 32, 8, kNoteSize - 4); }, std::nullopt},
+    // With no note the slot is read as of the older format, which has no
+    // CRC-32: a slot that has one is damaged there.
+    {"NoNote", [](auto& f) { Put(f, kNoteHeader, 4, 0x6474E551); }, kSlot, SlotFormat::kOlder,
+     SlotState::kDamaged},
+    {"NoteOfAnotherName", [](auto& f) { f[kNote + 12] = 'f'; }, kSlot, SlotFormat::kOlder,
+     SlotState::kDamaged},
+    {"NoteOfAnotherType", [](auto& f) { Put(f, kNote + 8, 4, 2); }, kSlot, SlotFormat::kOlder,
+     SlotState::kDamaged},
+    {"NoteCutShort", [](auto& f) { Put(f, kNoteHeader + 32, 8, kNoteSize - 4); }, kSlot,
+     SlotFormat::kOlder, SlotState::kDamaged},
     {"NoteValueSize", [](auto& f) { Put(f, kNote + 4, 4, 4); }, std::nullopt},
     {"SlotNotLoaded", [](auto& f) { Put(f, kNote + 20, 8, kBase + 0x100000); }, std::nullopt},
     {"SlotPastTheFilePart", [](auto& f) { Put(f, kLoadHeader + 32, 8, kSlot + 0x100); },
@@ -320,6 +411,71 @@ const LoaderCase kLoaderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ElfFile, LoaderViewTest, ::testing::ValuesIn(kLoaderCases), CaseName());
+
+// An executable as an earlier foliant packed its documents (MakeOlder),
+// changed: its slot is the one whose marker starts a page of the loaded
+// segments' file parts, when there is exactly one.
+class OlderLoaderViewTest : public ::testing::TestWithParam<LoaderCase> {};
+
+TEST_P(OlderLoaderViewTest, FindsTheOneSlotInTheLoadedSegmentsOrNone) {
+  std::vector<uint8_t> file = TinyExecutable();
+  MakeOlder(file);
+  LoaderCase expected = GetParam();
+  expected.format = SlotFormat::kOlder;
+  ExpectTheLoadersView(file, expected);
+}
+
+const LoaderCase kOlderLoaderCases[] = {
+    {"AsPacked", [](auto&) {}, kSlot},
+    {"PositionIndependent", [](auto& f) { Put(f, 16, 2, 3); }, kSlot},
+    {"SpoofedSectionHeaders", AppendSpoofedSlot, kSlot},
+    {"TwoSlotsInTheSegment", AddSecondSlot, std::nullopt},
+    {"NoMarker", [](auto& f) { f[kSlot] = 'f'; }, std::nullopt},
+    {"MarkerOffThePage",
+     [](auto& f) {
+       std::copy_backward(f.begin() + kSlot, f.end() - 16, f.end());
+       std::fill_n(f.begin() + kSlot, 16, 0);
+     },
+     std::nullopt},
+    {"SlotPastTheFilePart", [](auto& f) { Put(f, kLoadHeader + 32, 8, kSlot + 0x100); },
+     std::nullopt},
+    {"SlotInTheZeroFill", [](auto& f) { Put(f, kLoadHeader + 32, 8, kSlot); }, std::nullopt},
+    {"CutInsideTheSlot", [](auto& f) { f.resize(f.size() - 10); }, std::nullopt},
+    {"SlotMappedTwice",
+     [](auto& f) {
+       Put(f, kExtraHeader, 4, kElfLoadSegment);
+       Put(f, kExtraHeader + 16, 8, kBase + kSlot + 0x2000);
+       Put(f, kExtraHeader + 32, 8, 0x10);
+       Put(f, kExtraHeader + 40, 8, 0x10);
+     },
+     std::nullopt},
+    {"SegmentLongerThanTheFile",
+     [](auto& f) {
+       Put(f, kLoadHeader + 32, 8, uint64_t{1} << 40);
+       Put(f, kLoadHeader + 40, 8, uint64_t{1} << 40);
+     },
+     kSlot},
+};
+
+INSTANTIATE_TEST_SUITE_P(ElfFile,
+                         OlderLoaderViewTest,
+                         ::testing::ValuesIn(kOlderLoaderCases),
+                         CaseName());
+
+// The spoof above is one: its section headers lead to the appended slot.
+TEST(ElfFile, TheOlderSpoofsSectionHeadersLeadToTheAppendedSlot) {
+  std::vector<uint8_t> file = TinyExecutable();
+  MakeOlder(file);
+  const std::size_t appended = file.size();
+  AppendSpoofedSlot(file);
+  std::string error;
+  const std::optional<ElfSection> section =
+      FindElfSection(MemoryReader(file), kSlotSectionName, error);
+  ASSERT_TRUE(section) << error;
+  EXPECT_EQ(section->offset, appended);
+  EXPECT_EQ(ReadSlot(std::span(file).subspan(appended, kSlotSize), SlotFormat::kOlder).state,
+            SlotState::kBound);
+}
 
 // Found by the image fuzzer: a section of names that is empty was read into
 // an empty buffer, and its null pointer went to memcpy.

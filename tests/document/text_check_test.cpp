@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{{2, 3, 4},
               {"F1 and F3-F10 are named", "their labels (~#1, ~#3-~#0)", "they do nothing"}}}},
         CheckCase{"NumbersReadAsColours",
-                  "about ~10ms, ~20% or ~100\n~1Eyellow ~4E box ~10 blue\n",
+                  "about ~10ms, ~20% or ~100\n~1Eyellow ~4E box ~10 blue ~10black~1F ~17light\n",
                   {{{1}, {"'~10ms,' looks like a number", "~10 as a colour"}},
                    {{1}, {"'~20%'"}},
                    {{1}, {"'~100'"}}}},

@@ -243,6 +243,7 @@ void TerminalScreen::Put(char32_t glyph) {
     column_ = 0;
     LineFeed();
   }
+  last_glyph_ = glyph;
   ScreenCell cell = pen_;
   cell.glyph = glyph;
   cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = cell;
@@ -353,6 +354,11 @@ void TerminalScreen::Csi(char final_byte) {
     case 'r':  // DECSTBM - Set Top and Bottom Margins (with '?': restore modes)
       if (!private_mode) {
         SetRegion(numbers);
+      }
+      return;
+    case 'b':  // REP - Repeat the preceding graphic character
+      for (int i = NumberAt(numbers, 0, 1); i > 0 && last_glyph_ != 0; --i) {
+        Put(last_glyph_);
       }
       return;
     case 'S':  // SU - Scroll Up

@@ -83,6 +83,7 @@ class TerminalScreen {
   std::vector<ScreenCell> cells_;
   std::vector<int> reported_;  // the columns of each row that a capture holds
   ScreenCell pen_;
+  char32_t last_glyph_ = 0;  // the last character written, which REP repeats
   int row_ = 0;
   int column_ = 0;
   bool wrap_pending_ = false;

@@ -88,6 +88,16 @@ TerminalStyle RowWriter::StyleFor(const TerminalStyle& current,
   return style;
 }
 
+// The bytes that leave the cells from `column` to the row's end blank in
+// `background`: an erase, or the blank written and repeated.
+std::size_t RowWriter::BlankingCost(int row, int column, int background) const {
+  if (CanErase(background)) {
+    return controls_.erase_line.size();
+  }
+  const int cells = ChangeEnd(row) - column;
+  return 1 + (cells > 1 ? ControlSequences::RepeatCost(cells - 1) : 0);
+}
+
 // Erasing leaves the current background where the terminal erases with it,
 // the terminal's own otherwise; right of the grid it must stay the
 // terminal's own.
@@ -277,7 +287,7 @@ void RowWriter::PaintRow(TerminalState& state, const Frame& frame, int row, std:
   std::array<Option, 3> options{};
   std::size_t count = 0;
   const Look* shown = state.Row(row);
-  const bool erase = tail < kColumns && CanErase(tail_background);
+  const bool erase = tail < kColumns && (CanErase(tail_background) || controls_.repeats_character);
   const int erase_at = erase ? NextChange(state, frame, row, std::max(tail, first)) : kColumns;
   const Look blank = looks_.BlankOf(tail_background);
   // In one pass: the glyph bytes of the cells that differ, before the erase
@@ -297,10 +307,11 @@ void RowWriter::PaintRow(TerminalState& state, const Frame& frame, int row, std:
   options[count++] = Option{-1, changed};
   if (erase) {
     if (erase_at < kColumns) {
-      options[count++] = Option{erase_at, changed_before_erase + controls_.erase_line.size()};
+      options[count++] =
+          Option{erase_at, changed_before_erase + BlankingCost(row, erase_at, tail_background)};
     }
     if (first < tail) {
-      options[count++] = Option{first, not_blank + controls_.erase_line.size()};
+      options[count++] = Option{first, not_blank + BlankingCost(row, first, tail_background)};
     }
   }
   // The option that must send least is painted; its cells are most of what
@@ -326,10 +337,25 @@ void RowWriter::PaintRowFrom(TerminalState& state,
   const Look* wanted = frame.Row(row);
   const auto erase = [&](int column) {
     const Look blank = looks_.BlankOf(erase_background);
-    Reach(state, frame, row, column, blank, false, out);
-    out += controls_.erase_line;
     Look* shown = state.Row(row);
-    std::fill(shown + column, shown + kColumns, blank);
+    if (CanErase(erase_background)) {
+      Reach(state, frame, row, column, blank, false, out);
+      out += controls_.erase_line;
+      std::fill(shown + column, shown + kColumns, blank);
+    } else {
+      // The blank written, and repeated to the end of the columns a paint
+      // changes, as if each were written.
+      const int end = ChangeEnd(row);
+      Reach(state, frame, row, column, blank, true, out);
+      Put(state, frame, row, column, blank, out);
+      if (end - column > 1) {
+        ControlSequences::AppendRepeat(end - column - 1, out);
+        std::fill(shown + column, shown + end, blank);
+        state.cursor = end < terminal_columns_   ? CursorState{row, end, false}
+                       : controls_.deferred_wrap ? CursorState{row, end - 1, true}
+                                                 : CursorState{};
+      }
+    }
     versions_.Touch(state, row);
   };
   const bool erase_first = erase_at >= 0 && erase_at == NextChange(state, frame, row, 0);

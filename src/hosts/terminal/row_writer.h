@@ -93,6 +93,7 @@ class RowWriter {
 
  private:
   bool CanErase(int background) const;
+  std::size_t BlankingCost(int row, int column, int background) const;
   void PaintRowFrom(TerminalState& state,
                     const Frame& frame,
                     int row,

@@ -44,6 +44,9 @@ struct TerminalControls {
   // Automatic margins with the deferred wrap: after the last column the
   // cursor waits there, and the next character goes to the next row's start.
   bool deferred_wrap = false;
+  // CSI n b (ECMA-48's REP) writes the character before it n times more, as
+  // if each were sent.
+  bool repeats_character = false;
 
   // Relative cursor moves, a step or several at once.
   std::string to_line_start;

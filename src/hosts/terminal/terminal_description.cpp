@@ -252,4 +252,20 @@ std::optional<TerminalDescription> DescribeCapabilities(const std::string& name,
   return description;
 }
 
+bool IsTmux(const std::string& term, const std::vector<std::string>& environment) {
+  if (term.rfind("tmux", 0) == 0) {
+    return true;
+  }
+  const auto is_set = [&environment](const std::string& name) {
+    for (const std::string& entry : environment) {
+      if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+          entry[name.size()] == '=') {
+        return entry.size() > name.size() + 1;
+      }
+    }
+    return false;
+  };
+  return term.rfind("screen", 0) == 0 && is_set("TMUX") && !is_set("STY");
+}
+
 }  // namespace foliant::terminal

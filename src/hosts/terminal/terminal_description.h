@@ -46,6 +46,15 @@ std::optional<TerminalDescription> DescribeCapabilities(const std::string& name,
                                                         const TerminalCapabilities& capabilities,
                                                         std::string& error);
 
+// Whether the terminal is tmux, which erases, clears, scrolls and inserts in
+// the current background and repeats a character (REP) whatever its terminfo
+// entry says (tmux-256color's and screen's have neither bce nor rep): a
+// terminal of tmux's own types, or of screen's
+// where the environment says tmux runs the program (TMUX set) and GNU screen
+// does not (STY unset). GNU screen erases in the terminal's own background
+// and repeats nothing, as its entry says. `environment`: NAME=value strings.
+bool IsTmux(const std::string& term, const std::vector<std::string>& environment);
+
 // A terminfo string without its padding delays ($<5>), which only a
 // character-counting output routine would act on.
 std::string WithoutPadding(const std::string& control);

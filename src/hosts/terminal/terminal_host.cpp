@@ -123,6 +123,12 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(TerminalHostOptions options, st
     return nullptr;
   }
   description->controls.utf8 = options.utf8;
+  // tmux erases in the current background too, but leaves erased cells out
+  // of what it tells of its screen; written, the blanks show there as they
+  // are, and repeated they cost a few bytes.
+  if (IsTmux(options.terminal_type, options.environment)) {
+    description->controls.repeats_character = true;
+  }
   std::unique_ptr<TerminalHost> host(new TerminalHost(std::move(options), std::move(*description)));
   if (!host->Start(error)) {
     return nullptr;  // the destructor gives back whatever was taken

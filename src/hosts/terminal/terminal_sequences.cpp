@@ -73,6 +73,20 @@ std::size_t ControlSequences::MoveCost(const CursorState& from,
   return Move(from, row, column, region).cost;
 }
 
+void ControlSequences::AppendRepeat(int times, std::string& out) {
+  out += "\x1b[";
+  out += std::to_string(times);
+  out += 'b';
+}
+
+std::size_t ControlSequences::RepeatCost(int times) {
+  std::size_t digits = 1;
+  for (; times >= 10; times /= 10) {
+    ++digits;
+  }
+  return 3 + digits;
+}
+
 void ControlSequences::AppendStyle(bool known,
                                    const TerminalStyle& from,
                                    const TerminalStyle& to,

@@ -64,6 +64,11 @@ class ControlSequences {
                   std::string& out);
   std::size_t MoveCost(const CursorState& from, int row, int column, const ScrollRegion& region);
 
+  // What writes the character just written `times` times more (REP), and
+  // its bytes.
+  static void AppendRepeat(int times, std::string& out);
+  static std::size_t RepeatCost(int times);
+
   // What makes rows top..bottom the scroll region.
   const std::string& Region(int top, int bottom);
   // What scrolls the region's rows by `lines`, up or down: a line at its

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/damaged_terminfo.h"
 #include "support/described_terminal.h"
@@ -105,6 +106,32 @@ TEST(TerminalDescription, WindowTitles) {
   EXPECT_EQ(Describe("linux").title_start, "");
   EXPECT_TRUE(Describe("screen").xterm_like);
   EXPECT_FALSE(Describe("linux").xterm_like);
+}
+
+// tmux is known by its own types, or by screen's with TMUX set and GNU
+// screen's STY not: inside GNU screen (or screen inside tmux), erases and
+// repeats are as screen's entry says.
+TEST(TerminalDescription, TmuxIsKnownByItsTypesAndItsEnvironment) {
+  const std::string tmux = "TMUX=/tmp/tmux-0/default,4242,0";
+  const std::string sty = "STY=4243.pts-1.host";
+  const struct {
+    const char* term;
+    std::vector<std::string> environment;
+    bool tmux;
+  } cases[] = {
+      {"tmux-256color", {}, true},
+      {"tmux", {sty}, true},
+      {"screen", {tmux}, true},
+      {"screen-256color", {"A=1", tmux}, true},
+      {"screen", {}, false},
+      {"screen", {tmux, sty}, false},
+      {"screen", {"TMUX="}, false},
+      {"xterm-256color", {tmux}, false},
+      {"screen", {"XTMUX=/tmp/x,1,0"}, false},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(IsTmux(test.term, test.environment), test.tmux) << test.term;
+  }
 }
 
 }  // namespace

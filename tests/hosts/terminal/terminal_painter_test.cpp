@@ -746,6 +746,42 @@ TEST(TerminalPainter, AReadersSessionOnEveryDescription) {
   }
 }
 
+// Where the terminal repeats a character (tmux, and screen inside it, as the
+// terminal host takes them) but erases in its own background, a coloured
+// blank tail is a blank and a repeat instead of every blank: the same cells
+// for fewer bytes.
+TEST(TerminalPainter, RepeatsColouredBlanksWhereTheTerminalRepeats) {
+  std::vector<Grid> frames;
+  for (const int first_line : {10, 11, 12, 11, 10, 33, 56, 33, 300, 10}) {
+    frames.push_back(ViewerPage(first_line));
+  }
+  for (const char* term : {"tmux-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    const TerminalDescription writing = Describe(term);
+    TerminalDescription repeating = writing;
+    repeating.controls.repeats_character = true;
+    TerminalPainter written(writing.controls);
+    TerminalPainter repeated(repeating.controls);
+    TerminalScreen screen(platform::kRows, platform::kColumns);
+    std::size_t written_bytes = 0;
+    std::size_t repeated_bytes = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      std::string out;
+      written.Paint(frames[i], platform::CursorPosition{24, 79}, out);
+      written_bytes += out.size();
+      out.clear();
+      repeated.Paint(frames[i], platform::CursorPosition{24, 79}, out);
+      repeated_bytes += out.size();
+      EXPECT_NE(out.find("b"), std::string::npos);
+      screen.Feed(out);
+      ASSERT_EQ(CompareWithGrid(screen, frames[i], writing.controls.depth, 0, platform::kRows), "")
+          << "frame " << i;
+      ASSERT_EQ(screen.stray_controls(), 0);
+    }
+    EXPECT_LT(repeated_bytes, written_bytes);
+  }
+}
+
 // The way out: the default rendition and the whole screen as the region.
 // After it, and after the cursor, the rendition and the saved place were
 // changed by someone else, the next paint sets what it needs again.

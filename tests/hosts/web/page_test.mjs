@@ -790,6 +790,18 @@ async function main() {
       const copied = await copy();
       check('Ctrl+A and Ctrl+C copy the screen\'s text', copied === first.text.join('\n') + '\n',
             JSON.stringify(copied));
+      // The selection shows on the screen (a blank cell of the window takes
+      // its tint), and goes with it.
+      const facts = await layoutFacts(page);
+      const blank = async () => cellColour(await screenshotPng(page), facts, 10, 70, 0.5);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyA', { commands: ['SelectAll'] });
+      await page.keyboard.up('Control');
+      const tinted = await blank();
+      await page.evaluate(() => window.getSelection().removeAllRanges());
+      const plain = await blank();
+      check('a selection shows on the screen, and goes again', tinted !== '0000AA' && plain === '0000AA',
+            `${tinted}, then ${plain}`);
       await pressChord(page, ['PageDown']);
       await settled(page);
       const paged = await copy();
