@@ -21,8 +21,8 @@ bool WriteBenchmarkFiles(const std::string& foliant, const std::string& folder) 
       return false;
     }
   }
-  return RunCommand(
-      {foliant, "pack", folder + "/doc.txt", "-o", folder + "/doc", "--title", kBenchmarkTitle});
+  return RunCommand({foliant, "pack", folder + "/doc.txt", "-o", folder + "/doc", "--title",
+                     kBenchmarkTitle, "--quiet"});
 }
 
 std::vector<Program> Pagers(const std::string& folder, const std::string& less) {

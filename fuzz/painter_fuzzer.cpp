@@ -48,12 +48,15 @@ struct Layout {
 };
 
 // As the host lays the screen out: all of it, rows 1-24 on a terminal of 24
-// rows, a larger terminal; the window's rows scroll together, or nothing does.
+// rows, a larger terminal with the screen in its corner or in its middle;
+// the window's rows scroll together, or nothing does.
 constexpr Layout kLayouts[] = {
     {kRows, kColumns, Viewport{0, kRows, 1, kRows - 2}},
     {kRows - 1, kColumns, Viewport{1, kRows - 1, 1, kRows - 2}},
     {30, 100, Viewport{0, kRows, 1, kRows - 2}},
     {kRows, kColumns, Viewport{0, kRows, 0, -1}},
+    {31, 101, Viewport{0, kRows, 1, kRows - 2, 3, 10}},
+    {kRows + 1, kColumns, Viewport{0, kRows, 1, kRows - 2, 1, 0}},
 };
 
 const std::vector<TerminalDescription>& Descriptions() {
@@ -190,7 +193,8 @@ void CheckShown(const foliant::testing::TerminalScreen& screen,
                 int paint) {
   const Viewport& viewport = layout.viewport;
   const std::string differences = foliant::testing::CompareWithGrid(
-      screen, grid, description.controls.depth, viewport.first_row, viewport.rows);
+      screen, grid, description.controls.depth, viewport.first_row, viewport.rows, viewport.top,
+      viewport.left);
   if (!differences.empty()) {
     std::fprintf(stderr, "%s, %d x %d, paint %d:\n%s", description.name.c_str(), layout.rows,
                  layout.columns, paint, differences.c_str());
@@ -199,7 +203,8 @@ void CheckShown(const foliant::testing::TerminalScreen& screen,
   FOLIANT_FUZZ_CHECK(screen.stray_controls() == 0);
   if (cursor.row >= viewport.first_row && cursor.row < viewport.first_row + viewport.rows) {
     FOLIANT_FUZZ_CHECK(screen.cursor() ==
-                       (CursorPosition{cursor.row - viewport.first_row, cursor.column}));
+                       (CursorPosition{viewport.top + cursor.row - viewport.first_row,
+                                       viewport.left + cursor.column}));
   }
 }
 

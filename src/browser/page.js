@@ -441,7 +441,7 @@
   // font's advance is the cell's, corrected by the row's measured width
   // where the browser draws it otherwise (a minimum font size, another
   // font for a glyph). The width is measured in the next frame, whose
-  // layout is needed anyway, so that the start waits for no layout.
+  // layout is needed anyway, so that the start waits for no layout of it.
   function layoutText() {
     const width = cellWidth / ratio;
     const height = cellHeight / ratio;
@@ -593,9 +593,13 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // The print dialog, for a page that holds only the text.
+  // The print dialog, for a page that holds only the text (the browser's
+  // own print, at other times, prints the screen's text).
   function print(text) {
     printArea.textContent = text.replace(/\r\n?/g, '\n');
+    document.body.classList.add('printing');
+    window.addEventListener('afterprint', () => document.body.classList.remove('printing'),
+                            { once: true });
     setTimeout(() => window.print(), 0);
   }
 

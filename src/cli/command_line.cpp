@@ -70,7 +70,9 @@ a terminal, the document is written there as the screen shows it, in UTF-8
 with LF line ends and without its command escapes (none runs). ESCDELAY sets
 how many milliseconds a lone Esc waits for the rest of a key (default 25);
 FOLIANT_MOUSE=1 lets the mouse wheel scroll (the mouse then no longer
-selects text). IMAGE may also be an executable made by pack. See man foliant.
+selects text). On a larger terminal the screen stands in its middle;
+FOLIANT_CORNER=1 keeps it in the top left corner. IMAGE may also be an
+executable made by pack. See man foliant.
 
 A packed document may be handed out freely: Foliant is MIT licensed, and
 what its viewers link (musl, ncurses' tinfo, libstdc++ and libgcc) asks

@@ -30,6 +30,7 @@ terminal::TerminalHostOptions TerminalOptions(const std::string& image_path) {
   options.escape_delay_ms =
       terminal::EscapeDelayFromEnvironment(os::EnvironmentValue("ESCDELAY").c_str());
   options.mouse_wheel = os::EnvironmentValue("FOLIANT_MOUSE") == "1";
+  options.keep_corner = os::EnvironmentValue("FOLIANT_CORNER") == "1";
   options.environment = os::ProcessEnvironment();
   options.utf8 = os::LocaleUsesUtf8();
   options.kept_files = KeptFiles(image_path);

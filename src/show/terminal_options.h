@@ -9,7 +9,7 @@
 
 namespace foliant::show {
 
-// The terminal that TERM names, ESCDELAY, FOLIANT_MOUSE, the environment
+// The terminal that TERM names, ESCDELAY, FOLIANT_MOUSE, FOLIANT_CORNER, the environment
 // and the locale, and the files that the T key never writes over.
 terminal::TerminalHostOptions TerminalOptions(const std::string& image_path);
 

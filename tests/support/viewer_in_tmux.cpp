@@ -135,12 +135,22 @@ ViewerInTmux::Expected ViewerInTmux::RunHeadless(uint8_t video_mode) const {
                                                              int first_row,
                                                              int rows,
                                                              uint8_t video_mode) {
+  return ShowsHeadlessScreenAt(depth, first_row, rows, 0, 0, video_mode);
+}
+
+::testing::AssertionResult ViewerInTmux::ShowsHeadlessScreenAt(terminal::ColourDepth depth,
+                                                               int first_row,
+                                                               int rows,
+                                                               int top,
+                                                               int left,
+                                                               uint8_t video_mode) {
   const Expected expected = RunHeadless(video_mode);
   std::string differences;
   std::string shown;
   const bool matched = TmuxSession::WaitFor([&] {
     const TerminalScreen screen = session_.Screen();
-    differences = CompareWithGrid(screen, expected.machine->Cells(), depth, first_row, rows);
+    differences =
+        CompareWithGrid(screen, expected.machine->Cells(), depth, first_row, rows, top, left);
     shown = screen.Text();
     return differences.empty();
   });

@@ -90,6 +90,14 @@ class ViewerInTmux {
                                                  int first_row,
                                                  int rows,
                                                  uint8_t video_mode = 3);
+  // The same, with the screen's first row on the pane's row `top` and its
+  // first column on column `left`, and the pane's other cells blank.
+  ::testing::AssertionResult ShowsHeadlessScreenAt(terminal::ColourDepth depth,
+                                                   int first_row,
+                                                   int rows,
+                                                   int top,
+                                                   int left,
+                                                   uint8_t video_mode = 3);
   // Waits until the pane's cursor stands where the headless machine has it
   // after the keys so far (on a pane of 25 rows).
   ::testing::AssertionResult ShowsHeadlessCursor();

@@ -477,22 +477,41 @@ std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
                             terminal::ColourDepth depth,
                             int first_row,
-                            int rows) {
+                            int rows,
+                            int top,
+                            int left) {
   std::string differences;
   int count = 0;
+  const auto note = [&](int row, int column, const ScreenCell& shown, const ScreenCell& expected) {
+    if (++count <= 8) {
+      differences += "row " + std::to_string(row) + " column " + std::to_string(column) +
+                     ": shows " + Describe(shown) + ", expected " + Describe(expected) + "\n";
+    }
+  };
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < platform::kColumns; ++column) {
       const platform::Cell cell =
           grid[static_cast<std::size_t>((first_row + row) * platform::kColumns + column)];
       const ScreenCell expected = Shown(ExpectedCell(cell, depth));
-      const ScreenCell shown = Shown(screen.At(row, column));
-      if (shown == expected || (!screen.Reported(row, column) && expected.glyph == U' ' &&
-                                !expected.reverse && !expected.underline)) {
+      const ScreenCell shown = Shown(screen.At(top + row, left + column));
+      if (shown == expected ||
+          (!screen.Reported(top + row, left + column) && expected.glyph == U' ' &&
+           !expected.reverse && !expected.underline)) {
         continue;
       }
-      if (++count <= 8) {
-        differences += "row " + std::to_string(row) + " column " + std::to_string(column) +
-                       ": shows " + Describe(shown) + ", expected " + Describe(expected) + "\n";
+      note(top + row, left + column, shown, expected);
+    }
+  }
+  // Around a centred grid, the terminal's own blanks.
+  if (top > 0 || left > 0) {
+    const ScreenCell blank = Shown(ScreenCell{});
+    for (int row = 0; row < screen.rows(); ++row) {
+      for (int column = 0; column < screen.columns(); ++column) {
+        const bool inside =
+            row >= top && row < top + rows && column >= left && column < left + platform::kColumns;
+        if (!inside && !(Shown(screen.At(row, column)) == blank)) {
+          note(row, column, Shown(screen.At(row, column)), blank);
+        }
       }
     }
   }

@@ -123,12 +123,15 @@ ScreenCell ExpectedCell(platform::Cell cell, terminal::ColourDepth depth);
 ScreenCell Shown(const ScreenCell& cell);
 
 // Compares rows first_row .. first_row + rows - 1 of the grid with the
-// screen's rows from its top, as they show; empty when they match, else the
-// differences.
+// screen's rows from row `top`, column `left` (the grid centred on a larger
+// screen), as they show, and the screen's other cells with blanks in its own
+// colours; empty when they match, else the differences.
 std::string CompareWithGrid(const TerminalScreen& screen,
                             std::span<const platform::Cell, platform::kCellCount> grid,
                             terminal::ColourDepth depth,
                             int first_row,
-                            int rows);
+                            int rows,
+                            int top = 0,
+                            int left = 0);
 
 }  // namespace foliant::testing

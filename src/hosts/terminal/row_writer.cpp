@@ -24,9 +24,16 @@ RowWriter::RowWriter(ControlSequences& sequences, const LookTable& looks)
                    controls_.restore_place.size(),
                    !controls_.save_place.empty() && !controls_.restore_place.empty()) {}
 
-void RowWriter::SetLayout(int terminal_rows, int terminal_columns, int viewport_rows) {
-  terminal_rows_ = terminal_rows;
-  terminal_columns_ = terminal_columns;
+void RowWriter::SetLayout(int terminal_rows,
+                          int terminal_columns,
+                          int top,
+                          int left,
+                          int viewport_rows) {
+  first_row_ = -top;
+  first_column_ = -left;
+  last_row_ = terminal_rows - 1 - top;
+  columns_ = terminal_columns - left;
+  fits_width_ = terminal_columns == platform::kColumns;
   viewport_rows_ = viewport_rows;
 }
 
@@ -41,7 +48,7 @@ void RowWriter::SetRegion(TerminalState& state, int top, int bottom, std::string
     return;
   }
   if (!controls_.scroll_region) {
-    state.region = ScrollRegion{0, terminal_rows_ - 1};
+    state.region = WholeScreen();
     return;
   }
   out += sequences_.Region(top, bottom);
@@ -116,7 +123,9 @@ void RowWriter::Clear(TerminalState& state,
            out);
   SetRegion(state, region.top, region.bottom, out);
   out += controls_.clear_all;
-  state.cursor = CursorState{0, 0, false};
+  // The clear homes the cursor: the terminal's first cell, outside the
+  // viewport where the grid stands elsewhere (and so not known as a place).
+  state.cursor = CursorState{first_row_, first_column_, false};
   state.shown.assign(state.shown.size(), blank);
   for (int row = 0; row < state.row_count(); ++row) {
     versions_.Touch(state, row);
@@ -162,10 +171,8 @@ bool RowWriter::Scroll(const TerminalState& from,
 }
 
 int RowWriter::ChangeEnd(int row) const {
-  return controls_.scrolls_at_last_cell && row == terminal_rows_ - 1 &&
-                 terminal_columns_ == platform::kColumns
-             ? kColumns - 1
-             : kColumns;
+  return controls_.scrolls_at_last_cell && row == last_row_ && fits_width_ ? kColumns - 1
+                                                                           : kColumns;
 }
 
 int RowWriter::NextChange(const TerminalState& state,
@@ -209,7 +216,7 @@ int RowWriter::PutRun(TerminalState& state,
     return column;
   }
   const int last = ChangeEnd(row);
-  const int stop = std::min({end, last, terminal_columns_ - 1});
+  const int stop = std::min({end, last, columns_ - 1});
   Look* shown = state.Row(row);
   const Look* wanted = frame.Row(row);
   const int start = column;
@@ -351,7 +358,7 @@ void RowWriter::PaintRowFrom(TerminalState& state,
       if (end - column > 1) {
         ControlSequences::AppendRepeat(end - column - 1, out);
         std::fill(shown + column, shown + end, blank);
-        state.cursor = end < terminal_columns_   ? CursorState{row, end, false}
+        state.cursor = end < columns_            ? CursorState{row, end, false}
                        : controls_.deferred_wrap ? CursorState{row, end - 1, true}
                                                  : CursorState{};
       }
@@ -435,9 +442,8 @@ std::size_t RowWriter::RewriteCost(const TerminalState& state,
 // the next row's start without a move, unless the row is the bottom of the
 // scroll region (it would scroll) or the terminal's last.
 bool RowWriter::WrapsFreely(const TerminalState& state, int row) const {
-  return controls_.deferred_wrap && terminal_columns_ == platform::kColumns &&
-         state.region.known() && row != state.region.bottom && row + 1 < terminal_rows_ &&
-         row + 1 < viewport_rows_;
+  return controls_.deferred_wrap && fits_width_ && state.region.known() &&
+         row != state.region.bottom && row + 1 <= last_row_ && row + 1 < viewport_rows_;
 }
 
 // Takes the cursor to a cell and the rendition to one that writes the look
@@ -510,7 +516,7 @@ void RowWriter::Put(TerminalState& state,
   sequences_.AppendGlyph(look.glyph, out);
   state.Row(row)[column] = look;
   versions_.Touch(state, row);
-  if (column + 1 < terminal_columns_) {
+  if (column + 1 < columns_) {
     state.cursor = CursorState{row, column + 1, false};
   } else if (controls_.deferred_wrap) {
     state.cursor = CursorState{row, column, true};

@@ -31,8 +31,9 @@ class RowWriter {
  public:
   RowWriter(ControlSequences& sequences, const LookTable& looks);
 
-  // The terminal's size and how many of its rows the viewport has.
-  void SetLayout(int terminal_rows, int terminal_columns, int viewport_rows);
+  // The terminal's size, where the viewport's first row and the grid's first
+  // column stand on it, and how many rows the viewport has.
+  void SetLayout(int terminal_rows, int terminal_columns, int top, int left, int viewport_rows);
   RowVersions& versions() { return versions_; }
 
   // The settings.
@@ -87,9 +88,9 @@ class RowWriter {
   int ChangeEnd(int row) const;
   // Whether erases, clears and scrolls leave blanks in the current
   // background (the terminal's own background stays right of the grid).
-  bool ErasesInBackground() const {
-    return controls_.erases_in_background && terminal_columns_ == platform::kColumns;
-  }
+  bool ErasesInBackground() const { return controls_.erases_in_background && fits_width_; }
+  // The terminal's whole screen as a scroll region, in the viewport's rows.
+  ScrollRegion WholeScreen() const { return ScrollRegion{first_row_, last_row_}; }
 
  private:
   bool CanErase(int background) const;
@@ -131,8 +132,13 @@ class RowWriter {
   const LookTable& looks_;
   SavedCursorRules saved_rules_;
   RowVersions versions_;
-  int terminal_rows_ = platform::kRows;
-  int terminal_columns_ = platform::kColumns;
+  // In the viewport's rows and the grid's columns: the terminal's first and
+  // last rows, and its columns before the last's end.
+  int first_row_ = 0;
+  int first_column_ = 0;
+  int last_row_ = platform::kRows - 1;
+  int columns_ = platform::kColumns;
+  bool fits_width_ = true;  // the terminal is as wide as the grid
   int viewport_rows_ = platform::kRows;
 };
 

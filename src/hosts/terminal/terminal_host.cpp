@@ -232,10 +232,12 @@ std::string TerminalHost::LeaveSequence(bool blank_last_row) const {
   if (title_pushed_) {
     bytes += kPopTitle;
   }
-  // The row after the window (or after the notice), or the last row.
+  // The row after the window (or after the notice), or the last row; the
+  // screen's own columns of it where it is blanked.
+  const Viewport& viewport = painter_.viewport();
   int row = layout_ == Layout::kTooSmall
                 ? static_cast<int>(TooSmallNoticeLines(terminal_rows_, terminal_columns_).size())
-                : painter_.viewport().rows;
+                : viewport.top + viewport.rows;
   const int below = row;
   row = std::clamp(row, 0, std::max(terminal_rows_ - 1, 0));
   bytes += description_.controls.move_cursor(row, 0);
@@ -243,6 +245,7 @@ std::string TerminalHost::LeaveSequence(bool blank_last_row) const {
     // The terminal's last cell is left alone where writing it would scroll.
     const bool last_cell =
         terminal_columns_ == platform::kColumns && description_.controls.scrolls_at_last_cell;
+    bytes += description_.controls.move_cursor(row, viewport.left);
     bytes += std::string(platform::kColumns - (last_cell ? 1 : 0), ' ');
     bytes += description_.controls.move_cursor(row, 0);
   }
@@ -296,10 +299,16 @@ void TerminalHost::UpdateSize() {
     layout_ = Layout::kTooSmall;
   } else {
     layout_ = terminal_rows_ == kMinimumRows ? Layout::kShort : Layout::kFull;
-    // The window's rows, 1-23, scroll together.
-    const Viewport viewport = layout_ == Layout::kShort
-                                  ? Viewport{1, platform::kRows - 1, 1, platform::kRows - 2}
-                                  : Viewport{0, platform::kRows, 1, platform::kRows - 2};
+    // The window's rows, 1-23, scroll together; on a larger terminal the
+    // screen stands in its middle (the lower or right one of two), unless
+    // asked to keep the corner.
+    Viewport viewport = layout_ == Layout::kShort
+                            ? Viewport{1, platform::kRows - 1, 1, platform::kRows - 2}
+                            : Viewport{0, platform::kRows, 1, platform::kRows - 2};
+    if (!options_.keep_corner) {
+      viewport.top = (terminal_rows_ - viewport.rows) / 2;
+      viewport.left = (terminal_columns_ - platform::kColumns) / 2;
+    }
     painter_.SetLayout(terminal_rows_, terminal_columns_, viewport);
   }
   if (layout_ == Layout::kTooSmall) {
@@ -599,8 +608,10 @@ platform::ExecOutcome TerminalHost::Execute(const std::string& program,
         cells_[static_cast<std::size_t>(cursor_.row * platform::kColumns + cursor_.column)];
     painter_.AppendStyleOf(at_cursor.attribute, out_);
     // A cursor on the title row of a short terminal starts the command at its top.
+    const Viewport& viewport = painter_.viewport();
     out_ += description_.controls.move_cursor(
-        std::max(cursor_.row - painter_.viewport().first_row, 0), cursor_.column);
+        viewport.top + std::max(cursor_.row - viewport.first_row, 0),
+        viewport.left + cursor_.column);
   }
   out_ += LeaveXtermModes();
   out_ += description_.controls.show_cursor;

@@ -54,6 +54,9 @@ struct TerminalHostOptions {
   // Ask an xterm-like terminal for mouse wheel reports (FOLIANT_MOUSE=1). Off
   // by default, as in pagers, so that the mouse selects text.
   bool mouse_wheel = false;
+  // On a terminal larger than the screen, keep the screen in its top left
+  // corner (FOLIANT_CORNER=1) instead of in its middle.
+  bool keep_corner = false;
   // Whether the locale's characters are UTF-8 (os::LocaleUsesUtf8); without
   // it only ASCII goes to the terminal (hosts/terminal/terminal_glyphs.h).
   bool utf8 = true;

@@ -126,6 +126,8 @@ CursorMoves::CursorMoves(const TerminalControls& controls)
 // CSI row ; column H, with the column left out for the first one (1 is its
 // default) and both for the home position.
 void CursorMoves::AppendAbsolute(int row, int column, std::string& out) const {
+  row += origin_top_;
+  column += origin_left_;
   if (ansi_move_) {
     out += "\x1b[";
     if (row > 0 || column > 0) {
@@ -146,6 +148,8 @@ void CursorMoves::AppendAbsolute(int row, int column, std::string& out) const {
 }
 
 std::size_t CursorMoves::AbsoluteCost(int row, int column) const {
+  row += origin_top_;
+  column += origin_left_;
   if (ansi_move_) {
     return 3 + (row > 0 || column > 0 ? Digits(row + 1) : 0) +
            (column > 0 ? 1 + Digits(column + 1) : 0);
@@ -176,7 +180,7 @@ bool CursorMoves::Vertical(int from, int to, const ScrollRegion& region, Part& p
     keep(Repeated(down ? index_ : reverse_index_, count));
     keep(CountedPart(down ? down_by_ : up_by_, count));
   }
-  keep(CountedPart(to_row_, to));
+  keep(CountedPart(to_row_, to + origin_top_));
   return part.valid();
 }
 
@@ -200,13 +204,13 @@ bool CursorMoves::Horizontal(int from, int to, Part& first, Part& second) const 
   const Part none;
   const bool left = to < from;
   const int count = left ? from - to : to - from;
-  const Part carriage_return = Repeated(carriage_return_, 1);
+  const Part carriage_return = origin_left_ == 0 ? Repeated(carriage_return_, 1) : Part{};
   if (to == 0) {
     keep(carriage_return, none);
   }
   keep(Repeated(left ? left_ : right_, count), none);
   keep(CountedPart(left ? left_by_ : right_by_, count), none);
-  keep(CountedPart(to_column_, to), none);
+  keep(CountedPart(to_column_, to + origin_left_), none);
   // Tabs to the last stop before the column, then the rest: the tab stops
   // are where the terminal starts with them, and a tab past the last stop
   // goes to the last column.
@@ -214,7 +218,10 @@ bool CursorMoves::Horizontal(int from, int to, Part& first, Part& second) const 
     int stop = from;
     int tabs = 0;
     for (;;) {
-      const int next = std::min((stop / tab_width_ + 1) * tab_width_, columns_ - 1);
+      // The stops are the terminal's columns; `stop` and `next` are ours.
+      const int next =
+          std::min(((stop + origin_left_) / tab_width_ + 1) * tab_width_, columns_ - 1) -
+          origin_left_;
       if (next > to || next == stop) {
         break;
       }
@@ -261,7 +268,7 @@ CursorMoves::Plan CursorMoves::Choose(const CursorState& from,
   std::size_t next = 0;
   int from_column = from.column;
   if (from.wrap_pending) {
-    parts[next] = Repeated(carriage_return_, 1);
+    parts[next] = origin_left_ == 0 ? Repeated(carriage_return_, 1) : Part{};
     if (!parts[next].valid()) {
       return plan;
     }

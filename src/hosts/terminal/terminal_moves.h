@@ -56,6 +56,14 @@ class CursorMoves {
 
   // The terminal's width, where a tab past the last stop stops.
   void SetColumns(int columns) { columns_ = columns; }
+  // Where row 0 and column 0 of the moves stand on the terminal (the grid
+  // centred on a larger terminal): absolute moves and tab stops are the
+  // terminal's own, and a carriage return reaches column 0 only when the
+  // grid starts in the terminal's first column.
+  void SetOrigin(int top, int left) {
+    origin_top_ = top;
+    origin_left_ = left;
+  }
 
  private:
   struct Counted;
@@ -114,6 +122,8 @@ class CursorMoves {
   std::string tab_;
   int tab_width_ = 0;
   int columns_ = 80;
+  int origin_top_ = 0;
+  int origin_left_ = 0;
   Counted up_by_;
   Counted down_by_;
   Counted left_by_;

@@ -19,8 +19,8 @@ TerminalPainter::TerminalPainter(TerminalControls controls, PaintWork work)
 void TerminalPainter::SetSize(int terminal_rows, int terminal_columns) {
   terminal_rows_ = terminal_rows;
   terminal_columns_ = terminal_columns;
-  sequences_.SetColumns(terminal_columns);
-  writer_.SetLayout(terminal_rows, terminal_columns, viewport_.rows);
+  sequences_.SetLayout(terminal_columns, viewport_.top, viewport_.left);
+  writer_.SetLayout(terminal_rows, terminal_columns, viewport_.top, viewport_.left, viewport_.rows);
   candidates_.SetLayout(window_, viewport_.rows <= terminal_rows);
 }
 
@@ -45,6 +45,9 @@ void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewpor
 }
 
 void TerminalPainter::SetTerminalSize(int terminal_rows, int terminal_columns) {
+  // No grid is shown: what is written starts in the top left corner.
+  viewport_.top = 0;
+  viewport_.left = 0;
   SetSize(terminal_rows, terminal_columns);
   Invalidate();
 }
@@ -73,7 +76,7 @@ void TerminalPainter::GiveBack(std::string& out) {
   state_.style_known = true;
   state_.style = TerminalStyle{};
   if (controls().scroll_region) {
-    state_.region = ScrollRegion{0, terminal_rows_ - 1};
+    state_.region = writer_.WholeScreen();
   }
 }
 
@@ -83,7 +86,7 @@ void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount
   ++paint_;
   analysis_.Build(cells, cleared_ && last_frame_shown_);
   const Frame frame = analysis_.FrameFor(cursor, paint_);
-  const ScrollRegion region = window_.known() ? window_ : ScrollRegion{0, terminal_rows_ - 1};
+  const ScrollRegion region = window_.known() ? window_ : writer_.WholeScreen();
   // Just cleared, nothing is worth scrolling or blanking.
   const bool just_cleared = !cleared_;
   if (!cleared_) {

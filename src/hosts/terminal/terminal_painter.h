@@ -36,14 +36,18 @@
 
 namespace foliant::terminal {
 
-// Which rows of the grid the terminal shows from its top row, and which of
-// them scroll together (the window), kept as the terminal's scroll region
-// while the painter owns the terminal; none when first > last.
+// Which rows of the grid the terminal shows, and which of them scroll
+// together (the window), kept as the terminal's scroll region while the
+// painter owns the terminal (none when first > last); and where on the
+// terminal the viewport's first row and the grid's first column stand (the
+// grid centred on a larger terminal).
 struct Viewport {
   int first_row = 0;
   int rows = platform::kRows;
   int window_first = 0;
   int window_last = -1;
+  int top = 0;
+  int left = 0;
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 

@@ -22,9 +22,12 @@ ControlSequences::ControlSequences(TerminalControls controls)
   }
 }
 
-void ControlSequences::SetColumns(int columns) {
+void ControlSequences::SetLayout(int columns, int top, int left) {
   moves_.SetColumns(columns);
+  moves_.SetOrigin(top, left);
+  top_ = top;
   kept_moves_ = {};
+  regions_ = {};
 }
 
 // Kept by the move's ends and the region, one move in each of the places
@@ -116,7 +119,7 @@ const std::string& ControlSequences::Region(int top, int bottom) {
   }
   KeptRegion& kept = regions_[next_region_];
   next_region_ = (next_region_ + 1) % regions_.size();
-  kept = KeptRegion{true, top, bottom, controls_.scroll_region(top, bottom)};
+  kept = KeptRegion{true, top, bottom, controls_.scroll_region(top + top_, bottom + top_)};
   return kept.bytes;
 }
 

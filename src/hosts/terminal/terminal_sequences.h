@@ -30,8 +30,9 @@ class ControlSequences {
   const TerminalControls& controls() const { return controls_; }
   const GlyphOutput& glyphs() const { return glyphs_; }
   const CursorMoves& moves() const { return moves_; }
-  // The terminal's width, where a tab past the last stop stops.
-  void SetColumns(int columns);
+  // The terminal's width, where a tab past the last stop stops, and where
+  // row 0 and column 0 of the rows and moves asked for stand on it.
+  void SetLayout(int columns, int top, int left);
   // The ways the terminal can scroll a band of rows.
   ScrollWays ways() const { return ways_; }
 
@@ -81,6 +82,7 @@ class ControlSequences {
   GlyphOutput glyphs_;
   RenditionChanges renditions_;
   CursorMoves moves_;
+  int top_ = 0;
   ScrollWays ways_ = ScrollWays::kNone;
   const CursorMoves::Plan& Move(const CursorState& from,
                                 int row,

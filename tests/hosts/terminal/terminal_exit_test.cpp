@@ -144,7 +144,10 @@ TEST_F(TerminalExit, CtrlZWithoutJobControlGoesOn) {
 }
 
 TEST_F(TerminalExit, ResizeBelowTheMinimumAndBack) {
-  ViewerInTmux viewer(Document());
+  // The screen kept in the corner of the larger pane at the end.
+  TmuxViewerConfig config = Document();
+  config.environment = "FOLIANT_CORNER=1";
+  ViewerInTmux viewer(config);
   ASSERT_TRUE(viewer.Start());
   ASSERT_TRUE(viewer.ShowsHeadlessScreen(terminal::ColourDepth::k256, 0, 25));
   viewer.Press("PgDn", "PgDn");

@@ -177,6 +177,44 @@ TEST_F(TerminalView, MonochromeAndTheDirectPath) {
   ASSERT_TRUE(viewer.ShowsHeadlessScreen(terminal::ColourDepth::kMonochrome, 0, 25, 7));
 }
 
+// On a larger terminal the screen stands in its middle (the lower or right
+// one of two), the rest of the terminal blank in its own colours, the window
+// still the scroll region; after the exit the prompt follows the screen.
+// FOLIANT_CORNER=1 keeps it in the top left corner.
+TEST_F(TerminalView, ALargerTerminalShowsTheScreenInItsMiddle) {
+  const struct {
+    const char* environment;
+    int columns;
+    int rows;
+    int top;
+    int left;
+  } layouts[] = {{"", 101, 30, 2, 10}, {"", 80, 26, 0, 0}, {"FOLIANT_CORNER=1", 101, 30, 0, 0}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(std::string(layout.environment) + " " + std::to_string(layout.columns) + " x " +
+                 std::to_string(layout.rows));
+    TmuxViewerConfig config = Document(25, "xterm-256color");
+    config.columns = layout.columns;
+    config.rows = layout.rows;
+    config.environment = layout.environment;
+    ViewerInTmux viewer(config);
+    ASSERT_TRUE(viewer.Start());
+    ASSERT_TRUE(
+        viewer.ShowsHeadlessScreenAt(terminal::ColourDepth::k256, 0, 25, layout.top, layout.left));
+    for (const char* key : {"PgDn", "Down", "Up", "Right", "End"}) {
+      viewer.Press(key, key);
+      ASSERT_TRUE(
+          viewer.ShowsHeadlessScreenAt(terminal::ColourDepth::k256, 0, 25, layout.top, layout.left))
+          << key;
+    }
+    EXPECT_EQ(viewer.session().Display("#{scroll_region_upper},#{scroll_region_lower}"),
+              std::to_string(layout.top + 1) + "," + std::to_string(layout.top + 23));
+    viewer.Press("Escape", "Esc");
+    ASSERT_EQ(viewer.WaitForExit(), 0);
+    EXPECT_EQ(viewer.session().Screen().RowText(layout.top + 25).substr(0, 7),
+              ViewerInTmux::kPrompt);
+  }
+}
+
 // One-line scrolls have the terminal move the window's rows: after each the
 // pane shows what the headless machine shows; between paints the scroll
 // region is the window's rows, and after the exit the whole pane again.

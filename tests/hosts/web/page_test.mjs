@@ -923,9 +923,22 @@ async function main() {
         await printing.page.waitForFunction('window.printedText !== undefined', { timeout: 5000 })
           .catch(() => {});
         const printed = await printing.page.evaluate(() => window.printedText);
-        check(`T and ${port} open the print dialog for the text`, printed === lines(300));
+        // What the printer gets is what the page shows for print.
+        await printing.page.emulateMediaType('print');
+        const onPaper = await printing.page.evaluate(() => document.body.innerText);
+        check(`T and ${port} open the print dialog for the text`,
+              printed === lines(300) && onPaper.trim() === lines(300).trim());
         await printing.page.close();
       }
+      // The browser's own print (Ctrl+P, the menu) prints the screen's text.
+      const { page: screenPage } = await openPage(browser, 'file://' + doc.page, true, []);
+      await runScript(screenPage, 'PgDn');
+      await screenPage.emulateMediaType('print');
+      const onPaper = await screenPage.evaluate(() => document.body.innerText);
+      const expected = shot(doc, 'PgDn', work).text.join('\n');
+      check('the browser\'s print prints the screen\'s text', onPaper.trim() === expected.trim(),
+            JSON.stringify(onPaper.slice(0, 200)));
+      await screenPage.close();
     }
 
     // Esc ends the document: the final screen stays with a note, and a key
