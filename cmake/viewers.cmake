@@ -73,8 +73,8 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
   endif()
 
   # tinfo alone, for musl, small: every function in a section of its own,
-  # so that the link keeps only what the viewer calls, and no unwind tables
-  # (no exception passes through it).
+  # so that the link keeps only what the viewer calls, no unwind tables (no
+  # exception passes through it), code for fixed addresses.
   set(tinfo ${work}/tinfo-${arch})
   ExternalProject_Add(foliant_tinfo_${arch}
     SOURCE_DIR ${ncurses_source}
@@ -82,7 +82,7 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     INSTALL_DIR ${tinfo}
     DOWNLOAD_COMMAND ""
     CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env "CC=${cc} -specs=${specs}"
-      "CFLAGS=-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
+      "CFLAGS=-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie"
       <SOURCE_DIR>/configure --host=${arch}-linux-musl --build=${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu
       --with-build-cc=gcc --prefix=<INSTALL_DIR> --without-shared --with-normal --without-debug
       --without-profile --without-cxx --without-cxx-binding --without-ada --without-tests
@@ -97,6 +97,17 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     BUILD_BYPRODUCTS ${tinfo}/lib/libtinfo.a
     LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON
     DEPENDS foliant_ncurses_source ${sysroot_step})
+  # Built again from nothing when what configures it changes (its flags
+  # here, the compiler's specs, the source): ncurses' makefiles do not
+  # follow their flags.
+  ExternalProject_Add_Step(foliant_tinfo_${arch} forget
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${tinfo}/build
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${tinfo}/build
+    WORKING_DIRECTORY ${work}
+    DEPENDEES patch
+    DEPENDERS configure
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${ncurses_source}/configure ${specs}
+    COMMENT "Starting the build of tinfo for ${arch} afresh")
 
   # The viewer (and, for another machine, the whole program too).
   set(build ${work}/build-${arch})
@@ -133,6 +144,16 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${viewers_dir} COMMAND ${copy}
     BUILD_BYPRODUCTS ${outputs}
     DEPENDS foliant_tinfo_${arch})
+  # Configured afresh when the toolchain file or this file changes: the
+  # flags a toolchain file sets stay in a build's cache after the first
+  # configure, so the cache goes (ninja then builds again what changed).
+  ExternalProject_Add_Step(foliant_viewer_${arch} forget
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${build}/CMakeCache.txt ${build}/CMakeFiles
+    WORKING_DIRECTORY ${work}
+    DEPENDEES patch
+    DEPENDERS configure
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${PROJECT_SOURCE_DIR}/cmake/musl/toolchain.cmake
+    COMMENT "Forgetting the configuration of the ${arch} viewer's build")
   list(APPEND FOLIANT_VIEWER_FILES ${outputs})
   list(APPEND viewer_targets foliant_viewer_${arch})
 endforeach()

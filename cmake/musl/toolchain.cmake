@@ -50,10 +50,14 @@ get_filename_component(gcc_lib ${libgcc} DIRECTORY)
 
 # libstdc++'s headers were configured for glibc: the shim gives them the two
 # names of glibc's that they use (src/reader/musl_shim.h).
+# No run-time type information (nothing asks an object for its type or
+# casts down; a thrown type is still known to the catch), code for the fixed
+# addresses the program is linked to, and no locks around the first use of
+# a function's static (these programs run one thread): 14 KB of a viewer.
 list(JOIN cxx_include " " cxx_include)
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc ${cxx_include} -isystem ${musl_include} -isystem ${gcc_include} \
--include ${CMAKE_CURRENT_LIST_DIR}/glibc_names.h")
+-include ${CMAKE_CURRENT_LIST_DIR}/glibc_names.h -fno-rtti -fno-pie -fno-threadsafe-statics")
 # One segment for the headers, the code and the read-only data, and none
 # made read-only after the start (musl's static start does not do it), so
 # that no page of padding lies between segments (64 KB of it on aarch64).

@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(ElfFile, LoaderViewTest, ::testing::ValuesIn(kLoaderCas
 // segments' file parts, when there is exactly one.
 class OlderLoaderViewTest : public ::testing::TestWithParam<LoaderCase> {};
 
-TEST_P(OlderLoaderViewTest, FindsTheOneSlotInTheLoadedSegmentsOrNone) {
+TEST_P(OlderLoaderViewTest, FindsTheOneSlotOrNone) {
   std::vector<uint8_t> file = TinyExecutable();
   MakeOlder(file);
   LoaderCase expected = GetParam();

@@ -1,6 +1,7 @@
 #include "hosts/terminal/built_in_terminals.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace foliant::terminal {
 
@@ -11,15 +12,24 @@ std::optional<TerminalCapabilities> BuiltInCapabilities(std::string_view name) {
   if (found == terminals.end()) {
     return std::nullopt;
   }
+  const std::span<const char> values = BuiltInValues();
   TerminalCapabilities capabilities;
-  for (const BuiltInString& string : found->strings) {
-    capabilities.strings.emplace(string.name, string.value);
+  for (std::size_t i = 0; i < kStringCapabilities.size(); ++i) {
+    if (const std::size_t at = found->strings[i]; at != 0 && at <= values.size()) {
+      const std::span<const char> rest = values.subspan(at - 1);
+      capabilities.strings.emplace(kStringCapabilities[i],
+                                   std::string(rest.data(), strnlen(rest.data(), rest.size())));
+    }
   }
-  for (const char* flag : found->flags) {
-    capabilities.flags.emplace(flag);
+  for (std::size_t i = 0; i < kFlagCapabilities.size(); ++i) {
+    if ((found->flags >> i & 1) != 0) {
+      capabilities.flags.emplace(kFlagCapabilities[i]);
+    }
   }
-  for (const BuiltInNumber& number : found->numbers) {
-    capabilities.numbers.emplace(number.name, number.value);
+  for (std::size_t i = 0; i < kNumberCapabilities.size(); ++i) {
+    if (found->numbers[i] >= 0) {
+      capabilities.numbers.emplace(kNumberCapabilities[i], found->numbers[i]);
+    }
   }
   return capabilities;
 }

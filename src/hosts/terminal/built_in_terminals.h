@@ -3,6 +3,8 @@
 // made when the program is built, from the build machine's terminfo entries.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -11,25 +13,25 @@
 
 namespace foliant::terminal {
 
-struct BuiltInString {
-  const char* name;
-  const char* value;
-};
-
-struct BuiltInNumber {
-  const char* name;
-  int value;
-};
-
+// One built-in description, by the places of the capabilities in the lists
+// of terminal_capabilities.h, so that it holds no name and no pointer but
+// its own: each string as where its value starts in BuiltInValues(), plus
+// one (0 where the description lacks it); the flags as bits; the numbers,
+// -1 where it lacks them.
 struct BuiltInTerminal {
   const char* name;
-  std::span<const BuiltInString> strings;
-  std::span<const char* const> flags;
-  std::span<const BuiltInNumber> numbers;
+  std::array<uint16_t, kStringCapabilities.size()> strings;
+  uint8_t flags;
+  std::array<int32_t, kNumberCapabilities.size()> numbers;
 };
+static_assert(kFlagCapabilities.size() <= 8);
 
 // Every built-in description (generated at build time).
 std::span<const BuiltInTerminal> BuiltInTerminals();
+
+// The values of the built-in descriptions' strings, each ended by a zero
+// byte, each value once (generated at build time).
+std::span<const char> BuiltInValues();
 
 // A built-in description by its terminal type; none when there is none.
 std::optional<TerminalCapabilities> BuiltInCapabilities(std::string_view name);

@@ -2,6 +2,7 @@
 // machine's terminfo entries: make_built_in_terminals OUTPUT NAME...
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "hosts/terminal/terminal_capabilities.h"
@@ -25,14 +26,6 @@ std::string Literal(const std::string& bytes) {
   return out + "\"";
 }
 
-std::string Identifier(const std::string& name) {
-  std::string out = "k";
-  for (const char c : name) {
-    out.push_back(std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_');
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,10 +33,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: make_built_in_terminals OUTPUT NAME...\n", stderr);
     return 2;
   }
-  std::string source =
-      "// Made by make_built_in_terminals from the build machine's terminfo entries.\n"
-      "#include \"hosts/terminal/built_in_terminals.h\"\n\n#include <iterator>\n\n"
-      "namespace foliant::terminal {\n\nnamespace {\n\n";
+  using foliant::terminal::kFlagCapabilities;
+  using foliant::terminal::kNumberCapabilities;
+  using foliant::terminal::kStringCapabilities;
+  // Each value once, in one array; a description names its values by where
+  // they start there, plus one.
+  std::map<std::string, std::size_t> starts;
+  std::string values;
+  std::string values_source;
   std::string table = "constexpr BuiltInTerminal kTerminals[] = {\n";
   for (int i = 2; i < argc; ++i) {
     const std::string name = argv[i];
@@ -56,28 +53,48 @@ int main(int argc, char** argv) {
                    name.c_str());
       return 1;
     }
-    const std::string id = Identifier(name);
-    source += "constexpr BuiltInString " + id + "Strings[] = {\n";
-    for (const auto& [capability, value] : capabilities->strings) {
-      source += "    {\"" + capability + "\", " + Literal(value) + "},\n";
+    table += "    {\"" + name + "\",\n     {{";
+    for (std::size_t s = 0; s < kStringCapabilities.size(); ++s) {
+      const auto found = capabilities->strings.find(kStringCapabilities[s]);
+      std::size_t at = 0;
+      if (found != capabilities->strings.end()) {
+        const auto [known, added] = starts.emplace(found->second, values.size() + 1);
+        if (added) {
+          values += found->second;
+          values.push_back('\0');
+          values_source += "    " + Literal(found->second + '\0') + "\n";
+        }
+        at = known->second;
+      }
+      table += (s == 0 ? "" : s % 16 == 0 ? ",\n      " : ", ") + std::to_string(at);
     }
-    source += "};\nconstexpr const char* " + id + "Flags[] = {";
-    for (const std::string& flag : capabilities->flags) {
-      source += "\"" + flag + "\", ";
+    unsigned flags = 0;
+    for (std::size_t f = 0; f < kFlagCapabilities.size(); ++f) {
+      flags |= capabilities->flags.contains(kFlagCapabilities[f]) ? 1u << f : 0u;
     }
-    source += "nullptr};\nconstexpr BuiltInNumber " + id + "Numbers[] = {";
-    for (const auto& [capability, value] : capabilities->numbers) {
-      source += "{\"" + capability + "\", " + std::to_string(value) + "}, ";
+    table += "}},\n     " + std::to_string(flags) + ",\n     {{";
+    for (std::size_t n = 0; n < kNumberCapabilities.size(); ++n) {
+      const auto found = capabilities->numbers.find(kNumberCapabilities[n]);
+      table += (n == 0 ? "" : ", ") +
+               std::to_string(found == capabilities->numbers.end() ? -1 : found->second);
     }
-    source += "{nullptr, 0}};\n\n";
-    // The arrays end with a null entry so that none is empty; the spans leave it out.
-    table += "    {\"" + name + "\", " + id + "Strings, {" + id + "Flags, std::size(" + id +
-             "Flags) - 1}, {" + id + "Numbers, std::size(" + id + "Numbers) - 1}},\n";
+    table += "}}},\n";
   }
-  source += table +
-            "};\n\n}  // namespace\n\n"
-            "std::span<const BuiltInTerminal> BuiltInTerminals() {\n  return kTerminals;\n}\n\n"
-            "}  // namespace foliant::terminal\n";
+  if (values.size() >= 0xFFFF) {
+    std::fputs("make_built_in_terminals: the values are too many for 16-bit places\n", stderr);
+    return 1;
+  }
+  const std::string source =
+      "// Made by make_built_in_terminals from the build machine's terminfo entries.\n"
+      "#include \"hosts/terminal/built_in_terminals.h\"\n\n"
+      "namespace foliant::terminal {\n\nnamespace {\n\n"
+      "// Every value of a string, each ended by a zero byte.\n"
+      "constexpr char kValues[] =\n    \"\"\n" +
+      values_source + "    ;\n\n" + table +
+      "};\n\n}  // namespace\n\n"
+      "std::span<const BuiltInTerminal> BuiltInTerminals() {\n  return kTerminals;\n}\n\n"
+      "std::span<const char> BuiltInValues() {\n  return {kValues, sizeof kValues - 1};\n}\n\n"
+      "}  // namespace foliant::terminal\n";
   const std::string output = argv[1];
   const std::string temporary = output + ".tmp";
   // stdio, not iostreams: a musl build runs this too (cmake/musl).

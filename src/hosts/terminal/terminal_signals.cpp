@@ -32,14 +32,17 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSY
 constexpr int kWakingSignals[] = {SIGWINCH, SIGCONT};
 
 // Everything a handler needs, written by the host with the signals blocked.
+// All of it starts as zeros (the descriptors are set before any handler is
+// installed), so that the record, with every signal's disposition, takes no
+// room in the program's file.
 struct SignalRecord {
   volatile sig_atomic_t installed = 0;
   volatile sig_atomic_t armed = 0;
   volatile sig_atomic_t handed_over = 0;
   volatile sig_atomic_t pending_end = 0;
-  int terminal_fd = -1;
-  int output_fd = -1;
-  int wake_fd = -1;
+  int terminal_fd = 0;
+  int output_fd = 0;
+  int wake_fd = 0;
   termios saved{};
   char restore[TerminalSignals::kMaxRestoreBytes] = {};
   std::size_t restore_length = 0;

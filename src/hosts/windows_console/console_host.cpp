@@ -168,6 +168,8 @@ bool WindowsConsoleHost::Start(std::string& error) {
   input_mode_ = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (mode & ENABLE_QUICK_EDIT_MODE);
   SetConsoleMode(input_, input_mode_);
   FitScreen();
+  const CONSOLE_CURSOR_INFO cursor{kCursorSize, TRUE};
+  SetConsoleCursorInfo(screen_, &cursor);
   SetConsoleActiveScreenBuffer(screen_);
   return true;
 }
@@ -202,10 +204,19 @@ void WindowsConsoleHost::Close() {
 
 // 80 x 25, the window as large as the buffer. The window must fit the buffer
 // at every step: it shrinks first, then the buffer takes its size, then the
-// window grows to it.
+// window grows to it. A buffer that has the size already is left as it is:
+// setting a size makes the console report a size change, which would bring
+// the host here again. Either way every row is written again.
 void WindowsConsoleHost::FitScreen() {
+  valid_ = false;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(screen_, &info)) {
+  const bool known = GetConsoleScreenBufferInfo(screen_, &info) != 0;
+  if (known && info.dwSize.X == kColumns && info.dwSize.Y == kRows && info.srWindow.Left == 0 &&
+      info.srWindow.Top == 0 && info.srWindow.Right == kColumns - 1 &&
+      info.srWindow.Bottom == kRows - 1) {
+    return;
+  }
+  if (known) {
     const SMALL_RECT inside{
         0, 0,
         static_cast<SHORT>(std::min<int>(info.srWindow.Right - info.srWindow.Left, kColumns - 1)),
@@ -215,9 +226,6 @@ void WindowsConsoleHost::FitScreen() {
   SetConsoleScreenBufferSize(screen_, At(kRows, kColumns));
   const SMALL_RECT whole{0, 0, kColumns - 1, kRows - 1};
   SetConsoleWindowInfo(screen_, TRUE, &whole);
-  const CONSOLE_CURSOR_INFO cursor{kCursorSize, TRUE};
-  SetConsoleCursorInfo(screen_, &cursor);
-  valid_ = false;
 }
 
 void WindowsConsoleHost::Present(const platform::Machine& machine) {

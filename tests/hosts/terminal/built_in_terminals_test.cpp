@@ -3,10 +3,18 @@
 // xterm-compatible emulators whose entries a machine lacks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "hosts/terminal/built_in_terminals.h"
 #include "hosts/terminal/terminal_description.h"
+
+// term.h defines a macro for every capability name, so it comes last.
+#include <curses.h>
+#include <term.h>
 
 namespace foliant::terminal {
 namespace {
@@ -27,6 +35,64 @@ TEST(BuiltInTerminals, AreTheCommonTerminalsAsTheirTerminfoEntriesDescribeThem) 
     EXPECT_FALSE(from_table->String("cup").empty()) << terminal.name;
   }
   EXPECT_EQ(built_in, expected);
+}
+
+// The capabilities as ncurses looks them up by name.
+std::optional<TerminalCapabilities> ByName(const std::string& name) {
+  int status = 0;
+  if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) {
+    return std::nullopt;
+  }
+  TerminalCapabilities capabilities;
+  for (const char* capability : kStringCapabilities) {
+    const char* value = tigetstr(capability);
+    if (value != nullptr && value != reinterpret_cast<const char*>(-1)) {
+      capabilities.strings.emplace(capability, value);
+    }
+  }
+  for (const char* capability : kFlagCapabilities) {
+    if (tigetflag(capability) > 0) {
+      capabilities.flags.emplace(capability);
+    }
+  }
+  for (const char* capability : kNumberCapabilities) {
+    // ncurses keeps numbers as short in the variables a program reads.
+    if (const int value = tigetnum(capability); value >= 0) {
+      capabilities.numbers.emplace(capability, std::min(value, 0x7FFF));
+    }
+  }
+  del_curterm(cur_term);
+  return capabilities;
+}
+
+// What the host reads of a terminal from term.h's variables is what ncurses
+// finds by the capabilities' names, for every entry of the database.
+TEST(TerminfoCapabilities, AreWhatNcursesFindsByTheirNames) {
+  std::set<std::string> names;
+  for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+    std::error_code error;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder, error)) {
+      if (file.is_regular_file() && file.path().parent_path().filename().string().size() <= 2) {
+        names.insert(file.path().filename().string());
+      }
+    }
+  }
+  ASSERT_GE(names.size(), 10u);
+  int compared = 0;
+  int with_xt = 0;
+  for (const std::string& name : names) {
+    const std::optional<TerminalCapabilities> read = ReadTerminfoCapabilities(name);
+    if (!read) {
+      continue;  // an entry that ncurses finds damaged, or one it cannot set up
+    }
+    const std::optional<TerminalCapabilities> by_name = ByName(name);
+    ASSERT_TRUE(by_name) << name;
+    EXPECT_EQ(*read, *by_name) << name;
+    ++compared;
+    with_xt += read->Flag("XT") ? 1 : 0;
+  }
+  EXPECT_GE(compared, static_cast<int>(names.size()) * 9 / 10);
+  EXPECT_GT(with_xt, 0);
 }
 
 TEST(BuiltInTerminals, GiveWorkingDescriptions) {

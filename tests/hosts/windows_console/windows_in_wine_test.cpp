@@ -128,11 +128,14 @@ class WineCase {
     return RunProgram({"sh", "-c", "cd " + ShellQuote(folder_.path()) + " && " + command}, status);
   }
 
-  // Starts the pane: the document (`exec`, so that the pane's process is
-  // the viewer), or the shell words given.
-  bool Start(const std::string& words = "exec " + Wine::Program("doc.exe")) {
-    return session_.Start("cd " + ShellQuote(folder_.path()) + " && " + words);
+  // Starts the pane: the document, or the shell words given. What wine
+  // says goes to a file (wine.log) rather than onto the console's screen,
+  // and the pane says when the program has ended.
+  bool Start(const std::string& words = Wine::Program("doc.exe")) {
+    return session_.Start("cd " + ShellQuote(folder_.path()) + " && " + words +
+                          " 2>> wine.log; echo \"" + kEnded + " $?\"; sleep 3600");
   }
+  static constexpr const char* kEnded = "THE-PROGRAM-ENDED";
 
   // Presses a key in the pane by its tmux name and notes it in the key script.
   void Press(const std::string& tmux_key, const std::string& script_key) {
@@ -177,7 +180,8 @@ class WineCase {
     }
     return ::testing::AssertionFailure() << "after keys '" << keys_ << "' the pane differs:\n"
                                          << differences << "the pane shows:\n"
-                                         << session_.Screen().Text();
+                                         << session_.Screen().Text() << "wine said:\n"
+                                         << ReadFileText(folder_.File("wine.log"));
   }
   ::testing::AssertionResult ShowsExpected(const std::string& more = "") {
     return ShowsShot(Expected(more));
@@ -477,7 +481,7 @@ TEST(KeysInWine, TWritesTheSameFileAsLinux) {
   EXPECT_TRUE(wine.ShowsText("Cannot write LPT1: there is no default printer"));
 }
 
-// A run escape runs `%COMSPEC% /c COMMAND` on the blue screen, on the
+// A run escape runs `%ComSpec% /s /c "COMMAND"` on the blue screen, on the
 // console itself; its output, the message and the wait follow as Linux's
 // shot shows them, and a key brings the document back from its top.
 TEST(CommandsInWine, RunEscapeRunsCmdOnTheConsole) {
@@ -527,8 +531,9 @@ TEST(ConsoleInWine, IdleTakesNoProcessorTime) {
   ASSERT_TRUE(wine.ShowsExpected());
   wine.Press("NPage", "PgDn");
   ASSERT_TRUE(wine.ShowsExpected());
-  const int viewer = std::stoi(wine.session().Display("#{pane_pid}"));
+  const int viewer = PrefixProcess("doc.exe");
   const int console = PrefixProcess("conhost.exe");
+  ASSERT_NE(viewer, 0);
   ASSERT_NE(console, 0);
   const long viewer_before = CpuTicks(viewer);
   const long console_before = CpuTicks(console);
