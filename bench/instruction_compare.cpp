@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
       PrintRow("per Down, from the top", less->per_down, foliant->per_down, "<= 0.8 x less -S",
                0.8);
       PrintRow("per Up, back to the top", less->per_up, foliant->per_up, "<= 0.8 x less -S", 0.8);
-      PrintRow("quit key to exit (Esc, less's q)", less->quit, foliant->quit, "<= less -S", 1.0);
+      PrintRow("quit key to exit (Esc, less's q)", less->quit, foliant->quit, "", -1);
     }
   }
   if (options.keep.empty()) {

@@ -87,6 +87,9 @@ PAINTER = {
     "short_vt100": bytes([11, 3, 0x00, 1, 22, 3, 0x03, 5, 0x9E, 0xD0, 0xFA, 0xD0]),
     "large_rxvt": bytes([16, 4, 0x02, 2, 3, 10, 20, 0x41, 0x4F, 0xD0, 0xFE, 0xD0]),
     "controls_screen": bytes([20, 5, 0x01, 5, 0, 32]) + bytes(range(32)) + b"\xd0",
+    # Rows whose blanks differ in colour, cleared again: the background the
+    # clear takes is counted row by row.
+    "mixed_blanks_cleared": bytes.fromhex("60fbfc00000000fcff00030020059ed0fad0"),
 }
 
 

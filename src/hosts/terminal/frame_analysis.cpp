@@ -326,15 +326,15 @@ std::optional<RowScroll> FrameAnalysis::FindScroll(const TerminalState& shown,
 }
 
 // Counted a row at a time where a row's blanks share one look, as they
-// mostly do; cell by cell where they do not.
+// mostly do; cell by cell where they do not (each row on its own: the rows
+// are kept apart, in the frames' pool).
 int FrameAnalysis::MostBlankBackground(int first_row, int rows) const {
   BackgroundTally backgrounds;
   for (int row = first_row; row < first_row + rows; ++row) {
     const RowLooks& looks = facts(row).looks;
     if (looks.blank_look == RowLooks::kMixedBlanks) {
-      return looks_.MostBlankBackground(Row(first_row), static_cast<std::size_t>(rows) * kColumns);
-    }
-    if (looks.blank_look >= 0) {
+      looks_.CountBlankBackgrounds(Row(row), kColumns, backgrounds);
+    } else if (looks.blank_look >= 0) {
       backgrounds.Add(looks_.Style(static_cast<uint32_t>(looks.blank_look)).background,
                       kColumns - static_cast<int>(looks.text_cells));
     }

@@ -343,12 +343,22 @@ std::optional<KeyDecoder::Step> KeyDecoder::LookUp(std::string_view bytes, bool 
   const KeySequence* best = nullptr;
   for (const KeySequence& sequence : table_) {
     const std::string_view candidate = sequence.bytes;
+    // Compared here a byte at a time: most sequences differ from the
+    // second byte or the third on, where the C library's compare would
+    // cost a call each.
+    const std::size_t common = std::min(candidate.size(), bytes.size());
+    std::size_t same = 0;
+    while (same < common && candidate[same] == bytes[same]) {
+      ++same;
+    }
+    if (same < common) {
+      continue;
+    }
     if (candidate.size() > bytes.size()) {
-      if (!timed_out && candidate.substr(0, bytes.size()) == bytes) {
+      if (!timed_out) {
         return Step{};  // the start of a known sequence: wait for the rest
       }
-    } else if (bytes.substr(0, candidate.size()) == candidate &&
-               (best == nullptr || candidate.size() > best->bytes.size())) {
+    } else if (best == nullptr || candidate.size() > best->bytes.size()) {
       best = &sequence;
     }
   }

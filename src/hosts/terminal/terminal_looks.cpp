@@ -154,12 +154,6 @@ Look LookTable::BlankOf(int background) const {
               background_blank_[static_cast<std::size_t>(std::clamp(background, -1, 255) + 1)]};
 }
 
-int LookTable::MostBlankBackground(const Look* looks, std::size_t count) const {
-  BackgroundTally backgrounds;
-  CountBlankBackgrounds(looks, count, backgrounds);
-  return backgrounds.Most(-1);
-}
-
 // Blanks of one look in a row, text between them or not, are counted at once.
 void LookTable::CountBlankBackgrounds(const Look* looks,
                                       std::size_t count,

@@ -30,29 +30,20 @@ void ControlSequences::SetLayout(int columns, int top, int left) {
   regions_ = {};
 }
 
-// Kept by the move's ends and the region, one move in each of the places
-// its key hashes to.
+// Kept by the move's ends and the region, packed in two numbers, one move
+// in each of the places its key hashes to.
 const CursorMoves::Plan& ControlSequences::Move(const CursorState& from,
                                                 int row,
                                                 int column,
                                                 const ScrollRegion& region) {
-  const std::array<int16_t, 7> key{static_cast<int16_t>(1 + (from.wrap_pending ? 1 : 0)),
-                                   static_cast<int16_t>(from.row),
-                                   static_cast<int16_t>(from.column),
-                                   static_cast<int16_t>(row),
-                                   static_cast<int16_t>(column),
-                                   static_cast<int16_t>(region.top),
-                                   static_cast<int16_t>(region.bottom)};
-  uint32_t hash = 0;
-  for (const int16_t part : key) {
-    hash = hash * 31 + static_cast<uint16_t>(part);
-  }
-  KeptMove& kept = kept_moves_[(hash ^ (hash >> 7)) % kept_moves_.size()];
-  bool same = true;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    same = same && kept.key[i] == key[i];
-  }
-  if (!same) {
+  const auto part = [](int value) { return static_cast<uint64_t>(static_cast<uint16_t>(value)); };
+  const std::array<uint64_t, 2> key{
+      (from.wrap_pending ? 2u : 1u) | part(from.row) << 16 | part(from.column) << 32 |
+          part(row) << 48,
+      part(column) | part(region.top) << 16 | part(region.bottom) << 32};
+  const uint64_t hash = (key[0] * 0x9E3779B97F4A7C15u) ^ (key[1] * 0xC2B2AE3D27D4EB4Fu);
+  KeptMove& kept = kept_moves_[(hash >> 32) % kept_moves_.size()];
+  if (kept.key[0] != key[0] || kept.key[1] != key[1]) {
     kept.key = key;
     kept.plan = moves_.Choose(from, row, column, region);
   }

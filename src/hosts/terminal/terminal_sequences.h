@@ -89,7 +89,7 @@ class ControlSequences {
                                 int column,
                                 const ScrollRegion& region);
   struct KeptMove {
-    std::array<int16_t, 7> key{};  // the move's ends and the region; key[0] 0: none kept
+    std::array<uint64_t, 2> key{};  // the move's ends and the region; key[0] 0: none kept
     CursorMoves::Plan plan;
   };
   std::array<KeptMove, 64> kept_moves_{};
