@@ -47,8 +47,8 @@ class Machine {
   // --- Video services ---
   uint8_t GetVideoMode() const;                                         // video service 0Fh
   [[gnu::always_inline]] void SetCursorPosition(int row, int column) {  // video service 02h
-    cursor_.row = std::clamp(row, 0, kRows - 1);
-    cursor_.column = std::clamp(column, 0, kColumns - 1);
+    cursor_.row = row < 0 ? 0 : row > kRows - 1 ? kRows - 1 : row;
+    cursor_.column = column < 0 ? 0 : column > kColumns - 1 ? kColumns - 1 : column;
   }
   CursorPosition ReadCursorPosition() const;  // video service 03h
   // The repeat runs on to the right and onto the following rows, never past

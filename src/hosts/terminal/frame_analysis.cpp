@@ -40,16 +40,14 @@ FrameAnalysis::FrameAnalysis(const LookTable& looks,
                              PaintWork work)
     : looks_(looks), sequences_(sequences), reuse_(work == PaintWork::kReuse) {}
 
-// The room each frame is worked out in, taken once.
+// The room each frame is worked out in, taken once: a frame's rows and
+// the last frame's at most.
 void FrameAnalysis::SetLayout(int first_row, int rows) {
   first_row_ = first_row;
   rows_ = rows;
-  const std::size_t cells = static_cast<std::size_t>(rows) * kColumns;
-  for (auto* buffer : {&cells_, &previous_cells_}) {
-    buffer->resize(cells);
-  }
-  for (auto* buffer : {&wanted_, &previous_wanted_}) {
-    buffer->resize(cells);
+  pool_.Reset(static_cast<std::size_t>(2 * rows + 1));
+  for (auto* list : {&rows_kept_, &previous_rows_kept_}) {
+    list->assign(static_cast<std::size_t>(rows), 0);
   }
   for (auto* buffer : {&facts_, &previous_facts_}) {
     buffer->resize(static_cast<std::size_t>(rows));
@@ -58,69 +56,57 @@ void FrameAnalysis::SetLayout(int first_row, int rows) {
 }
 
 // A row whose cells are those of the last frame's same row, or of the row
-// above or below it there (a line scroll), takes that row's looks and facts;
+// above or below it there (a line scroll), is that row, its looks and facts;
 // the others are looked up cell by cell.
 void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> cells,
                           bool last_frame_shown) {
   const int rows = rows_;
-  const auto size = static_cast<std::size_t>(rows) * kColumns;
-  std::swap(cells_, previous_cells_);
-  std::swap(wanted_, previous_wanted_);
+  std::swap(rows_kept_, previous_rows_kept_);
   std::swap(facts_, previous_facts_);
-  const bool reuse = reuse_ && previous_known_ && previous_cells_.size() == size;
+  const bool reuse = reuse_ && previous_known_;
   last_frame_shown_ = reuse && last_frame_shown;
-  std::array<int, platform::kRows> sources{};
-  cells_.resize(size);
-  wanted_.resize(size);
-  facts_.resize(static_cast<std::size_t>(rows));
-  CopyRows(cells.data() + At(first_row_, 0), cells_.data(), rows);
-  // Runs of rows that come from the same shift are copied at once.
-  int run_start = 0;
-  int run_from = -1;
-  const auto copy_run = [&](int end) {
-    if (run_from >= 0 && end > run_start) {
-      CopyRows(previous_wanted_.data() + At(run_from, 0), wanted_.data() + At(run_start, 0),
-               end - run_start);
-      std::copy_n(previous_facts_.begin() + run_from, end - run_start, facts_.begin() + run_start);
-    }
-  };
-  for (int row = 0; row < rows; ++row) {
-    const platform::Cell* source = cells_.data() + At(row, 0);
-    const auto was = [&](int candidate) {
-      return SameBytes<sizeof(platform::Cell) * kColumns>(
-          source, previous_cells_.data() + At(candidate, 0));
-    };
-    // The shift of the run so far first: a row that two shifts give (a
-    // blank one) has the same looks from either, and the run goes on.
-    const int run_shift = run_from < 0 ? 0 : run_from - run_start;
-    int from = -1;
-    if (reuse) {
-      from = run_shift != 0 && row + run_shift < rows && was(row + run_shift) ? row + run_shift
-             : was(row)                                                       ? row
-             : row + 1 < rows && was(row + 1)                                 ? row + 1
-             : row > 0 && was(row - 1)                                        ? row - 1
-                                                                              : -1;
-    }
-    if (run_from < 0 || from < 0 || from - row != run_from - run_start) {
-      copy_run(row);
-      run_start = row;
-      run_from = from;
-    }
-    sources[static_cast<std::size_t>(row)] = from;
-    if (from < 0) {
-      RowFacts& facts = facts_[static_cast<std::size_t>(row)];
-      facts = RowFacts{};
-      facts.looks = looks_.LookRow(source, wanted_.data() + At(row, 0));
-    }
-  }
-  copy_run(rows);
   int moved_up = 0;
   int moved_down = 0;
+  // The shift of the row before (when it is one of the last frame's) first:
+  // a row that two shifts give (a blank one) has the same looks from either.
+  int shift = 0;
   for (int row = 0; row < rows; ++row) {
-    const int from = sources[static_cast<std::size_t>(row)];
-    facts_[static_cast<std::size_t>(row)].last_frame_row = from;
+    const platform::Cell* source = cells.data() + At(first_row_ + row, 0);
+    const auto was = [&](int candidate) {
+      return SameBytes<sizeof(platform::Cell) * kColumns>(
+          source, pool_.At(previous_rows_kept_[static_cast<std::size_t>(candidate)]).cells.data());
+    };
+    int from = -1;
+    if (reuse) {
+      from = shift != 0 && row + shift >= 0 && row + shift < rows && was(row + shift) ? row + shift
+             : was(row)                                                               ? row
+             : row + 1 < rows && was(row + 1)                                         ? row + 1
+             : row > 0 && was(row - 1)                                                ? row - 1
+                                                                                      : -1;
+    }
+    uint16_t& kept = rows_kept_[static_cast<std::size_t>(row)];
+    RowFacts& facts = facts_[static_cast<std::size_t>(row)];
+    if (from >= 0) {
+      kept = previous_rows_kept_[static_cast<std::size_t>(from)];
+      pool_.Hold(kept);
+      facts = previous_facts_[static_cast<std::size_t>(from)];
+      shift = from - row;
+    } else {
+      kept = pool_.Take();
+      FrameRow& made = pool_.At(kept);
+      std::copy_n(source, kColumns, made.cells.begin());
+      facts = RowFacts{};
+      facts.looks = looks_.LookRow(source, made.looks.data());
+      shift = 0;
+    }
+    facts.last_frame_row = from;
     moved_up += from >= 0 && from == row + 1 ? 1 : 0;
     moved_down += from >= 0 && from == row - 1 ? 1 : 0;
+  }
+  if (previous_known_) {
+    for (const uint16_t kept : previous_rows_kept_) {
+      pool_.Release(kept);
+    }
   }
   likely_lines_ = moved_up > moved_down ? 1 : moved_down > moved_up ? -1 : 0;
   previous_known_ = true;
@@ -128,7 +114,16 @@ void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> 
 }
 
 Frame FrameAnalysis::FrameFor(platform::CursorPosition cursor, int paint) const {
-  return Frame{wanted_.data(), rows_, text_style_, cursor.row - first_row_, cursor.column, paint};
+  Frame frame;
+  for (int row = 0; row < rows_; ++row) {
+    frame.looks[static_cast<std::size_t>(row)] = Row(row);
+  }
+  frame.rows = rows_;
+  frame.text_style = text_style_;
+  frame.cursor_row = cursor.row - first_row_;
+  frame.cursor_column = cursor.column;
+  frame.paint = paint;
+  return frame;
 }
 
 // The look most text cells have (of two as frequent, the one interned
@@ -136,9 +131,12 @@ Frame FrameAnalysis::FrameFor(platform::CursorPosition cursor, int paint) const 
 void FrameAnalysis::FindTextStyle() {
   if (!reuse_) {
     style_counts_.assign(looks_.size(), 0);
-    for (const Look& look : wanted_) {
-      if (!IsBlank(look)) {
-        ++style_counts_[look.style];
+    for (int row = 0; row < rows_; ++row) {
+      const Look* wanted = Row(row);
+      for (int column = 0; column < kColumns; ++column) {
+        if (!IsBlank(wanted[column])) {
+          ++style_counts_[wanted[column].style];
+        }
       }
     }
     const auto most = std::max_element(style_counts_.begin(), style_counts_.end());
@@ -206,11 +204,12 @@ RowChange FrameAnalysis::ChangeOf(const Look* shown, const Look* wanted) const {
 // other (`below_over`: the lower one over the upper one), kept with the
 // upper row for as long as neither changes.
 const RowChange& FrameAnalysis::PairChange(TerminalState& shown, int upper, bool below_over) const {
-  ShownRow& facts = shown.rows[static_cast<std::size_t>(upper)];
-  const std::array<uint64_t, 2> versions{facts.version,
-                                         shown.rows[static_cast<std::size_t>(upper) + 1].version};
+  ShownRow& facts = shown.KeptRecord(upper);
+  const std::array<uint64_t, 2> versions{facts.version, shown.Record(upper + 1).version};
   const std::size_t way = below_over ? 0 : 1;
-  if (!(facts.pair_versions[way] == versions)) {
+  // (Compared a number at a time: a viewer built for size compares arrays
+  // through the C library's memcmp.)
+  if (facts.pair_versions[way][0] != versions[0] || facts.pair_versions[way][1] != versions[1]) {
     const Look* top = shown.Row(upper);
     const Look* bottom = shown.Row(upper + 1);
     facts.pair[way] = below_over ? ChangeOf(top, bottom) : ChangeOf(bottom, top);
@@ -253,10 +252,10 @@ FrameChanges FrameAnalysis::Compare(TerminalState& shown,
         change = pair;
         facts.same_as_shown = row - 1;
       }
-    } else if (reuse_ && shows_at < 0 && row + 1 < rows_ && SameRow(wanted, shown_row + kColumns)) {
+    } else if (reuse_ && shows_at < 0 && row + 1 < rows_ && SameRow(wanted, shown.Row(row + 1))) {
       change = PairChange(shown, row, true);
       facts.same_as_shown = row + 1;
-    } else if (reuse_ && shows_at < 0 && row > 0 && SameRow(wanted, shown_row - kColumns)) {
+    } else if (reuse_ && shows_at < 0 && row > 0 && SameRow(wanted, shown.Row(row - 1))) {
       change = PairChange(shown, row - 1, false);
       facts.same_as_shown = row - 1;
     } else {
@@ -277,8 +276,8 @@ FrameChanges FrameAnalysis::Compare(TerminalState& shown,
 // Whether two shown rows look the same; their keys, where both are known,
 // tell most that do not.
 bool FrameAnalysis::SameShownRows(const TerminalState& shown, int a, int b) {
-  const ShownRow& first = shown.rows[static_cast<std::size_t>(a)];
-  const ShownRow& second = shown.rows[static_cast<std::size_t>(b)];
+  const ShownRow& first = shown.Record(a);
+  const ShownRow& second = shown.Record(b);
   if (first.key_known && second.key_known && first.key != second.key) {
     return false;
   }
@@ -289,7 +288,7 @@ bool FrameAnalysis::SameShownRows(const TerminalState& shown, int a, int b) {
 // once worked out, unless everything is worked out anew.
 void FrameAnalysis::FindKeys(TerminalState& shown) {
   for (int row = 0; row < rows_; ++row) {
-    ShownRow& shown_row = shown.rows[static_cast<std::size_t>(row)];
+    ShownRow& shown_row = shown.KeptRecord(row);
     if (!reuse_ || !shown_row.key_known) {
       shown_row.key = RowKey(shown.Row(row));
       shown_row.key_known = true;
@@ -298,7 +297,7 @@ void FrameAnalysis::FindKeys(TerminalState& shown) {
   for (int row = 0; row < rows_; ++row) {
     RowFacts& facts = facts_[static_cast<std::size_t>(row)];
     if (reuse_ && facts.same_as_shown >= 0) {
-      facts.key = shown.rows[static_cast<std::size_t>(facts.same_as_shown)].key;
+      facts.key = shown.Record(facts.same_as_shown).key;
     } else if (!reuse_ || !facts.key_known) {
       facts.key = RowKey(Row(row));
     }
@@ -316,9 +315,9 @@ std::optional<RowScroll> FrameAnalysis::FindScroll(const TerminalState& shown,
   search.resize(static_cast<std::size_t>(rows_));
   for (int row = 0; row < rows_; ++row) {
     const RowFacts& facts = facts_[static_cast<std::size_t>(row)];
-    search[static_cast<std::size_t>(row)] = ScrollSearchRow{
-        shown.rows[static_cast<std::size_t>(row)].key, facts.key, facts.change.cells,
-        refill_text_only ? static_cast<int>(facts.looks.text_cells) : kColumns};
+    search[static_cast<std::size_t>(row)] =
+        ScrollSearchRow{shown.Record(row).key, facts.key, facts.change.cells,
+                        refill_text_only ? static_cast<int>(facts.looks.text_cells) : kColumns};
   }
   const ShiftSearch way = !reuse_             ? ShiftSearch::kEveryShift
                           : likely_lines_ < 0 ? ShiftSearch::kDownFirst
@@ -345,7 +344,7 @@ int FrameAnalysis::MostBlankBackground(int first_row, int rows) const {
 
 void FrameAnalysis::Painted(const TerminalState& before, TerminalState& shown) const {
   for (int row = 0; reuse_ && row < rows_; ++row) {
-    ShownRow& shown_row = shown.rows[static_cast<std::size_t>(row)];
+    ShownRow& shown_row = shown.KeptRecord(row);
     const RowFacts& facts = facts_[static_cast<std::size_t>(row)];
     const bool takes_key = !shown_row.key_known && facts.key_known;
     const bool new_here = facts.same_as_shown < 0 && facts.change.cells > 0;
@@ -361,16 +360,15 @@ void FrameAnalysis::Painted(const TerminalState& before, TerminalState& shown) c
     }
     // The row moved away from here, now a neighbour, differs from this one
     // as it differed from the row to show here.
-    const uint64_t was_here = before.rows[static_cast<std::size_t>(row)].version;
-    if (row > 0 && shown.rows[static_cast<std::size_t>(row) - 1].version == was_here) {
-      ShownRow& above = shown.rows[static_cast<std::size_t>(row) - 1];
+    const uint64_t was_here = before.Record(row).version;
+    if (row > 0 && shown.Record(row - 1).version == was_here) {
+      ShownRow& above = shown.KeptRecord(row - 1);
       above.pair[0] = facts.change;
       above.pair_versions[0] = {above.version, shown_row.version};
     }
-    if (row + 1 < rows_ && shown.rows[static_cast<std::size_t>(row) + 1].version == was_here) {
+    if (row + 1 < rows_ && shown.Record(row + 1).version == was_here) {
       shown_row.pair[1] = facts.change;
-      shown_row.pair_versions[1] = {shown_row.version,
-                                    shown.rows[static_cast<std::size_t>(row) + 1].version};
+      shown_row.pair_versions[1] = {shown_row.version, shown.Record(row + 1).version};
     }
   }
 }

@@ -65,8 +65,8 @@ class FrameAnalysis {
   Frame FrameFor(platform::CursorPosition cursor, int paint) const;
   int rows() const { return rows_; }
   const RowFacts& facts(int row) const { return facts_[static_cast<std::size_t>(row)]; }
-  const Look* Row(int row) const {
-    return wanted_.data() + static_cast<std::size_t>(row) * platform::kColumns;
+  [[gnu::always_inline]] const Look* Row(int row) const {
+    return pool_.At(rows_kept_[static_cast<std::size_t>(row)]).looks.data();
   }
 
   // How each row differs from what `shown` has in its place; `shown`'s rows
@@ -103,11 +103,15 @@ class FrameAnalysis {
   bool reuse_;
   int first_row_ = 0;
   int rows_ = platform::kRows;
-  // The cells, looks and facts of this frame and of the last one.
-  std::vector<platform::Cell> cells_;  // the viewport's rows of the machine's cells
-  std::vector<platform::Cell> previous_cells_;
-  std::vector<Look> wanted_;
-  std::vector<Look> previous_wanted_;
+  // The rows of this frame and of the last one: the machine's cells and
+  // their looks, kept in a pool that both frames' lists of rows share.
+  struct FrameRow {
+    std::array<platform::Cell, platform::kColumns> cells;
+    std::array<Look, platform::kColumns> looks;
+  };
+  RowPool<FrameRow> pool_;
+  std::vector<uint16_t> rows_kept_;
+  std::vector<uint16_t> previous_rows_kept_;
   std::vector<RowFacts> facts_;
   std::vector<RowFacts> previous_facts_;
   bool previous_known_ = false;  // whether the previous_ members hold the last frame's

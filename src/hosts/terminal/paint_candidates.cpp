@@ -78,7 +78,7 @@ bool PaintCandidates::MostlyMoved(const FrameAnalysis& analysis,
     const int source = row + scroll.lines;
     const RowFacts& facts = analysis.facts(row);
     moved += source >= scroll.top && source <= scroll.bottom && facts.change.cells > 0 &&
-                     facts.key == state.rows[static_cast<std::size_t>(source)].key
+                     facts.key == state.Record(source).key
                  ? 1
                  : 0;
   }
@@ -147,7 +147,7 @@ void PaintCandidates::FindLowerBound(Candidate& candidate,
       least += facts.change.bytes;
     } else if (source < scroll.top || source > scroll.bottom) {
       least += facts.looks.text_cells;
-    } else if (facts.key != state.rows[static_cast<std::size_t>(source)].key) {
+    } else if (facts.key != state.Record(source).key) {
       unmatched += facts.looks.text_cells;
     }
   }
@@ -186,7 +186,7 @@ void PaintCandidates::Bound(Candidate& candidate,
         }
       }
       least = text.bytes();
-    } else if (facts.key != state.rows[static_cast<std::size_t>(source)].key) {
+    } else if (facts.key != state.Record(source).key) {
       const Look* shown = state.Row(source);
       WriteLowerBound work;
       for (int column = 0; column < kColumns; ++column) {

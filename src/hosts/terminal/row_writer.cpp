@@ -126,8 +126,9 @@ void RowWriter::Clear(TerminalState& state,
   // The clear homes the cursor: the terminal's first cell, outside the
   // viewport where the grid stands elsewhere (and so not known as a place).
   state.cursor = CursorState{first_row_, first_column_, false};
-  state.shown.assign(state.shown.size(), blank);
   for (int row = 0; row < state.row_count(); ++row) {
+    Look* looks = state.WritableRow(row);
+    std::fill(looks, looks + kColumns, blank);
     versions_.Touch(state, row);
   }
 }
@@ -217,7 +218,8 @@ int RowWriter::PutRun(TerminalState& state,
   }
   const int last = ChangeEnd(row);
   const int stop = std::min({end, last, columns_ - 1});
-  Look* shown = state.Row(row);
+  const Look* shown = state.Row(row);
+  Look* written = nullptr;  // the row made the state's own at the first write
   const Look* wanted = frame.Row(row);
   const int start = column;
   // Whether the rendition writes a look depends on its look index and on
@@ -256,7 +258,11 @@ int RowWriter::PutRun(TerminalState& state,
       break;
     }
     sequences_.AppendGlyph(look.glyph, out);
-    shown[column] = look;
+    if (written == nullptr) {
+      written = state.WritableRow(row);
+      shown = written;
+    }
+    written[column] = look;
     ++column;
   }
   if (column > start) {
@@ -344,10 +350,10 @@ void RowWriter::PaintRowFrom(TerminalState& state,
   const Look* wanted = frame.Row(row);
   const auto erase = [&](int column) {
     const Look blank = looks_.BlankOf(erase_background);
-    Look* shown = state.Row(row);
     if (CanErase(erase_background)) {
       Reach(state, frame, row, column, blank, false, out);
       out += controls_.erase_line;
+      Look* shown = state.WritableRow(row);
       std::fill(shown + column, shown + kColumns, blank);
     } else {
       // The blank written, and repeated to the end of the columns a paint
@@ -357,6 +363,7 @@ void RowWriter::PaintRowFrom(TerminalState& state,
       Put(state, frame, row, column, blank, out);
       if (end - column > 1) {
         ControlSequences::AppendRepeat(end - column - 1, out);
+        Look* shown = state.WritableRow(row);
         std::fill(shown + column, shown + end, blank);
         state.cursor = end < columns_            ? CursorState{row, end, false}
                        : controls_.deferred_wrap ? CursorState{row, end - 1, true}
@@ -514,7 +521,7 @@ void RowWriter::Put(TerminalState& state,
         out);
   }
   sequences_.AppendGlyph(look.glyph, out);
-  state.Row(row)[column] = look;
+  state.WritableRow(row)[column] = look;
   versions_.Touch(state, row);
   if (column + 1 < columns_) {
     state.cursor = CursorState{row, column + 1, false};

@@ -154,9 +154,16 @@ Look LookTable::BlankOf(int background) const {
               background_blank_[static_cast<std::size_t>(std::clamp(background, -1, 255) + 1)]};
 }
 
-// Blanks of one look in a row, text between them or not, are counted at once.
 int LookTable::MostBlankBackground(const Look* looks, std::size_t count) const {
   BackgroundTally backgrounds;
+  CountBlankBackgrounds(looks, count, backgrounds);
+  return backgrounds.Most(-1);
+}
+
+// Blanks of one look in a row, text between them or not, are counted at once.
+void LookTable::CountBlankBackgrounds(const Look* looks,
+                                      std::size_t count,
+                                      BackgroundTally& tally) const {
   int run_style = -1;
   int run = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -169,15 +176,14 @@ int LookTable::MostBlankBackground(const Look* looks, std::size_t count) const {
       continue;
     }
     if (run > 0) {
-      backgrounds.Add(styles_[static_cast<std::size_t>(run_style)].background, run);
+      tally.Add(styles_[static_cast<std::size_t>(run_style)].background, run);
     }
     run_style = static_cast<int>(look.style);
     run = 1;
   }
   if (run > 0) {
-    backgrounds.Add(styles_[static_cast<std::size_t>(run_style)].background, run);
+    tally.Add(styles_[static_cast<std::size_t>(run_style)].background, run);
   }
-  return backgrounds.Most(-1);
 }
 
 TerminalStyle LookTable::StyleOfAttribute(uint8_t attribute) const {

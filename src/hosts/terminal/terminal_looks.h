@@ -119,6 +119,8 @@ class LookTable {
   }
   // The background most of the blanks among some looks have (-1 when none).
   int MostBlankBackground(const Look* looks, std::size_t count) const;
+  // Counts the blanks among some looks by their background.
+  void CountBlankBackgrounds(const Look* looks, std::size_t count, BackgroundTally& tally) const;
   // What an attribute selects for the text that follows it (a hidden one:
   // the terminal's default).
   TerminalStyle StyleOfAttribute(uint8_t attribute) const;

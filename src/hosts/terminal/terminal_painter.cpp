@@ -33,12 +33,17 @@ void TerminalPainter::SetLayout(int terminal_rows, int terminal_columns, Viewpor
   SetSize(terminal_rows, terminal_columns);
   analysis_.SetLayout(viewport.first_row, viewport.rows);
   // The room each paint works in, taken once.
-  state_.shown.assign(static_cast<std::size_t>(viewport.rows) * platform::kColumns, Look{});
-  state_.rows.assign(static_cast<std::size_t>(viewport.rows), ShownRow{});
+  // A state's rows, three states' and a band's more at most at once.
+  trial_ = TerminalState{};
+  best_ = TerminalState{};
+  state_ = TerminalState{};
+  rows_.Reset(static_cast<std::size_t>(4 * viewport.rows + 2));
+  state_.Attach(rows_, viewport.rows);
   for (int row = 0; row < viewport.rows; ++row) {
     writer_.versions().Touch(state_, row);
   }
   for (TerminalState* state : {&trial_, &best_}) {
+    state->Attach(rows_, viewport.rows);
     CopyState(state_, *state);
   }
   Invalidate();

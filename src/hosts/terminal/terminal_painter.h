@@ -120,6 +120,7 @@ class TerminalPainter {
   bool cleared_ = false;  // false: the next paint starts by clearing
   // The terminal shows the last paint's frame cell for cell (while cleared_).
   bool last_frame_shown_ = false;
+  RowStore rows_;  // the rows of looks the states show (before them, which hold them)
   TerminalState state_;
   int paint_ = 0;  // the number of the paint under way
   // The trial paints' states and bytes, and the shortest so far's.

@@ -14,14 +14,14 @@ struct Rows {
   int count = 0;
   bool reversed = false;
 
-  std::size_t At(int row) const {
+  [[gnu::always_inline]] std::size_t At(int row) const {
     return static_cast<std::size_t>(reversed ? count - 1 - row : row);
   }
-  bool Matches(int row, int lines) const {
+  [[gnu::always_inline]] bool Matches(int row, int lines) const {
     return rows[At(row)].wanted_key == rows[At(row + lines)].shown_key;
   }
-  int Changed(int row) const { return rows[At(row)].changed_cells; }
-  int Refill(int row) const { return rows[At(row)].refill_cells; }
+  [[gnu::always_inline]] int Changed(int row) const { return rows[At(row)].changed_cells; }
+  [[gnu::always_inline]] int Refill(int row) const { return rows[At(row)].refill_cells; }
 };
 
 struct Best {

@@ -48,7 +48,11 @@ const CursorMoves::Plan& ControlSequences::Move(const CursorState& from,
     hash = hash * 31 + static_cast<uint16_t>(part);
   }
   KeptMove& kept = kept_moves_[(hash ^ (hash >> 7)) % kept_moves_.size()];
-  if (kept.key != key) {
+  bool same = true;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    same = same && kept.key[i] == key[i];
+  }
+  if (!same) {
     kept.key = key;
     kept.plan = moves_.Choose(from, row, column, region);
   }

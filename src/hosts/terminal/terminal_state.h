@@ -66,9 +66,88 @@ struct ShownRow {
   std::array<std::array<uint64_t, 2>, 2> pair_versions{};
 };
 
-struct TerminalState {
-  std::vector<Look> shown;  // the viewport's cells, a row after another
-  std::vector<ShownRow> rows;
+class RowVersions;
+
+// Rows kept once however many lists show them (states, frames): a list is
+// the pool's rows by number, so that copying a list or moving a band of it
+// moves no row, and a list that changes a row another list shows too copies
+// it first.
+template <typename Row>
+class RowPool {
+ public:
+  // Room for `rows` rows, all free; no later call allocates.
+  void Reset(std::size_t rows) {
+    rows_.assign(rows, Row{});
+    holds_.assign(rows, 0);
+    free_.clear();
+    free_.reserve(rows);
+    for (std::size_t row = rows; row > 0; --row) {
+      free_.push_back(static_cast<uint16_t>(row - 1));
+    }
+  }
+  // A free row, held once.
+  uint16_t Take() {
+    const uint16_t row = free_.back();
+    free_.pop_back();
+    holds_[row] = 1;
+    return row;
+  }
+  [[gnu::always_inline]] void Hold(uint16_t row) { ++holds_[row]; }
+  [[gnu::always_inline]] void Release(uint16_t row) {
+    if (--holds_[row] == 0) {
+      free_.push_back(row);
+    }
+  }
+  [[gnu::always_inline]] bool Shared(uint16_t row) const { return holds_[row] > 1; }
+  [[gnu::always_inline]] Row& At(uint16_t row) { return rows_[row]; }
+  [[gnu::always_inline]] const Row& At(uint16_t row) const { return rows_[row]; }
+
+ private:
+  std::vector<Row> rows_;
+  std::vector<uint16_t> holds_;
+  std::vector<uint16_t> free_;
+};
+
+// A row the terminal shows: its looks, and what is known of them.
+struct ShownLooks {
+  std::array<Look, platform::kColumns> looks;
+  ShownRow record;
+};
+using RowStore = RowPool<ShownLooks>;
+
+class TerminalState {
+ public:
+  TerminalState() = default;
+  ~TerminalState() { Detach(); }
+  TerminalState(const TerminalState&) = delete;
+  TerminalState& operator=(const TerminalState&) = delete;
+  TerminalState(TerminalState&& other) noexcept;
+  TerminalState& operator=(TerminalState&& other) noexcept;
+
+  // `rows` rows of the store, each its own and blank in the default look.
+  void Attach(RowStore& store, int rows);
+
+  int row_count() const { return static_cast<int>(rows_.size()); }
+  [[gnu::always_inline]] const Look* Row(int row) const {
+    return store_->At(rows_[static_cast<std::size_t>(row)]).looks.data();
+  }
+  [[gnu::always_inline]] const ShownRow& Record(int row) const {
+    return store_->At(rows_[static_cast<std::size_t>(row)]).record;
+  }
+  // A row's looks and record to change, made this state's own first.
+  Look* WritableRow(int row) { return Own(row).looks.data(); }
+  ShownRow& WritableRecord(int row) { return Own(row).record; }
+  // What is worked out of a row's looks (its key, its differences from its
+  // neighbours, each for the versions they had then), kept with the row
+  // wherever it is shown.
+  [[gnu::always_inline]] ShownRow& KeptRecord(int row) {
+    return store_->At(rows_[static_cast<std::size_t>(row)]).record;
+  }
+
+  // The cursor, the rendition, the scroll region, the cursor's visibility
+  // and the saved cursor are no longer known; the cells still are.
+  void ForgetSettings();
+
   CursorState cursor;
   bool style_known = false;
   TerminalStyle style;
@@ -76,16 +155,21 @@ struct TerminalState {
   int cursor_visible = -1;  // -1: not known, else 0 or 1
   SavedCursor saved;
 
-  int row_count() const { return static_cast<int>(rows.size()); }
-  [[gnu::always_inline]] Look* Row(int row) {
-    return shown.data() + static_cast<std::size_t>(row) * platform::kColumns;
-  }
-  [[gnu::always_inline]] const Look* Row(int row) const {
-    return shown.data() + static_cast<std::size_t>(row) * platform::kColumns;
-  }
-  // The cursor, the rendition, the scroll region, the cursor's visibility
-  // and the saved cursor are no longer known; the cells still are.
-  void ForgetSettings();
+ private:
+  friend void CopyState(const TerminalState& from, TerminalState& to);
+  friend class RowVersions;
+  friend void CopyMoved(const TerminalState& from,
+                        TerminalState& to,
+                        const RowScroll& scroll,
+                        const Look& emptied,
+                        RowVersions& versions);
+  ShownLooks& Own(int row);
+  void Detach();
+  // Row `row` becomes the store's row `kept` (held for this state).
+  void Show(int row, uint16_t kept);
+
+  RowStore* store_ = nullptr;
+  std::vector<uint16_t> rows_;  // the store's row shown in each of the viewport's rows
 };
 
 // A frame to paint: the looks the viewport's rows are to show, the look
@@ -93,7 +177,7 @@ struct TerminalState {
 // its background, the paint takes that one), where the cursor goes (in the
 // viewport's rows; hidden outside them) and the number of the paint.
 struct Frame {
-  const Look* looks = nullptr;
+  std::array<const Look*, platform::kRows> looks{};  // each row's
   int rows = 0;
   TerminalStyle text_style;
   int cursor_row = 0;
@@ -101,7 +185,7 @@ struct Frame {
   int paint = 0;
 
   [[gnu::always_inline]] const Look* Row(int row) const {
-    return looks + static_cast<std::size_t>(row) * platform::kColumns;
+    return looks[static_cast<std::size_t>(row)];
   }
 };
 
@@ -111,7 +195,7 @@ class RowVersions {
   // A new version for a row of `state` that changed: its key and its
   // differences from its neighbours no longer hold.
   [[gnu::always_inline]] void Touch(TerminalState& state, int row) {
-    ShownRow& shown = state.rows[static_cast<std::size_t>(row)];
+    ShownRow& shown = state.WritableRecord(row);
     shown.version = ++last_;
     shown.key_known = false;
   }
@@ -119,12 +203,6 @@ class RowVersions {
  private:
   uint64_t last_ = 0;
 };
-
-// Copies rows of looks or cells from one buffer to another, all at once.
-template <typename Item>
-void CopyRows(const Item* from, Item* to, int rows) {
-  std::memcpy(to, from, sizeof(Item) * platform::kColumns * static_cast<std::size_t>(rows));
-}
 
 // Whether two runs of `kBytes` bytes are the same, compared here 32 bytes
 // at a time rather than by the C library, whose memcmp may take a byte at a
