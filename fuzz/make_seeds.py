@@ -112,10 +112,11 @@ def pack(foliant, text, options):
             return bound.read()
 
 
-def elf_with_slot(slot):
+def elf_with_slot(slot, noted=True):
     """A minimal 64-bit ELF executable as its loader reads it: the file header,
     a loaded segment that maps the whole file, and a note segment whose note
-    names the document slot's address; no section headers."""
+    names the document slot's address (unless not `noted`: a document of the
+    older format, whose slot no note names); no section headers."""
     base, slot_offset = 0x400000, 0x1000
     note_offset = 64 + 2 * 56
     note = struct.pack("<III", 8, 8, 1) + b"Foliant\0" + struct.pack("<Q", base + slot_offset)
@@ -123,8 +124,8 @@ def elf_with_slot(slot):
     header = b"\x7fELF" + bytes([2, 1, 1, 0]) + bytes(8)
     header += struct.pack("<HHIQQQIHHHHHH", 2, 62, 1, 0, 64, 0, 0, 64, 56, 2, 64, 0, 0)
     load = struct.pack("<IIQQQQQQ", 1, 4, 0, base, base, size, size, 0x1000)
-    notes = struct.pack("<IIQQQQQQ", 4, 4, note_offset, base + note_offset, base + note_offset,
-                        len(note), len(note), 4)
+    notes = struct.pack("<IIQQQQQQ", 4 if noted else 0, 4, note_offset, base + note_offset,
+                        base + note_offset, len(note), len(note), 4)
     data = header + load + notes + note
     return data + bytes(slot_offset - len(data)) + slot
 
@@ -145,11 +146,12 @@ def pe_with_slot(slot):
     return bytes(data) + slot
 
 
-def slot_with(image_file):
+def slot_with(image_file, checked=True):
+    """A document slot; the older format's (not `checked`) has no CRC-32."""
     slot_size = 0x10000
     marker = b"Foliant document"
     size = len(image_file)
-    crc = zlib.crc32(image_file) & 0xFFFFFFFF
+    crc = zlib.crc32(image_file) & 0xFFFFFFFF if checked else 0
     header = marker + struct.pack("<IIII", size, ~size & 0xFFFFFFFF, crc, 0)
     return (header + image_file).ljust(slot_size, b"\0")
 
@@ -165,6 +167,7 @@ def main():
     for folder in ("image_fuzzer", "elf_fuzzer"):
         write(folder, "bound_executable", elf_with_slot(slot_with(small)))
         write(folder, "empty_slot", elf_with_slot(slot_with(b"")))
+        write(folder, "older_bound", elf_with_slot(slot_with(small, False), False))
         write(folder, "windows_bound", pe_with_slot(slot_with(small)))
     for name, (settings, keys, text) in VIEWER.items():
         write("viewer_fuzzer", name, bytes([settings]) + keys.encode() + b"\0" + text.encode())

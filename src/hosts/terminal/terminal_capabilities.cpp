@@ -177,13 +177,16 @@ std::optional<TerminalCapabilities> ReadTerminfoCapabilities(const std::string& 
   // ncurses says on standard error, in its own words, that an entry is
   // damaged, and may go on with what it could read of it.
   CaughtStandardError caught;
+  TERMINAL* const before = cur_term;
   const bool set_up = setupterm(name.c_str(), STDOUT_FILENO, &status) == OK;
   const bool complained = caught.Restore();
   if (complained) {
     *entry = TerminfoEntry::kDamaged;
   }
   if (!set_up || complained) {
-    if (set_up) {
+    // ncurses keeps the entry it refuses for some reasons (a hardcopy
+    // terminal): it is given back as one it took.
+    if (cur_term != nullptr && cur_term != before) {
       del_curterm(cur_term);
     }
     return std::nullopt;
