@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "cp437/cp437.h"
+#include "os/process_environment.h"
 
 extern char** environ;
 
@@ -22,17 +23,6 @@ namespace foliant::os {
 namespace {
 
 constexpr std::size_t kTextChunk = 4096;
-
-// The value of NAME in NAME=value strings; empty when it is not there.
-std::string ValueOf(const std::vector<std::string>& environment, std::string_view name) {
-  for (const std::string& entry : environment) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
-      return entry.substr(name.size() + 1);
-    }
-  }
-  return {};
-}
 
 PrintMode ModeNamed(std::string value) {
   std::transform(value.begin(), value.end(), value.begin(),
@@ -134,13 +124,13 @@ int SpawnClient(std::vector<std::string> arguments,
 SpoolerSettings SpoolerSettings::FromEnvironment(const std::vector<std::string>& environment) {
   SpoolerSettings settings;
   settings.environment = environment;
-  if (std::string client = ValueOf(environment, "FOLIANT_LP"); !client.empty()) {
+  if (std::string client = EnvironmentValueIn(environment, "FOLIANT_LP"); !client.empty()) {
     settings.client = std::move(client);
   }
-  settings.ports[0] = {ValueOf(environment, "FOLIANT_LPT1"),
-                       ModeNamed(ValueOf(environment, "FOLIANT_LPT1_MODE"))};
-  settings.ports[1] = {ValueOf(environment, "FOLIANT_LPT2"),
-                       ModeNamed(ValueOf(environment, "FOLIANT_LPT2_MODE"))};
+  settings.ports[0] = {EnvironmentValueIn(environment, "FOLIANT_LPT1"),
+                       ModeNamed(EnvironmentValueIn(environment, "FOLIANT_LPT1_MODE"))};
+  settings.ports[1] = {EnvironmentValueIn(environment, "FOLIANT_LPT2"),
+                       ModeNamed(EnvironmentValueIn(environment, "FOLIANT_LPT2_MODE"))};
   return settings;
 }
 
