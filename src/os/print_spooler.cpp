@@ -1,7 +1,6 @@
 #include "os/print_spooler.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "cp437/cp437.h"
 #include "os/process_environment.h"
+#include "os/sigpipe_block.h"
 
 extern char** environ;
 
@@ -29,37 +29,6 @@ PrintMode ModeNamed(std::string value) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return value == "raw" ? PrintMode::kRaw : PrintMode::kText;
 }
-
-// Keeps SIGPIPE from ending the viewer while it writes to a client that may
-// have gone: the signal is blocked for the write, and one that the write
-// raised is taken off again before the old mask comes back.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-  }
-  SigpipeBlock(const SigpipeBlock&) = delete;
-  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-  ~SigpipeBlock() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec no_wait{};
-      sigtimedwait(&pipe_, nullptr, &no_wait);
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-
- private:
-  sigset_t pipe_{};
-  sigset_t old_{};
-  bool was_pending_ = false;
-};
 
 // Writes every byte unless an error stops it; the count written.
 std::size_t WriteAll(int descriptor, std::span<const uint8_t> bytes) {
