@@ -9,7 +9,7 @@
 #
 # FOLIANT_VIEWERS_FROM, a folder holding the viewers of another build of this
 # tree (a sanitized build takes the optimised build's), copies them instead.
-include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/sub_build.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/musl/musl_folders.cmake)
 set(viewers_dir ${PROJECT_BINARY_DIR}/lib/foliant)
 set(fetch ${PROJECT_SOURCE_DIR}/cmake/musl/debian_fetch.sh)
@@ -148,16 +148,8 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${viewers_dir} COMMAND ${copy}
     BUILD_BYPRODUCTS ${outputs}
     DEPENDS foliant_tinfo_${arch})
-  # Configured afresh when the toolchain file or this file changes: the
-  # flags a toolchain file sets stay in a build's cache after the first
-  # configure, so the cache goes (ninja then builds again what changed).
-  ExternalProject_Add_Step(foliant_viewer_${arch} forget
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${build}/CMakeCache.txt ${build}/CMakeFiles
-    WORKING_DIRECTORY ${work}
-    DEPENDEES patch
-    DEPENDERS configure
-    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${PROJECT_SOURCE_DIR}/cmake/musl/toolchain.cmake
-    COMMENT "Forgetting the configuration of the ${arch} viewer's build")
+  foliant_configure_afresh(foliant_viewer_${arch} ${PROJECT_SOURCE_DIR}/cmake/musl/toolchain.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/musl/musl_folders.cmake)
   list(APPEND FOLIANT_VIEWER_FILES ${outputs})
   list(APPEND viewer_targets foliant_viewer_${arch})
 endforeach()
