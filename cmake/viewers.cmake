@@ -9,7 +9,8 @@
 #
 # FOLIANT_VIEWERS_FROM, a folder holding the viewers of another build of this
 # tree (a sanitized build takes the optimised build's), copies them instead.
-include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/sub_build.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/musl/musl_folders.cmake)
 set(viewers_dir ${PROJECT_BINARY_DIR}/lib/foliant)
 set(fetch ${PROJECT_SOURCE_DIR}/cmake/musl/debian_fetch.sh)
 set(work ${PROJECT_BINARY_DIR}/viewers)
@@ -51,38 +52,42 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
   if(arch STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
     # This machine's own musl-dev, and its gcc.
     set(sysroot /)
-    set(specs /usr/lib/${arch}-linux-musl/musl-gcc.specs)
     set(cc gcc)
     set(sysroot_step)
   else()
     # musl-dev of the target, unpacked into a folder of the build, and its
     # cross compiler; the build-time tools of that build run under qemu.
     set(sysroot ${work}/sysroot-${arch})
-    set(specs ${sysroot}/musl-gcc.specs)
     set(cc ${arch}-linux-gnu-gcc)
     find_program(FOLIANT_QEMU_${arch} qemu-${arch}-static REQUIRED)
     set(emulator ${FOLIANT_QEMU_${arch}})
-    add_custom_command(OUTPUT ${specs}
+  endif()
+  foliant_musl_folders(${cc} ${arch} ${sysroot})
+  if(NOT arch STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
+    add_custom_command(OUTPUT ${musl_lib}/libc.a
       COMMAND sh ${fetch} ${work}/apt binary ${debian_arch} ${sysroot} musl-dev musl
-      COMMAND ${CMAKE_COMMAND} -DSYSROOT=${sysroot} -DARCH=${arch} -DOUTPUT=${specs}
-              -P ${PROJECT_SOURCE_DIR}/cmake/musl/sysroot_specs.cmake
-      DEPENDS ${fetch} ${PROJECT_SOURCE_DIR}/cmake/musl/sysroot_specs.cmake
+      DEPENDS ${fetch}
       COMMENT "Fetching musl for ${arch} from Debian")
-    add_custom_target(foliant_sysroot_${arch} DEPENDS ${specs})
+    add_custom_target(foliant_sysroot_${arch} DEPENDS ${musl_lib}/libc.a)
     set(sysroot_step foliant_sysroot_${arch})
   endif()
 
   # tinfo alone, for musl, small: every function in a section of its own,
   # so that the link keeps only what the viewer calls, no unwind tables (no
-  # exception passes through it), code for fixed addresses.
+  # exception passes through it), code for fixed addresses. gcc is given
+  # musl's headers, and configure's test programs musl's start files and
+  # libraries, linked statically as the viewers are.
   set(tinfo ${work}/tinfo-${arch})
   ExternalProject_Add(foliant_tinfo_${arch}
     SOURCE_DIR ${ncurses_source}
     BINARY_DIR ${tinfo}/build
     INSTALL_DIR ${tinfo}
     DOWNLOAD_COMMAND ""
-    CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env "CC=${cc} -specs=${specs}"
+    CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env CC=${cc}
+      "CPPFLAGS=-nostdinc -isystem${musl_include} -isystem${gcc_include}"
       "CFLAGS=-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie"
+      "LDFLAGS=-static -nostdlib ${musl_lib}/crt1.o ${musl_lib}/crti.o ${gcc_lib}/crtbegin.o"
+      "LIBS=-Wl,--start-group ${musl_lib}/libc.a ${gcc_lib}/libgcc.a ${gcc_lib}/libgcc_eh.a -Wl,--end-group ${gcc_lib}/crtend.o ${musl_lib}/crtn.o"
       <SOURCE_DIR>/configure --host=${arch}-linux-musl --build=${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu
       --with-build-cc=gcc --prefix=<INSTALL_DIR> --without-shared --with-normal --without-debug
       --without-profile --without-cxx --without-cxx-binding --without-ada --without-tests
@@ -98,15 +103,14 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON
     DEPENDS foliant_ncurses_source ${sysroot_step})
   # Built again from nothing when what configures it changes (its flags
-  # here, the compiler's specs, the source): ncurses' makefiles do not
-  # follow their flags.
+  # here, musl, the source): ncurses' makefiles do not follow their flags.
   ExternalProject_Add_Step(foliant_tinfo_${arch} forget
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${tinfo}/build
     COMMAND ${CMAKE_COMMAND} -E make_directory ${tinfo}/build
     WORKING_DIRECTORY ${work}
     DEPENDEES patch
     DEPENDERS configure
-    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${ncurses_source}/configure ${specs}
+    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${ncurses_source}/configure ${musl_lib}/libc.a
     COMMENT "Starting the build of tinfo for ${arch} afresh")
 
   # The viewer (and, for another machine, the whole program too).
@@ -144,16 +148,8 @@ foreach(target IN LISTS FOLIANT_VIEWERS)
     INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${viewers_dir} COMMAND ${copy}
     BUILD_BYPRODUCTS ${outputs}
     DEPENDS foliant_tinfo_${arch})
-  # Configured afresh when the toolchain file or this file changes: the
-  # flags a toolchain file sets stay in a build's cache after the first
-  # configure, so the cache goes (ninja then builds again what changed).
-  ExternalProject_Add_Step(foliant_viewer_${arch} forget
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${build}/CMakeCache.txt ${build}/CMakeFiles
-    WORKING_DIRECTORY ${work}
-    DEPENDEES patch
-    DEPENDERS configure
-    DEPENDS ${CMAKE_CURRENT_LIST_FILE} ${PROJECT_SOURCE_DIR}/cmake/musl/toolchain.cmake
-    COMMENT "Forgetting the configuration of the ${arch} viewer's build")
+  foliant_configure_afresh(foliant_viewer_${arch} ${PROJECT_SOURCE_DIR}/cmake/musl/toolchain.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/musl/musl_folders.cmake)
   list(APPEND FOLIANT_VIEWER_FILES ${outputs})
   list(APPEND viewer_targets foliant_viewer_${arch})
 endforeach()

@@ -7,7 +7,7 @@ if(NOT FOLIANT_EMSCRIPTEN_TOOLCHAIN)
                       "FOLIANT_EMSCRIPTEN_TOOLCHAIN set to its Emscripten.cmake")
 endif()
 
-include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/sub_build.cmake)
 set(FOLIANT_PAGE_VIEWER_DIR ${PROJECT_BINARY_DIR}/page-viewer)
 set(FOLIANT_PAGE_VIEWER_JS ${FOLIANT_PAGE_VIEWER_DIR}/src/foliant_page_viewer.js)
 set(FOLIANT_PAGE_VIEWER_WASM ${FOLIANT_PAGE_VIEWER_DIR}/src/foliant_page_viewer.wasm)
@@ -22,3 +22,4 @@ ExternalProject_Add(foliant_page_viewer_build
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${FOLIANT_PAGE_VIEWER_JS} ${FOLIANT_PAGE_VIEWER_WASM})
+foliant_configure_afresh(foliant_page_viewer_build ${FOLIANT_EMSCRIPTEN_TOOLCHAIN})

@@ -8,7 +8,7 @@ if(NOT FOLIANT_MINGW_CXX)
   message(FATAL_ERROR "FOLIANT_WINDOWS needs mingw-w64 (apt-get install g++-mingw-w64-x86-64-posix)")
 endif()
 
-include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/sub_build.cmake)
 set(FOLIANT_WINDOWS_BUILD_DIR ${PROJECT_BINARY_DIR}/windows)
 set(windows_built_viewer ${FOLIANT_WINDOWS_BUILD_DIR}/src/viewer-windows-x86_64.exe)
 set(FOLIANT_WINDOWS_VIEWER ${PROJECT_BINARY_DIR}/lib/foliant/viewer-windows-x86_64.exe)
@@ -26,4 +26,6 @@ ExternalProject_Add(foliant_windows_build
   INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different ${windows_built_viewer}
                   ${FOLIANT_WINDOWS_VIEWER}
   BUILD_BYPRODUCTS ${windows_built_viewer} ${FOLIANT_WINDOWS_OS_TEST})
+foliant_configure_afresh(foliant_windows_build
+  ${PROJECT_SOURCE_DIR}/cmake/toolchains/windows-x86_64.cmake)
 install(PROGRAMS ${FOLIANT_WINDOWS_VIEWER} DESTINATION lib/foliant)

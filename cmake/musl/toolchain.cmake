@@ -20,14 +20,13 @@ if(FOLIANT_MUSL_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FOLIANT_MUSL_EMULATOR})
 endif()
 
-set(musl_include ${FOLIANT_MUSL_SYSROOT}/usr/include/${FOLIANT_MUSL_ARCH}-linux-musl)
-set(musl_lib ${FOLIANT_MUSL_SYSROOT}/usr/lib/${FOLIANT_MUSL_ARCH}-linux-musl)
+include(${CMAKE_CURRENT_LIST_DIR}/musl_folders.cmake)
+foliant_musl_folders(${CMAKE_CXX_COMPILER} ${FOLIANT_MUSL_ARCH} ${FOLIANT_MUSL_SYSROOT})
 if(NOT EXISTS ${musl_lib}/libc.a)
   message(FATAL_ERROR "musl for ${FOLIANT_MUSL_ARCH} is missing: no ${musl_lib}/libc.a")
 endif()
 
-# g++'s own directories: its C++ headers (before the C library's, as their
-# #include_next needs), its runtime files and its compiler headers.
+# g++'s C++ headers, before the C library's, as their #include_next needs.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -xc++ -E -v /dev/null
                 OUTPUT_QUIET ERROR_VARIABLE search RESULT_VARIABLE failed)
 if(failed)
@@ -42,14 +41,9 @@ foreach(folder ${search})
     list(APPEND cxx_include -isystem ${folder})
   endif()
 endforeach()
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
-                OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
-                OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
-get_filename_component(gcc_lib ${libgcc} DIRECTORY)
 
-# libstdc++'s headers were configured for glibc: the shim gives them the two
-# names of glibc's that they use (src/reader/musl_shim.h).
+# libstdc++'s headers were configured for glibc: cmake/musl/glibc_names.h
+# gives them the names of glibc's that they use.
 # No run-time type information (nothing asks an object for its type or
 # casts down; a thrown type is still known to the catch), code for the fixed
 # addresses the program is linked to, and no locks around the first use of

@@ -73,7 +73,9 @@ std::string UsageLine(const Command& command) {
     line += std::string(" ") + command.operands;
   }
   for (const CommandOption& option : command.options) {
-    line += " " + OptionUsage(option);
+    if (option.listed == Listed::kYes) {
+      line += " " + OptionUsage(option);
+    }
   }
   return line;
 }

@@ -17,6 +17,10 @@ class ParsedArguments;
 // next argument is a number, and none otherwise.
 enum class Takes { kNothing, kValue, kNumberIfGiven };
 enum class Required { kNo, kYes };
+// kNo: taken, but left off the usage line, where it would do nothing of its
+// own (pack's options that only say what pack writes, which check and
+// preview take so that the commands swap in a command line).
+enum class Listed { kYes, kNo };
 
 // An option that a command takes.
 struct CommandOption {
@@ -25,6 +29,7 @@ struct CommandOption {
   Takes takes;
   const char* value_name;  // how the usage line names the value: "TEXT"
   Required required;
+  Listed listed = Listed::kYes;
 };
 
 // A command of the program: its name, how its command line is written, and

@@ -1,6 +1,5 @@
 // foliant check: what pack would tell the author about a text, on standard
 // output, without writing anything.
-#include <array>
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -13,24 +12,17 @@ namespace {
 
 using document::Finding;
 
-template <std::size_t kCount>
-constexpr std::array<CommandOption, kCount> NothingRequired(
-    const CommandOption (&options)[kCount]) {
-  std::array<CommandOption, kCount> copy{};
-  for (std::size_t i = 0; i < kCount; ++i) {
-    copy[i] = options[i];
-    copy[i].required = Required::kNo;
-  }
-  return copy;
-}
-
-// Check takes pack options without needing any: -o, when given, is checked.
-constexpr auto kCheckOptions = NothingRequired(kPackOptions);
+// Check takes pack's options without needing any: -o, when given, is checked,
+// and what pack would write is chosen as pack chooses it.
+constexpr auto kCheckOptions = PackOptionsFor(true);
 
 // The report on standard output: the findings, the size, and a count; exit
 // 0 when there is nothing to warn about, 1 when there is.
 int RunCheck(const ParsedArguments& arguments) {
   std::string prepare_error;
+  if (!ChooseOutput("check", arguments, prepare_error)) {
+    return Fail(prepare_error);
+  }
   std::optional<Prepared> prepared = Prepare("check", arguments, prepare_error);
   if (!prepared) {
     return Fail(prepare_error);
@@ -60,8 +52,8 @@ const Command kCheckCommand = {
     "TEXT",
     1,
     kCheckOptions,
-    "tell what pack would warn about, with line numbers, and write nothing (exit 0: nothing to "
-    "warn about, 1: warnings)",
+    "tell what pack would warn about, with line numbers, and write nothing (pack's other options "
+    "are taken too; exit 0: nothing to warn about, 1: warnings)",
     RunCheck};
 
 }  // namespace foliant::cli

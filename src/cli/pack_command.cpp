@@ -15,26 +15,15 @@ using document::Finding;
 
 int RunPack(const ParsedArguments& arguments) {
   const std::string out_path = *arguments.Value("output");
-  if (arguments.Has("image") && arguments.Has("html")) {
-    return Fail("pack: --image and --html write different files; give one of them");
-  }
-  const bool executable = !arguments.Has("image") && !arguments.Has("html");
-  const document::Target* target = &document::NativeTarget();
-  if (const std::optional<std::string> name = arguments.Value("target")) {
-    target = document::FindTarget(*name);
-    if (target == nullptr) {
-      return Fail("pack: unknown target '" + *name + "' (" + document::TargetNames() + ")");
-    }
-    if (!executable) {
-      return Fail(
-          "pack: --target chooses the system of an executable; --image and --html "
-          "write files for every system");
-    }
-  }
   std::string error;
+  const std::optional<const document::Target*> target = ChooseOutput("pack", arguments, error);
+  if (!target) {
+    return Fail(error);
+  }
+  const bool executable = *target != nullptr;
   std::optional<std::string> viewer;
   if (executable) {
-    viewer = FindViewer(*target, error);
+    viewer = FindViewer(**target, error);
     if (!viewer) {
       return Fail(error);
     }
@@ -70,7 +59,7 @@ int RunPack(const ParsedArguments& arguments) {
   FileMode mode = FileMode::kPlain;
   if (executable) {
     std::optional<std::vector<uint8_t>> program =
-        MakeBoundExecutable(output, *target, *viewer, error);
+        MakeBoundExecutable(output, **target, *viewer, error);
     if (!program) {
       return Fail("pack: " + error);
     }

@@ -133,6 +133,32 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
 
 }  // namespace
 
+std::optional<const document::Target*> ChooseOutput(const char* command,
+                                                    const ParsedArguments& arguments,
+                                                    std::string& error) {
+  const std::string prefix = std::string(command) + ": ";
+  if (arguments.Has("image") && arguments.Has("html")) {
+    error = prefix + "--image and --html write different files; give one of them";
+    return std::nullopt;
+  }
+  const bool executable = !arguments.Has("image") && !arguments.Has("html");
+  const document::Target* target = &document::NativeTarget();
+  if (const std::optional<std::string> name = arguments.Value("target")) {
+    target = document::FindTarget(*name);
+    if (target == nullptr) {
+      error = prefix + "unknown target '" + *name + "' (" + document::TargetNames() + ")";
+      return std::nullopt;
+    }
+    if (!executable) {
+      error = prefix +
+              "--target chooses the system of an executable; --image and --html write files "
+              "for every system";
+      return std::nullopt;
+    }
+  }
+  return executable ? target : nullptr;
+}
+
 std::optional<Prepared> Prepare(const char* command,
                                 const ParsedArguments& arguments,
                                 std::string& error) {

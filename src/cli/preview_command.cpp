@@ -24,21 +24,12 @@ using document::Finding;
 constexpr int kTerminalError = 1;
 
 // Preview takes every pack option, as check does (so that the commands swap
-// in a command line): where pack would write has no meaning here.
-template <std::size_t kCount>
-constexpr std::array<CommandOption, kCount + 2> PreviewOptions(
-    const CommandOption (&options)[kCount]) {
-  std::array<CommandOption, kCount + 2> all{};
-  for (std::size_t i = 0; i < kCount; ++i) {
-    all[i] = options[i];
-    all[i].required = Required::kNo;
-  }
-  all[kCount] = {"watch", 0, Takes::kNothing, "", Required::kNo};
-  all[kCount + 1] = {"allow-commands", 0, Takes::kNothing, "", Required::kNo};
-  return all;
-}
-
-constexpr auto kPreviewOptions = PreviewOptions(kPackOptions);
+// in a command line): what and where pack would write has no meaning here.
+constexpr std::array<CommandOption, 2> kPreviewOwnOptions = {{
+    {"watch", 0, Takes::kNothing, "", Required::kNo},
+    {"allow-commands", 0, Takes::kNothing, "", Required::kNo},
+}};
+constexpr auto kPreviewOptions = PackOptionsFor(false, kPreviewOwnOptions);
 
 struct Shown {
   std::unique_ptr<document::DocumentImage> image;
@@ -178,8 +169,8 @@ const Command kPreviewCommand = {
     "TEXT",
     1,
     kPreviewOptions,
-    "pack a text in memory and show it at once (pack options; --watch: show it again, at the "
-    "same line, whenever the file is saved)",
+    "pack a text in memory and show it at once (pack's other options are taken too; --watch: "
+    "show it again, at the same line, whenever the file is saved)",
     RunPreview};
 
 }  // namespace foliant::cli

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/sigpipe_block.h"
+
 namespace foliant::os {
 
 PosixFiles::PosixFiles(const std::vector<KeptFile>& kept) {
@@ -106,7 +108,10 @@ int PosixFiles::OpenDirectly(const std::string& path, bool fifo) {
   return descriptor < 0 ? Fail(error) : descriptor;
 }
 
+// A FIFO whose reader has gone fails the write (EPIPE) with its reason on
+// the status row, instead of ending the viewer by SIGPIPE.
 long PosixFiles::Write(int handle, std::span<const uint8_t> bytes) {
+  const SigpipeBlock no_sigpipe;
   const long count = WriteSome(handle, bytes);
   if (count < 0 || (count == 0 && !bytes.empty())) {
     Fail(count < 0 ? std::strerror(errno) : "nothing more could be written");

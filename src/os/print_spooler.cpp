@@ -1,7 +1,6 @@
 #include "os/print_spooler.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include <string_view>
 
 #include "cp437/cp437.h"
+#include "os/process_environment.h"
+#include "os/sigpipe_block.h"
 
 extern char** environ;
 
@@ -23,53 +24,11 @@ namespace {
 
 constexpr std::size_t kTextChunk = 4096;
 
-// The value of NAME in NAME=value strings; empty when it is not there.
-std::string ValueOf(const std::vector<std::string>& environment, std::string_view name) {
-  for (const std::string& entry : environment) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
-      return entry.substr(name.size() + 1);
-    }
-  }
-  return {};
-}
-
 PrintMode ModeNamed(std::string value) {
   std::transform(value.begin(), value.end(), value.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return value == "raw" ? PrintMode::kRaw : PrintMode::kText;
 }
-
-// Keeps SIGPIPE from ending the viewer while it writes to a client that may
-// have gone: the signal is blocked for the write, and one that the write
-// raised is taken off again before the old mask comes back.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-  }
-  SigpipeBlock(const SigpipeBlock&) = delete;
-  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-  ~SigpipeBlock() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-      const timespec no_wait{};
-      sigtimedwait(&pipe_, nullptr, &no_wait);
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-
- private:
-  sigset_t pipe_{};
-  sigset_t old_{};
-  bool was_pending_ = false;
-};
 
 // Writes every byte unless an error stops it; the count written.
 std::size_t WriteAll(int descriptor, std::span<const uint8_t> bytes) {
@@ -134,13 +93,13 @@ int SpawnClient(std::vector<std::string> arguments,
 SpoolerSettings SpoolerSettings::FromEnvironment(const std::vector<std::string>& environment) {
   SpoolerSettings settings;
   settings.environment = environment;
-  if (std::string client = ValueOf(environment, "FOLIANT_LP"); !client.empty()) {
+  if (std::string client = EnvironmentValueIn(environment, "FOLIANT_LP"); !client.empty()) {
     settings.client = std::move(client);
   }
-  settings.ports[0] = {ValueOf(environment, "FOLIANT_LPT1"),
-                       ModeNamed(ValueOf(environment, "FOLIANT_LPT1_MODE"))};
-  settings.ports[1] = {ValueOf(environment, "FOLIANT_LPT2"),
-                       ModeNamed(ValueOf(environment, "FOLIANT_LPT2_MODE"))};
+  settings.ports[0] = {EnvironmentValueIn(environment, "FOLIANT_LPT1"),
+                       ModeNamed(EnvironmentValueIn(environment, "FOLIANT_LPT1_MODE"))};
+  settings.ports[1] = {EnvironmentValueIn(environment, "FOLIANT_LPT2"),
+                       ModeNamed(EnvironmentValueIn(environment, "FOLIANT_LPT2_MODE"))};
   return settings;
 }
 

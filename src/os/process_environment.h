@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foliant::os {
@@ -11,6 +12,19 @@ std::vector<std::string> ProcessEnvironment();
 
 // A variable's value, or "" when it is not set.
 std::string EnvironmentValue(const char* name);
+
+// A variable's value in an environment given as NAME=value strings (a host's
+// environment for its programs), or "" when it is not there.
+inline std::string EnvironmentValueIn(const std::vector<std::string>& environment,
+                                      std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+        entry[name.size()] == '=') {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return {};
+}
 
 // Whether the locale's characters are UTF-8: the first of LC_ALL, LC_CTYPE
 // and LANG that is set and not empty names a UTF-8 locale (...UTF-8, ...utf8, in

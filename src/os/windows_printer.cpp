@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cp437/cp437.h"
+#include "os/process_environment.h"
 #include "os/windows_api.h"
 #include "os/windows_text.h"
 
@@ -12,16 +13,6 @@
 namespace foliant::os {
 
 namespace {
-
-std::string ValueOf(const std::vector<std::string>& environment, std::string_view name) {
-  for (const std::string& entry : environment) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
-      return entry.substr(name.size() + 1);
-    }
-  }
-  return {};
-}
 
 // The printer that print jobs go to when none is named, or "".
 std::wstring DefaultPrinter() {
@@ -56,7 +47,8 @@ std::string PrinterText(std::span<const uint8_t> bytes) {
 }
 
 WindowsPrinter::WindowsPrinter(const std::vector<std::string>& environment)
-    : ports_{ValueOf(environment, "FOLIANT_LPT1"), ValueOf(environment, "FOLIANT_LPT2")} {}
+    : ports_{EnvironmentValueIn(environment, "FOLIANT_LPT1"),
+             EnvironmentValueIn(environment, "FOLIANT_LPT2")} {}
 
 WindowsPrinter::~WindowsPrinter() {
   for (auto& [handle, job] : jobs_) {

@@ -190,7 +190,10 @@ TEST_F(AuthoringTest, CheckFailsAsPackWould) {
        {std::vector<std::string>{"check", "missing.txt"},
         std::vector<std::string>{"check", "big.txt"},
         std::vector<std::string>{"check", "doc.txt", "-o", "doc.txt"},
-        std::vector<std::string>{"check", "doc.txt", "--tabs", "0"}}) {
+        std::vector<std::string>{"check", "doc.txt", "--tabs", "0"},
+        std::vector<std::string>{"check", "doc.txt", "--target", "dos"},
+        std::vector<std::string>{"check", "doc.txt", "--image", "--html"},
+        std::vector<std::string>{"check", "doc.txt", "--html", "--target", "linux-x86_64"}}) {
     const Outcome outcome = Run(arguments);
     EXPECT_EQ(outcome.status, 2) << arguments[1];
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;

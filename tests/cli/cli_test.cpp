@@ -413,18 +413,26 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
 }
 
 // The usage a command prints for a fault is the line --help shows for it, and
-// it names every option that the command takes.
+// it names every option that the command takes, and none that would do
+// nothing there (check and preview take pack's options that say what pack
+// writes only so that the commands swap in a command line).
 TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
   const std::string help = Run({"--help"}).out;
   const struct {
     const char* command;
     std::vector<const char*> options;
+    std::vector<const char*> unlisted = {};
   } commands[] = {
       {"view", {"--allow-commands"}},
       {"pack",
        {"-o OUT", "--image", "--html", "--title TEXT", "--colour HH", "--notice FILE", "--cp437",
         "--tabs N", "--quiet", "--strict"}},
-      {"check", {"[-o OUT]", "--title TEXT", "--cp437", "--tabs N", "--quiet", "--strict"}},
+      {"check",
+       {"[-o OUT]", "--title TEXT", "--cp437", "--tabs N", "--quiet", "--strict"},
+       {"--image", "--html", "--target"}},
+      {"preview",
+       {"--title TEXT", "--wrap [N]", "--markdown", "--strict", "--watch", "--allow-commands"},
+       {"-o", "--image", "--html", "--target"}},
       {"unpack", {"-o TEXT", "--utf8"}},
       {"shot", {"--keys SCRIPT", "--format", "-o FILE", "--mode N", "--allow-commands"}},
       {"html", {"-o OUT.html"}},
@@ -438,6 +446,10 @@ TEST_F(CliTest, UsageOfEachCommandIsTheOneInTheHelp) {
     EXPECT_NE(help.find("  " + usage + "\n"), std::string::npos) << usage;
     for (const char* option : c.options) {
       EXPECT_NE(usage.find(option), std::string::npos) << c.command << ": " << option;
+    }
+    for (const char* option : c.unlisted) {
+      EXPECT_EQ(usage.find(std::string(" [") + option), std::string::npos)
+          << c.command << ": " << option;
     }
   }
 }

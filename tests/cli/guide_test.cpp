@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "document/text_check.h"
 #include "support/viewer_harness.h"
 
 namespace foliant::testing {
@@ -84,6 +85,19 @@ TEST(Guide, BuiltInGuideIsThisFile) {
       std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
   ASSERT_EQ(packed.error, "");
   EXPECT_EQ(cli::GuideImageFile(), packed.file);
+}
+
+// The guide checks as an author's text would, with nothing to warn about and
+// no tilde that reads as text: it is where a newcomer learns to write one.
+TEST(Guide, ChecksWithNothingToWarnAbout) {
+  const document::LoadResult guide = document::DocumentImage::FromFileBytes(cli::GuideImageFile());
+  ASSERT_NE(guide.image, nullptr) << guide.error;
+  for (const document::Finding& finding : document::CheckDocument(*guide.image)) {
+    EXPECT_NE(finding.severity, document::Severity::kWarning)
+        << "line " << (finding.lines.empty() ? 0 : finding.lines.front()) << ": "
+        << finding.message;
+  }
+  EXPECT_FALSE(document::LiteralAdvice(*guide.image).has_value());
 }
 
 TEST(Guide, FirstPageShowsTheTitleAndTheMenu) {

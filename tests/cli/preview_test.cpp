@@ -122,6 +122,11 @@ TEST_F(PreviewTest, WritesTheDocumentOffATerminal) {
   const Outcome strict = Run({"preview", "doc.txt", "--strict"});
   EXPECT_EQ(strict.status, 2);
   EXPECT_EQ(strict.out, "");
+  // Every pack option is taken, so that pack and preview swap in a command line.
+  Write("plain.txt", "plain\n");
+  const Outcome swapped = Run({"preview", "plain.txt", "-o", "plain", "--target", "linux-aarch64"});
+  EXPECT_EQ(swapped.status, 0) << swapped.err;
+  EXPECT_EQ(swapped.out, "plain\n");
   const Outcome missing = Run({"preview", "gone.txt", "--watch"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;

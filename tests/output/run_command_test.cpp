@@ -286,13 +286,30 @@ TEST(FindInterpreter, TakesTheVariableNamedExactlyComspec) {
   }
 }
 
+// An environment block and a command, and the command line they make.
+struct CommandCase {
+  std::string block;
+  std::string command;
+  std::string program;  // empty: cannot be started
+  std::vector<std::string> arguments;
+};
+
+void ExpectCommandLines(std::span<const CommandCase> cases, platform::CommandStyle style) {
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.block + " " + c.command);
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size());
+    const std::optional<output::CommandLine> line =
+        output::InterpreterCommand(bytes, c.command, style);
+    ASSERT_EQ(line.has_value(), !c.program.empty());
+    if (line) {
+      EXPECT_EQ(line->program, c.program);
+      EXPECT_EQ(line->arguments, c.arguments);
+    }
+  }
+}
+
 TEST(InterpreterCommand, AbsoluteInterpreterGetsDashCAndTheCommandAsOneArgument) {
-  struct Case {
-    std::string block;
-    std::string command;
-    std::string program;  // empty: cannot be started
-    std::vector<std::string> arguments;
-  } cases[] = {
+  const CommandCase cases[] = {
       {"PATH=/bin\0\0"s, "ls -l; echo 'a b'", "/bin/sh", {"-c", "ls -l; echo 'a b'"}},
       {"COMSPEC=/bin/bash\0\0"s, "ls", "/bin/bash", {"-c", "ls"}},
       {"\0"s, "", "/bin/sh", {"-c", ""}},
@@ -305,25 +322,11 @@ TEST(InterpreterCommand, AbsoluteInterpreterGetsDashCAndTheCommandAsOneArgument)
       {"COMSPEC=C:\\COMMAND.COM\0\0"s, "ls", "", {}},
       {"\0"s, "echo a\0b"s, "", {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.block + " " + c.command);
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size());
-    const std::optional<output::CommandLine> line = output::InterpreterCommand(bytes, c.command);
-    ASSERT_EQ(line.has_value(), !c.program.empty());
-    if (line) {
-      EXPECT_EQ(line->program, c.program);
-      EXPECT_EQ(line->arguments, c.arguments);
-    }
-  }
+  ExpectCommandLines(cases, platform::CommandStyle::kPosix);
 }
 
 TEST(InterpreterCommand, WindowsInterpreterGetsTheCommandQuotedAfterSlashSSlashC) {
-  struct Case {
-    std::string block;
-    std::string command;
-    std::string program;  // empty: cannot be started
-    std::vector<std::string> arguments;
-  } cases[] = {
+  const CommandCase cases[] = {
       {"COMSPEC=C:\\windows\\system32\\cmd.exe\0\0"s,
        "dir /w",
        "C:\\windows\\system32\\cmd.exe",
@@ -348,17 +351,7 @@ TEST(InterpreterCommand, WindowsInterpreterGetsTheCommandQuotedAfterSlashSSlashC
       {"COMSPEC=/bin/sh\0\0"s, "dir", "", {}},
       {"COMSPEC=C:\\cmd.exe\0\0"s, "echo a\0b"s, "", {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.block + " " + c.command);
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size());
-    const std::optional<output::CommandLine> line =
-        output::InterpreterCommand(bytes, c.command, platform::CommandStyle::kWindows);
-    ASSERT_EQ(line.has_value(), !c.program.empty());
-    if (line) {
-      EXPECT_EQ(line->program, c.program);
-      EXPECT_EQ(line->arguments, c.arguments);
-    }
-  }
+  ExpectCommandLines(cases, platform::CommandStyle::kWindows);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
@@ -219,6 +221,39 @@ TEST(WriteOut, FailuresSayWhyAndWaitForAKey) {
   }
   EXPECT_TRUE(fs::is_symlink(dangling));
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"dangling", "fifo", "read-only"}));
+}
+
+// A FIFO whose reader goes away before the document has all gone through:
+// the write fails with the reason, and the viewer goes on (SIGPIPE, whose
+// default would end the process, is neither delivered nor left pending).
+TEST(WriteOut, AFifoWhoseReaderLeavesSaysSo) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Open before the viewer's open, which finds it read; the reader takes one
+  // byte and leaves, while the rest of a document larger than the pipe (made
+  // as small as it goes) waits.
+  const int reading = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  const int capacity = fcntl(reading, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  std::thread reader([reading] {
+    pollfd ready{reading, POLLIN, 0};
+    uint8_t byte = 0;
+    if (poll(&ready, 1, 30'000) == 1 && read(reading, &byte, 1) != 1) {
+      ADD_FAILURE() << "the reader read nothing";
+    }
+    close(reading);
+  });
+  const std::string text = NumberedLines(3000);
+  ASSERT_GT(text.size(), std::size_t{4} * static_cast<std::size_t>(capacity));
+  HeadlessRun run(text, "T str:" + fifo + " Enter");
+  reader.join();
+  EXPECT_EQ(StatusRow(run), "Cannot write " + fifo + ": Broken pipe");
+  EXPECT_FALSE(run.ended());
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 // An empty name, like Esc, writes nothing and says nothing: no key is waited for.

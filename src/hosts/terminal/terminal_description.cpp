@@ -6,6 +6,7 @@
 
 #include "hosts/terminal/built_in_terminals.h"
 #include "hosts/terminal/terminal_capabilities.h"
+#include "os/process_environment.h"
 
 // term.h defines a macro for every capability name, so it comes last and
 // nothing here is named after a capability.
@@ -256,14 +257,8 @@ bool IsTmux(const std::string& term, const std::vector<std::string>& environment
   if (term.rfind("tmux", 0) == 0) {
     return true;
   }
-  const auto is_set = [&environment](const std::string& name) {
-    for (const std::string& entry : environment) {
-      if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-          entry[name.size()] == '=') {
-        return entry.size() > name.size() + 1;
-      }
-    }
-    return false;
+  const auto is_set = [&environment](std::string_view name) {
+    return !os::EnvironmentValueIn(environment, name).empty();
   };
   return term.rfind("screen", 0) == 0 && is_set("TMUX") && !is_set("STY");
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "hosts/terminal/terminal_description.h"
 #include "platform/pc_keyboard.h"
+#include "support/key_names.h"
 
 namespace foliant::terminal {
 namespace {
@@ -29,11 +31,7 @@ constexpr platform::Key F(int n) {
   return platform::Key{0x00, static_cast<uint8_t>(0x3A + n)};
 }
 
-std::string KeyName(platform::Key key) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X/%02X", key.character, key.scan);
-  return text;
-}
+using testing::KeyName;
 
 std::string Names(const std::vector<platform::Key>& keys) {
   std::string names;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -50,17 +52,27 @@ class Pty {
       ADD_FAILURE() << "cannot type";
     }
   }
-  // Everything written so far, once the line has been quiet for a moment.
+  // Everything written so far. The host writes synchronously, so a mark
+  // written after it on the same side of the line comes out after all of it:
+  // once the mark has been read, so has everything before it, however slowly
+  // the reading thread runs (a quiet spell of the line proves nothing on a
+  // busy machine). The mark is plain letters, which no output processing
+  // changes, and is taken out again.
   std::string Output() {
-    std::size_t size = 0;
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (output_.size() == size) {
-        return output_;
-      }
-      size = output_.size();
+    const std::string mark = "<pty-mark-" + std::to_string(++marks_) + ">";
+    if (write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) {
+      ADD_FAILURE() << "cannot write the mark";
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::unique_lock<std::mutex> lock(mutex_);
+    read_.wait_until(lock, deadline, [&] { return output_.find(mark) != std::string::npos; });
+    const std::size_t at = output_.find(mark);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "the mark never came through";
+      return output_;
+    }
+    output_.erase(at, mark.size());
+    return output_;
   }
 
  private:
@@ -73,6 +85,7 @@ class Pty {
         if (count > 0) {
           std::lock_guard<std::mutex> lock(mutex_);
           output_.append(buffer, static_cast<std::size_t>(count));
+          read_.notify_all();
         }
       }
     }
@@ -82,7 +95,9 @@ class Pty {
   int slave_ = -1;
   std::atomic<bool> done_{false};
   std::mutex mutex_;
+  std::condition_variable read_;
   std::string output_;
+  int marks_ = 0;
   std::thread reader_;
 };
 

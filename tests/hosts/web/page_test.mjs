@@ -609,8 +609,12 @@ async function openPage(browser, url, testing, requests, viewport = kDesktop) {
   return { page, errors };
 }
 
+// A download is there once Chromium has renamed it to its own name, which on
+// a busy machine may take a while: the wait is for the file, with a generous
+// bound, not for a fixed time.
 async function waitForFile(file) {
-  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) {
+  const deadline = Date.now() + 30000;
+  while (!fs.existsSync(file) && Date.now() < deadline) {
     await new Promise((done) => setTimeout(done, 50));
   }
   return fs.existsSync(file);
@@ -920,7 +924,7 @@ async function main() {
       for (const port of ['LPT1', 'lpt2', 'PRN']) {
         const printing = await openPage(browser, 'file://' + doc.page, true, []);
         await runScript(printing.page, `T str:${port} Enter`);
-        await printing.page.waitForFunction('window.printedText !== undefined', { timeout: 5000 })
+        await printing.page.waitForFunction('window.printedText !== undefined', { timeout: 30000 })
           .catch(() => {});
         const printed = await printing.page.evaluate(() => window.printedText);
         // What the printer gets is what the page shows for print.

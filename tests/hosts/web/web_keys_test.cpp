@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "support/key_names.h"
+
 namespace foliant::web {
 namespace {
-
-std::string Describe(std::optional<platform::Key> key) {
-  if (!key) {
-    return "(none)";
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X/%02X", key->character, key->scan);
-  return text;
-}
 
 // The code points of a UTF-8 text, as JavaScript's [...key] splits a key.
 std::u32string Utf32(std::string_view text) {
@@ -126,7 +118,7 @@ struct PassedKey {
 
 TEST(WebKeys, BrowserKeysAsPcKeys) {
   for (const KeyCase& c : kCases) {
-    EXPECT_EQ(Describe(PcKeyOf(PassedKey(c).key)), c.expected)
+    EXPECT_EQ(testing::KeyName(PcKeyOf(PassedKey(c).key)), c.expected)
         << c.key << " " << c.code << " held " << c.held;
   }
 }
@@ -186,9 +178,9 @@ constexpr PageKeyCase kPageKeyCases[] = {
 TEST(WebKeys, PageTakesTheKeysTheViewerReads) {
   for (const PageKeyCase& c : kPageKeyCases) {
     const PassedKey passed(c.key);
-    EXPECT_EQ(Describe(PageKeyOf(passed.key, kStandardTable)), c.standard)
+    EXPECT_EQ(testing::KeyName(PageKeyOf(passed.key, kStandardTable)), c.standard)
         << c.key.key << " " << c.key.code << " held " << c.key.held;
-    EXPECT_EQ(Describe(PageKeyOf(passed.key, kOtherTable)), c.other)
+    EXPECT_EQ(testing::KeyName(PageKeyOf(passed.key, kOtherTable)), c.other)
         << c.key.key << " " << c.key.code << " held " << c.key.held << ", the other table";
   }
 }

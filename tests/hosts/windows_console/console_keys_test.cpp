@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "support/case_names.h"
+#include "support/key_names.h"
 
 namespace foliant::windows_console {
 namespace {
-
-std::string Describe(std::optional<platform::Key> key) {
-  if (!key) {
-    return "(none)";
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X/%02X", key->character, key->scan);
-  return text;
-}
 
 constexpr uint32_t kShift = control::kShift;
 constexpr uint32_t kCtrl = control::kLeftCtrl;
@@ -102,7 +93,7 @@ const KeyCase kCases[] = {
 class ConsoleKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ConsoleKeyTest, GivesThePcKey) {
-  EXPECT_EQ(Describe(PcKeyOf(GetParam().event)), GetParam().expected);
+  EXPECT_EQ(testing::KeyName(PcKeyOf(GetParam().event)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ConsoleKeyTest, ::testing::ValuesIn(kCases), testing::CaseName{});

@@ -4,7 +4,8 @@
 //
 // Wine's start-up is slow, so every case runs in one wine prefix of this
 // program's own, made at the start; its wineserver is ended and the prefix
-// removed at the end. The whole program is one test for ctest.
+// removed at the end, with the folder of the server's socket, which wine
+// makes under TMPDIR. The whole program is one test for ctest.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ class Wine {
   // Makes the prefix (wine's first start, the slow one) and says how long it took.
   static bool Start() {
     folder_ = std::make_unique<TemporaryFolder>();
+    fs::create_directory(folder_->File("tmp"));
     const auto start = std::chrono::steady_clock::now();
     int status = -1;
     const std::string output = RunProgram(
@@ -61,13 +63,14 @@ class Wine {
     }
   }
 
-  // Shell words that set the environment of a wine program: the prefix,
-  // quiet wine, no add-ons to install, no display, no printers (no CUPS
-  // server to ask), UTF-8 for the console's output.
+  // Shell words that set the environment of a wine program: the prefix and
+  // the temporary folder (where the wineserver's socket goes), quiet wine, no
+  // add-ons to install, no display, no printers (no CUPS server to ask),
+  // UTF-8 for the console's output.
   static std::string Environment() {
     const std::string home = folder_->path();
     return "env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + ShellQuote(home + "/prefix") +
-           " HOME=" + ShellQuote(home) +
+           " HOME=" + ShellQuote(home) + " TMPDIR=" + ShellQuote(home + "/tmp") +
            " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe=d'"
            " CUPS_SERVER=/nonexistent/cups.sock LC_ALL=C.UTF-8 TERM=xterm-256color";
   }
