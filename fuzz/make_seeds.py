@@ -92,6 +92,23 @@ PAINTER = {
     "mixed_blanks_cleared": bytes.fromhex("60fbfc00000000fcff00030020059ed0fad0"),
 }
 
+# Markdown for the renderer: a settings byte (the width, the tab stops, the
+# lines and colours left out), then the text.
+MARKDOWN = {
+    "elements": (0x02, "# Title\n\nA *paragraph* with **strong**, `code` and [a link](http://x).\n\n"
+                       "## Section\n\n```\ncode\tblock\n```\n\n---\n\n![image](i.png) ~/X{ls}\n"),
+    "containers": (0x00, "> quoted\n> > nested *quote*\n\n- one\n- two\n  1. three\n  2) four\n"
+                         "    - [x] done\n    - [ ] to do\n\n> - a list\n>   > in a quote\n>\n> ---\n"),
+    "table": (0x08, "| Left | Centre | Right |\n|:--|:-:|--:|\n| a | b *c* | 12345 |\n"
+                    "| a much longer cell that wraps | x | y |\n"),
+    "menu": (0x23, "# T\n\n" + "".join("## Heading %d\n\ntext\n\n" % i for i in range(12))
+                   + "See [one](#heading-1).\n"),
+    # A table split from the paragraph before it, which then has no line.
+    "table_after_text": (0x08, "## \n\n#\b| Left | C# entre | Right |5 |\n"
+                               "| a much longer cell that wraps | x \n|:--|:-:\n"),
+    "narrow": (0x58, "- " * 20 + "deep\n\n" + "> " * 30 + "---\n\n<!-- c -->\n<div>\nhtml\n</div>\n"),
+}
+
 
 def write(folder, name, data):
     path = os.path.join(CORPUS, folder)
@@ -177,6 +194,8 @@ def main():
         write("key_decoder_fuzzer", name, data)
     for name, data in PAINTER.items():
         write("painter_fuzzer", name, data)
+    for name, (settings, text) in MARKDOWN.items():
+        write("markdown_fuzzer", name, bytes([settings]) + text.encode())
 
 
 if __name__ == "__main__":

@@ -16,12 +16,14 @@ declare -A sources=(
   [painter_fuzzer]="src/hosts/terminal/terminal_painter.cpp src/hosts/terminal/terminal_moves.cpp
                     src/hosts/terminal/terminal_renditions.cpp src/hosts/terminal/terminal_scroll.cpp"
   [viewer_fuzzer]="src/viewer src/escapes src/prompts src/screen src/output/write_out.cpp"
+  [markdown_fuzzer]="src/markdown"
 )
 cmake -S . -B build-cov -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFOLIANT_FUZZ=ON -DFOLIANT_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
 cmake --build build-cov -j"$(nproc)" >/dev/null
-for fuzzer in image_fuzzer elf_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer; do
+for fuzzer in image_fuzzer elf_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer \
+  markdown_fuzzer; do
   [[ -d $corpora/$fuzzer ]] || continue
   profile=build-cov/$fuzzer
   LLVM_PROFILE_FILE=$profile.profraw build-cov/fuzz/"$fuzzer" -runs=0 "$corpora/$fuzzer" \

@@ -14,8 +14,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-fuzzers=(image_fuzzer elf_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer)
-declare -A max_len=([image_fuzzer]=70000 [elf_fuzzer]=70000 [viewer_fuzzer]=16384)
+fuzzers=(image_fuzzer elf_fuzzer key_script_fuzzer key_decoder_fuzzer painter_fuzzer viewer_fuzzer
+         markdown_fuzzer)
+declare -A max_len=([image_fuzzer]=70000 [elf_fuzzer]=70000 [viewer_fuzzer]=16384
+                    [markdown_fuzzer]=16384)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null

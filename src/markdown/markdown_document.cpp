@@ -309,8 +309,24 @@ class Renderer {
     }
   }
 
+  // The Markdown line a node starts on. The table extension leaves the
+  // paragraph it splits a table from with none, and gives the table the
+  // paragraph's first line: the table's then (or, lacking one, the line
+  // before).
+  int SourceLine(cmark_node* node) const {
+    if (const int line = cmark_node_get_start_line(node); line > 0) {
+      return line;
+    }
+    if (cmark_node* next = cmark_node_next(node); next != nullptr) {
+      if (const int line = cmark_node_get_start_line(next); line > 0) {
+        return line;
+      }
+    }
+    return lines_.empty() ? 1 : lines_.back().source;
+  }
+
   void Block(cmark_node* node, Frame& frame) {
-    const int source = cmark_node_get_start_line(node);
+    const int source = SourceLine(node);
     switch (cmark_node_get_type(node)) {
       case CMARK_NODE_PARAGRAPH: {
         Glyphs text;
@@ -475,7 +491,7 @@ class Renderer {
     for (cmark_node* row = cmark_node_first_child(table); row != nullptr;
          row = cmark_node_next(row)) {
       TableRow drawn;
-      drawn.source = cmark_node_get_start_line(row);
+      drawn.source = SourceLine(row);
       drawn.header = cmark_gfm_extensions_get_table_row_is_header(row) != 0;
       for (cmark_node* cell = cmark_node_first_child(row); cell != nullptr;
            cell = cmark_node_next(cell)) {

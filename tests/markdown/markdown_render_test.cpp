@@ -259,6 +259,29 @@ TEST(Rendering, NamesTheLinesOfTheMarkdown) {
   EXPECT_EQ(rendered.menu_size, 0);
 }
 
+// A paragraph that a table is split from keeps its line, which the parser
+// gives the table instead.
+TEST(Rendering, NamesTheLineOfATextBeforeATable) {
+  const MarkdownDocument rendered =
+      RenderMarkdown("# T\n\nintro\n| a | b |\n|---|---|\n| c | d |\n", {});
+  const std::string text(rendered.text.begin(), rendered.text.end());
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), rendered.source_lines.size());
+  bool found = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_GE(rendered.source_lines[i], 1) << lines[i];
+    if (lines[i].find("intro") != std::string::npos) {
+      EXPECT_EQ(rendered.source_lines[i], 3);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found) << text;
+}
+
 // A rule inside containers that leave it no room still shows, past them.
 TEST(Rendering, DrawsARuleWhereItsContainersFillTheWidth) {
   MarkdownOptions options;
