@@ -22,6 +22,7 @@ extern "C" int KeyScriptFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int KeyDecoderFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int PainterFuzzerInput(const uint8_t* data, std::size_t size);
 extern "C" int ViewerFuzzerInput(const uint8_t* data, std::size_t size);
+extern "C" int MarkdownFuzzerInput(const uint8_t* data, std::size_t size);
 
 namespace foliant::testing {
 namespace {
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Fuzzers,
                                            Fuzzer{"key_script_fuzzer", KeyScriptFuzzerInput},
                                            Fuzzer{"key_decoder_fuzzer", KeyDecoderFuzzerInput},
                                            Fuzzer{"painter_fuzzer", PainterFuzzerInput},
-                                           Fuzzer{"viewer_fuzzer", ViewerFuzzerInput}),
+                                           Fuzzer{"viewer_fuzzer", ViewerFuzzerInput},
+                                           Fuzzer{"markdown_fuzzer", MarkdownFuzzerInput}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
