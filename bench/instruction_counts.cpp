@@ -15,6 +15,8 @@
 // Everything but the counted work is done outside MeasuredWork, which
 // bench/run gives callgrind as --toggle-collect; it prints how many times
 // the step ran.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -80,6 +82,29 @@ std::vector<Grid> Screens(const document::DocumentImage& image,
   return screens;
 }
 
+// How each screen came from the one before, as the machine tells it: the
+// window moved by `lines` (none when 0), then the rows that differ written.
+std::vector<platform::ScreenChanges> Changes(const std::vector<Grid>& screens, int lines) {
+  std::vector<platform::ScreenChanges> changes(screens.size());
+  for (std::size_t i = 1; i < screens.size(); ++i) {
+    platform::ScreenChanges& change = changes[i];
+    change = platform::ScreenChanges::None();
+    if (lines != 0) {
+      change.Move(1, platform::kRows - 2, lines);
+    }
+    for (int row = 0; row < platform::kRows; ++row) {
+      const auto cells = [](const Grid& grid, int at) {
+        return grid.begin() + static_cast<std::ptrdiff_t>(at) * platform::kColumns;
+      };
+      if (!change.Written(row) && !std::equal(cells(screens[i], row), cells(screens[i], row + 1),
+                                              cells(screens[i - 1], change.SourceOf(row)))) {
+        change.Write(row, row);
+      }
+    }
+  }
+  return changes;
+}
+
 // The text of the largest document that fits an image: the benchmark
 // document's lines repeated, as many as fit.
 std::string LargestDocument() {
@@ -102,6 +127,7 @@ struct Work {
   std::string keys;
   terminal::TerminalPainter* painter = nullptr;
   const std::vector<Grid>* screens = nullptr;
+  std::vector<platform::ScreenChanges> changes;  // how each screen came, for a line scroll
   prompts::SearchState* search = nullptr;
 };
 
@@ -119,7 +145,9 @@ extern "C" __attribute__((noinline)) void MeasuredWork(Work* work) {
     std::string out;
     for (std::size_t i = 1; i < work->screens->size(); ++i) {
       out.clear();
-      work->painter->Paint((*work->screens)[i], platform::CursorPosition{24, 79}, out);
+      work->painter->Paint((*work->screens)[i], platform::CursorPosition{24, 79},
+                           work->changes.empty() ? platform::ScreenChanges{} : work->changes[i],
+                           out);
     }
   } else if (work->search != nullptr) {
     for (int i = 0; i < kTimes; ++i) {
@@ -172,6 +200,9 @@ int main(int argc, char** argv) {
     painter->Paint(screens[0], platform::CursorPosition{24, 79}, out);
     work.painter = &*painter;
     work.screens = &screens;
+    if (step == "line" || step == "line-up") {
+      work.changes = Changes(screens, step == "line" ? 1 : -1);
+    }
   } else if (step == "search") {
     const char* absent = "QUIXOTIC ZEPHYR";
     search.text.Assign(std::span(reinterpret_cast<const uint8_t*>(absent), std::strlen(absent)));

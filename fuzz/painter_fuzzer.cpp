@@ -4,7 +4,8 @@
 // with the cursor where the machine has it, must never write a control byte
 // as text, and painting the same screen again must send nothing; and a
 // painter that works every paint out from scratch, weighing every way in
-// full, must send the same bytes.
+// full, must send the same bytes, as must one told how the screen changed
+// since its last paint, as the machine tells it.
 //
 // The input: one byte for the terminal and the layout, then steps that change
 // the screen (a band of rows moved, runs and blocks of cells, a row's colour,
@@ -29,6 +30,7 @@ using foliant::platform::CursorPosition;
 using foliant::platform::kCellCount;
 using foliant::platform::kColumns;
 using foliant::platform::kRows;
+using foliant::platform::ScreenChanges;
 using foliant::terminal::PaintWork;
 using foliant::terminal::TerminalDescription;
 using foliant::terminal::TerminalPainter;
@@ -129,13 +131,16 @@ void MoveBand(Grid& grid, int top, int bottom, int lines, Cell fill) {
   grid = moved;
 }
 
-void Change(Bytes& bytes, Grid& grid, CursorPosition& cursor) {
+// Changes the screen, and adds the change to `changes` as a machine tells it.
+void Change(Bytes& bytes, Grid& grid, CursorPosition& cursor, ScreenChanges& changes) {
+  ScreenChanges change = ScreenChanges::None();
   switch (bytes.Below(6)) {
     case 0: {  // a band of rows moved, as a scroll of the window
       const int top = bytes.Below(kRows);
       const int bottom = top + bytes.Below(kRows - top);
       const int lines = bytes.Below(5) - 2;
       MoveBand(grid, top, bottom, lines == 0 ? 1 : lines, Cell{' ', bytes.Next()});
+      change.Move(top, bottom, lines == 0 ? 1 : lines);
       break;
     }
     case 1: {  // a run of characters in one colour
@@ -146,6 +151,7 @@ void Change(Bytes& bytes, Grid& grid, CursorPosition& cursor) {
       for (int i = 0; i < length && column + i < kColumns; ++i) {
         At(grid, row, column + i) = Cell{bytes.Next(), attribute};
       }
+      change.Write(row, row);
       break;
     }
     case 2: {  // a block of one cell
@@ -159,6 +165,7 @@ void Change(Bytes& bytes, Grid& grid, CursorPosition& cursor) {
           At(grid, row, column) = cell;
         }
       }
+      change.Write(top, top + height - 1);
       break;
     }
     case 3: {  // a row's colour
@@ -167,6 +174,7 @@ void Change(Bytes& bytes, Grid& grid, CursorPosition& cursor) {
       for (int column = 0; column < kColumns; ++column) {
         At(grid, row, column).attribute = attribute;
       }
+      change.Write(row, row);
       break;
     }
     case 4: {  // a new page of the window
@@ -177,12 +185,14 @@ void Change(Bytes& bytes, Grid& grid, CursorPosition& cursor) {
           At(grid, row, column) = At(page, row, column);
         }
       }
+      change.Write(1, kRows - 2);
       break;
     }
     default:
       cursor = CursorPosition{bytes.Below(kRows), bytes.Below(kColumns)};
       break;
   }
+  changes.Then(change);
 }
 
 void CheckShown(const foliant::testing::TerminalScreen& screen,
@@ -218,12 +228,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Layout& layout = kLayouts[(choice / descriptions.size()) % std::size(kLayouts)];
 
   TerminalPainter painter(description.controls);
+  TerminalPainter told(description.controls);
   TerminalPainter reference(description.controls, PaintWork::kFromScratch);
-  painter.SetLayout(layout.rows, layout.columns, layout.viewport);
-  reference.SetLayout(layout.rows, layout.columns, layout.viewport);
+  for (TerminalPainter* each : {&painter, &told, &reference}) {
+    each->SetLayout(layout.rows, layout.columns, layout.viewport);
+  }
   foliant::testing::TerminalScreen screen(layout.rows, layout.columns);
   Grid grid = FirstScreen(bytes.Next());
   CursorPosition cursor{kRows - 1, kColumns - 1};
+  ScreenChanges changes;  // since the last paint: at first, everything
   int paint = 0;
   const auto paint_and_check = [&] {
     std::string out;
@@ -231,6 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string expected;
     reference.Paint(grid, cursor, expected);
     FOLIANT_FUZZ_CHECK(out == expected);
+    std::string out_told;
+    told.Paint(grid, cursor, changes, out_told);
+    FOLIANT_FUZZ_CHECK(out_told == expected);
+    changes = ScreenChanges::None();
     screen.Feed(out);
     CheckShown(screen, grid, description, layout, cursor, paint);
     out.clear();
@@ -238,20 +255,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FOLIANT_FUZZ_CHECK(out.empty());
     expected.clear();
     reference.Paint(grid, cursor, expected);
+    out_told.clear();
+    told.Paint(grid, cursor, ScreenChanges::None(), out_told);
+    FOLIANT_FUZZ_CHECK(out_told.empty());
     ++paint;
   };
   paint_and_check();
   while (bytes.Left() && paint < 64) {
     const uint8_t step = bytes.Next();
     if (step < 0xC0) {
-      Change(bytes, grid, cursor);
+      Change(bytes, grid, cursor, changes);
     } else if (step < 0xF8) {
       paint_and_check();
     } else if (step < 0xFC) {
       painter.ForgetCursor();
+      told.ForgetCursor();
       reference.ForgetCursor();
     } else {
       painter.Invalidate();
+      told.Invalidate();
       reference.Invalidate();
     }
   }

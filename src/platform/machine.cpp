@@ -73,6 +73,7 @@ void Machine::TeletypeOutput(uint8_t character) {
   }
   const int linear = cursor_.row * kColumns + cursor_.column;
   WriteCell(linear, character, cells_[linear].attribute);
+  changes_.written |= uint32_t{1} << cursor_.row;
   if (++cursor_.column == kColumns) {
     cursor_.column = 0;
     LineFeed();
@@ -95,6 +96,11 @@ void Machine::ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection
   // Rows are copied in the order that never reads a row already overwritten,
   // each as one run of cells; rows of the whole width, all in one.
   const int width = window.right - window.left + 1;
+  if (width == kColumns) {
+    changes_.Move(window.top, window.bottom, up ? lines : -lines);
+  } else {
+    changes_.Write(window.top, window.bottom);
+  }
   if (width == kColumns && lines < height) {
     const int kept = height - lines;
     const int to = up ? window.top : window.top + lines;
@@ -132,6 +138,7 @@ void Machine::StoreScreenWord(uint16_t segment, uint16_t offset, uint16_t word) 
     return;
   }
   WriteCell(offset / 2, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8));
+  changes_.Write(offset / 2 / kColumns, offset / 2 / kColumns);
 }
 
 uint8_t Machine::ReadStatusPort(uint16_t port) {
@@ -144,6 +151,7 @@ uint8_t Machine::ReadStatusPort(uint16_t port) {
 
 void Machine::Present() {
   display_.Present(*this);
+  changes_ = ScreenChanges::None();
 }
 
 Key Machine::ReadKey() {

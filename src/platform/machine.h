@@ -33,6 +33,8 @@ class Machine {
   // Screen memory, read by tests and hosts.
   const Cell& At(int row, int column) const { return cells_[row * kColumns + column]; }
   std::span<const Cell, kCellCount> Cells() const { return cells_; }
+  // What changed on the screen since it was last presented (Present()).
+  const ScreenChanges& Changes() const { return changes_; }
   CursorPosition Cursor() const { return cursor_; }
 
   // How many times the program has waited for a key, checked for one, or
@@ -58,6 +60,10 @@ class Machine {
                                                     int count) {  // video service 09h
     const int start = cursor_.row * kColumns + cursor_.column;
     const int end = std::min(kCellCount, start + std::max(count, 0));
+    changes_.written |= uint32_t{1} << cursor_.row;
+    if (end > (cursor_.row + 1) * kColumns) {
+      changes_.Write(cursor_.row + 1, (end - 1) / kColumns);
+    }
     for (int linear = start; linear < end; ++linear) {
       WriteCell(linear, character, attribute);
     }
@@ -144,6 +150,7 @@ class Machine {
   Files& files_;
   Programs& programs_;
   std::array<Cell, kCellCount> cells_{};
+  ScreenChanges changes_;
   CursorPosition cursor_{};
   KeyBuffer keys_;
   uint8_t status_toggle_ = 0;

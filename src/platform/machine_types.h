@@ -37,6 +37,66 @@ struct Rect {
   int right = kColumns - 1;
 };
 
+// What changed on the screen since some moment: one band of whole rows
+// moved by `lines` at most (up when positive: row r shows what row r + lines
+// held), then the rows of `written` (bit r for row r) written or blanked.
+// Every other row holds what it held, moved with the band when it lies in it.
+// A record that knows nothing has every row written.
+struct ScreenChanges {
+  static constexpr uint32_t kEveryRow = (uint32_t{1} << kRows) - 1;
+  int band_top = 0;
+  int band_bottom = -1;
+  int lines = 0;
+  uint32_t written = kEveryRow;
+
+  static constexpr ScreenChanges None() { return ScreenChanges{0, -1, 0, 0}; }
+  constexpr bool Empty() const { return lines == 0 && written == 0; }
+  constexpr bool Written(int row) const {
+    return row < 0 || row >= kRows || (written >> row & 1u) != 0;
+  }
+  // The row a row not written held before the changes: its own, or the one
+  // the band moved to it (-1 for a row the move emptied, which is written).
+  constexpr int SourceOf(int row) const {
+    if (lines == 0 || row < band_top || row > band_bottom) {
+      return row;
+    }
+    const int source = row + lines;
+    return source >= band_top && source <= band_bottom ? source : -1;
+  }
+  constexpr void Write(int first_row, int last_row) {
+    for (int row = first_row < 0 ? 0 : first_row; row <= last_row && row < kRows; ++row) {
+      written |= uint32_t{1} << row;
+    }
+  }
+  // A band of whole rows moved; after other changes its rows count as written.
+  constexpr void Move(int top, int bottom, int moved_lines) {
+    if (!Empty() || moved_lines == 0 || top < 0 || bottom >= kRows ||
+        moved_lines >= bottom - top + 1 || -moved_lines >= bottom - top + 1) {
+      Write(top, bottom);
+      return;
+    }
+    band_top = top;
+    band_bottom = bottom;
+    lines = moved_lines;
+    if (moved_lines > 0) {
+      Write(bottom + 1 - moved_lines, bottom);
+    } else {
+      Write(top, top - 1 - moved_lines);
+    }
+  }
+  // These changes, then `later`.
+  constexpr void Then(const ScreenChanges& later) {
+    if (Empty()) {
+      *this = later;
+    } else if (later.lines == 0) {
+      written |= later.written;
+    } else {
+      Write(later.band_top, later.band_bottom);
+      written |= later.written;
+    }
+  }
+};
+
 // Scan codes (set 1, as the keyboard firmware reports them).
 namespace scan {
 inline constexpr uint8_t kEsc = 0x01;

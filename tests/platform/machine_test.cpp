@@ -1,6 +1,10 @@
 // The text-mode machine's firmware and DOS services, against the headless host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "platform/key_buffer.h"
@@ -242,6 +246,89 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"UpByTheHeightClears", true, 5, Rect{2, 10, 6, 20}},
                       ScrollCase{"UpWholeScreen", true, 1, Rect{0, 0, 24, 79}}),
     CaseName());
+
+// What the machine tells of its changes since it last showed the screen:
+// a viewer's line scroll is the window moved by one and two rows written.
+TEST_F(MachineTest, ALineScrollIsTheWindowMovedAndTwoRowsWritten) {
+  machine_.WaitForTickChange(0xFFFF);
+  EXPECT_TRUE(machine_.Changes().Empty());
+  machine_.ScrollWindowUp(1, Rect{1, 0, 23, 79}, 0x1F);
+  machine_.SetCursorPosition(23, 0);
+  machine_.WriteCharAndAttribute('x', 0x1F, 80);
+  machine_.StoreScreenWord(kColourSegment, 2 * (24 * kColumns + 40), 0x7031);
+  const ScreenChanges& changes = machine_.Changes();
+  EXPECT_EQ(changes.band_top, 1);
+  EXPECT_EQ(changes.band_bottom, 23);
+  EXPECT_EQ(changes.lines, 1);
+  EXPECT_EQ(changes.written, (uint32_t{1} << 23) | (uint32_t{1} << 24));
+  EXPECT_EQ(changes.SourceOf(5), 6);
+  machine_.WaitForTickChange(0xFFFF);
+  EXPECT_TRUE(machine_.Changes().Empty());
+}
+
+// A long walk of every way the screen changes between the times it is shown:
+// every row the changes do not count as written holds what the row they say
+// it came from held when the screen was last shown.
+TEST_F(MachineTest, EveryRowNotWrittenHoldsWhatItsChangesSay) {
+  std::mt19937 random(20270102);
+  const auto below = [&random](int limit) {
+    return static_cast<int>(random() % static_cast<unsigned>(limit));
+  };
+  ExpectedScreen pattern;
+  FillWithPattern(pattern);
+  int moves = 0;
+  for (int round = 0; round < 1000; ++round) {
+    machine_.WaitForTickChange(0xFFFF);
+    const std::array<Cell, kCellCount> shown = [&] {
+      std::array<Cell, kCellCount> cells{};
+      std::copy(machine_.Cells().begin(), machine_.Cells().end(), cells.begin());
+      return cells;
+    }();
+    const int steps = below(4);
+    for (int step = 0; step < steps; ++step) {
+      const auto byte = static_cast<uint8_t>(below(256));
+      machine_.SetCursorPosition(below(kRows), below(kColumns));
+      switch (below(5)) {
+        case 0:
+          machine_.WriteCharAndAttribute(byte, byte, below(4) == 0 ? below(300) : 1);
+          break;
+        case 1:
+          machine_.TeletypeOutput(below(3) == 0 ? ascii::kLineFeed : byte);
+          break;
+        case 2:
+          machine_.StoreScreenWord(kColourSegment, static_cast<uint16_t>(below(2 * kCellCount + 8)),
+                                   static_cast<uint16_t>(byte * 257));
+          break;
+        default: {
+          const int top = below(kRows);
+          const int left = below(3) == 0 ? below(kColumns) : 0;
+          const Rect window{top, left, top + below(kRows - top),
+                            below(3) == 0 ? left + below(kColumns - left) : kColumns - 1};
+          const int lines = below(4);
+          if (below(2) == 0) {
+            machine_.ScrollWindowUp(lines, window, byte);
+          } else {
+            machine_.ScrollWindowDown(lines, window, byte);
+          }
+        }
+      }
+    }
+    const ScreenChanges& changes = machine_.Changes();
+    moves += changes.lines != 0 ? 1 : 0;
+    for (int row = 0; row < kRows; ++row) {
+      if (changes.Written(row)) {
+        continue;
+      }
+      const int source = changes.SourceOf(row);
+      ASSERT_GE(source, 0) << "round " << round << " row " << row;
+      EXPECT_TRUE(std::equal(shown.begin() + source * kColumns,
+                             shown.begin() + (source + 1) * kColumns,
+                             machine_.Cells().begin() + row * kColumns))
+          << "round " << round << " row " << row;
+    }
+  }
+  EXPECT_GT(moves, 40) << "the walk moved too few bands to tell";
+}
 
 TEST_F(MachineTest, DisplayStringStopsAtTheDollar) {
   machine_.SetCursorPosition(2, 0);

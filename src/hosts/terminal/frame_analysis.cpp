@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 namespace foliant::terminal {
@@ -59,6 +60,7 @@ void FrameAnalysis::SetLayout(int first_row, int rows) {
 // above or below it there (a line scroll), is that row, its looks and facts;
 // the others are looked up cell by cell.
 void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> cells,
+                          const platform::ScreenChanges& changes,
                           bool last_frame_shown) {
   const int rows = rows_;
   std::swap(rows_kept_, previous_rows_kept_);
@@ -76,8 +78,15 @@ void FrameAnalysis::Build(std::span<const platform::Cell, platform::kCellCount> 
       return SameBytes<sizeof(platform::Cell) * kColumns>(
           source, pool_.At(previous_rows_kept_[static_cast<std::size_t>(candidate)]).cells.data());
     };
+    // A row the changes leave alone has the cells of the row they say it
+    // came from, which need no compare.
+    const int grid_row = first_row_ + row;
+    const int told = changes.Written(grid_row) ? -1 : changes.SourceOf(grid_row) - first_row_;
     int from = -1;
-    if (reuse) {
+    if (reuse && told >= 0 && told < rows) {
+      assert(was(told));
+      from = told;
+    } else if (reuse) {
       from = shift != 0 && row + shift >= 0 && row + shift < rows && was(row + shift) ? row + shift
              : was(row)                                                               ? row
              : row + 1 < rows && was(row + 1)                                         ? row + 1

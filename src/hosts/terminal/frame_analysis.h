@@ -60,7 +60,11 @@ class FrameAnalysis {
   // The machine's cells as the frame's looks and facts, and the look most
   // text has. `last_frame_shown`: the terminal shows the last frame, cell
   // for cell, so that a row of it shows where that frame had it.
-  void Build(std::span<const platform::Cell, platform::kCellCount> cells, bool last_frame_shown);
+  // `changes`: how the cells changed since the last frame; the rows they
+  // leave alone are taken over without a look at their cells.
+  void Build(std::span<const platform::Cell, platform::kCellCount> cells,
+             const platform::ScreenChanges& changes,
+             bool last_frame_shown);
   // The frame, for the cursor where the machine has it and the paint's number.
   Frame FrameFor(platform::CursorPosition cursor, int paint) const;
   int rows() const { return rows_; }

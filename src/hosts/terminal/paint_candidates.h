@@ -78,7 +78,8 @@ class PaintCandidates {
   std::array<Candidate, 4> candidates_;
   // The last ways StepFor chose, for the band, the column the first emptied
   // row's text starts at and the cursor before the region is set; the moves
-  // they weigh depend on nothing else but the terminal's width.
+  // they weigh depend on nothing else but the terminal's width. A reader's
+  // line scrolls come back to five or so of them.
   struct StepChoice {
     bool known = false;
     RowScroll scroll;
@@ -86,7 +87,7 @@ class PaintCandidates {
     CursorState cursor;
     bool by_line = false;
   };
-  std::array<StepChoice, 4> step_choices_{};
+  std::array<StepChoice, 8> step_choices_{};
   std::size_t next_step_choice_ = 0;
 };
 

@@ -321,6 +321,7 @@ void TerminalHost::UpdateSize() {
 
 void TerminalHost::Present(const platform::Machine& machine) {
   std::copy(machine.Cells().begin(), machine.Cells().end(), cells_.begin());
+  changes_.Then(machine.Changes());
   cursor_ = machine.Cursor();
   presented_ = true;
   if (after_child_ && layout_ != Layout::kTooSmall) {
@@ -344,7 +345,8 @@ void TerminalHost::Show() {
       notice_shown_ = true;
     }
   } else if (presented_) {
-    painter_.Paint(cells_, cursor_, out_);
+    painter_.Paint(cells_, cursor_, changes_, out_);
+    changes_ = platform::ScreenChanges::None();
     UpdateTitle();
   }
   if (beep_pending_) {
@@ -611,7 +613,8 @@ platform::ExecOutcome TerminalHost::Execute(const std::string& program,
                                             const std::vector<std::string>& arguments,
                                             platform::ConsoleSink&) {
   if (layout_ != Layout::kTooSmall) {
-    painter_.Paint(cells_, cursor_, out_);
+    painter_.Paint(cells_, cursor_, changes_, out_);
+    changes_ = platform::ScreenChanges::None();
     // The whole screen scrolls for the command, in its own rendition.
     painter_.GiveBack(out_);
     const platform::Cell at_cursor =

@@ -188,6 +188,8 @@ class TerminalHost final : public platform::Host,
   bool presented_ = false;
   std::array<platform::Cell, platform::kCellCount> cells_{};
   platform::CursorPosition cursor_{};
+  // How the grid changed since the painter last painted it.
+  platform::ScreenChanges changes_;
   // The screen after a command (see above): from its end until a key is read.
   bool after_child_ = false;
   std::array<platform::Cell, platform::kCellCount> console_cells_{};

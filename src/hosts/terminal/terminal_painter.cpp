@@ -88,8 +88,15 @@ void TerminalPainter::GiveBack(std::string& out) {
 void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount> cells,
                             platform::CursorPosition cursor,
                             std::string& out) {
+  Paint(cells, cursor, platform::ScreenChanges{}, out);
+}
+
+void TerminalPainter::Paint(std::span<const platform::Cell, platform::kCellCount> cells,
+                            platform::CursorPosition cursor,
+                            const platform::ScreenChanges& since_last,
+                            std::string& out) {
   ++paint_;
-  analysis_.Build(cells, cleared_ && last_frame_shown_);
+  analysis_.Build(cells, since_last, cleared_ && last_frame_shown_);
   const Frame frame = analysis_.FrameFor(cursor, paint_);
   const ScrollRegion region = window_.known() ? window_ : writer_.WholeScreen();
   // Just cleared, nothing is worth scrolling or blanking.

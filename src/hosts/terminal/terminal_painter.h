@@ -78,6 +78,12 @@ class TerminalPainter {
   void Paint(std::span<const platform::Cell, platform::kCellCount> cells,
              platform::CursorPosition cursor,
              std::string& out);
+  // The same, told how the cells changed since the last paint, so that the
+  // rows that did not change are not looked at again (the bytes are the same).
+  void Paint(std::span<const platform::Cell, platform::kCellCount> cells,
+             platform::CursorPosition cursor,
+             const platform::ScreenChanges& since_last,
+             std::string& out);
 
   // The bytes that put the terminal's own state back: the default rendition
   // and the whole screen as the scroll region (which homes the cursor). For

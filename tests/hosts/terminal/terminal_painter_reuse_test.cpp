@@ -4,7 +4,9 @@
 // screen changes over every description and layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <random>
 #include <string>
@@ -45,23 +47,70 @@ constexpr Layout kShort{platform::kRows - 1, kColumns, Viewport{1, platform::kRo
 constexpr Layout kWide{30, 100, Viewport{0, platform::kRows, 1, 23}};
 constexpr Layout kNoWindow{platform::kRows, kColumns, Viewport{0, platform::kRows, 0, -1}};
 
-// Paints the frames with both painters; each paint must send the same bytes,
-// and those must show the frame. Returns what the last paint sent.
+bool SameRows(const Grid& a, int row_a, const Grid& b, int row_b) {
+  return std::equal(a.begin() + row_a * kColumns, a.begin() + (row_a + 1) * kColumns,
+                    b.begin() + row_b * kColumns);
+}
+
+// How `after` came from `before` as a machine tells it: rows top..bottom
+// moved by `lines` (none when 0), then the rows that differ from where they
+// came from written.
+platform::ScreenChanges Told(const Grid& before,
+                             const Grid& after,
+                             int top,
+                             int bottom,
+                             int lines) {
+  platform::ScreenChanges changes = platform::ScreenChanges::None();
+  if (lines != 0) {
+    changes.Move(top, bottom, lines);
+  }
+  for (int row = 0; row < platform::kRows; ++row) {
+    if (!changes.Written(row) && !SameRows(before, changes.SourceOf(row), after, row)) {
+      changes.Write(row, row);
+    }
+  }
+  return changes;
+}
+
+// The telling of a viewer's change of the window that writes fewest rows.
+platform::ScreenChanges ToldOfWindow(const Grid& before, const Grid& after) {
+  platform::ScreenChanges best = Told(before, after, 0, -1, 0);
+  for (const int lines : {1, -1, 2, -2, 5, -5}) {
+    const platform::ScreenChanges moved = Told(before, after, 1, 23, lines);
+    if (std::popcount(moved.written) < std::popcount(best.written)) {
+      best = moved;
+    }
+  }
+  return best;
+}
+
+// Paints the frames with three painters: one that takes over the last
+// paint's work, one told too how the frames changed, one that works it all
+// out anew; each paint must send the same bytes, and those must show the
+// frame. Returns what the last paint sent.
 std::string PaintBoth(const char* term, const Layout& layout, const std::vector<Frame>& frames) {
   SCOPED_TRACE(term);
   const TerminalDescription description = Describe(term);
   TerminalPainter reusing(description.controls, PaintWork::kReuse);
+  TerminalPainter told(description.controls, PaintWork::kReuse);
   TerminalPainter anew(description.controls, PaintWork::kFromScratch);
-  reusing.SetLayout(layout.rows, layout.columns, layout.viewport);
-  anew.SetLayout(layout.rows, layout.columns, layout.viewport);
+  for (TerminalPainter* painter : {&reusing, &told, &anew}) {
+    painter->SetLayout(layout.rows, layout.columns, layout.viewport);
+  }
   TerminalScreen screen(layout.rows, layout.columns);
   std::string out;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     out.clear();
     std::string expected;
+    std::string out_told;
     reusing.Paint(frames[i].grid, frames[i].cursor, out);
+    told.Paint(
+        frames[i].grid, frames[i].cursor,
+        i == 0 ? platform::ScreenChanges{} : ToldOfWindow(frames[i - 1].grid, frames[i].grid),
+        out_told);
     anew.Paint(frames[i].grid, frames[i].cursor, expected);
     EXPECT_EQ(out, expected) << "frame " << i;
+    EXPECT_EQ(out_told, expected) << "frame " << i;
     screen.Feed(out);
     EXPECT_EQ(CompareWithGrid(screen, frames[i].grid, description.controls.depth,
                               layout.viewport.first_row, layout.viewport.rows),
@@ -141,6 +190,7 @@ TEST(TerminalPainterReuse, LineScrollsSendWhatTheWholeWeighingSends) {
 // ways.
 TEST(TerminalPainterReuse, RandomChangesSendTheSameBytes) {
   std::mt19937 random(20240611);
+  std::mt19937 telling(20270102);
   const auto below = [&random](int limit) {
     return static_cast<int>(random() % static_cast<unsigned>(limit));
   };
@@ -153,27 +203,41 @@ TEST(TerminalPainterReuse, RandomChangesSendTheSameBytes) {
     SCOPED_TRACE(std::string(term) + " walk " + std::to_string(walk));
     const TerminalDescription description = Describe(term);
     TerminalPainter reusing(description.controls, PaintWork::kReuse);
+    TerminalPainter told(description.controls, PaintWork::kReuse);
     TerminalPainter anew(description.controls, PaintWork::kFromScratch);
-    reusing.SetLayout(layout.rows, layout.columns, layout.viewport);
-    anew.SetLayout(layout.rows, layout.columns, layout.viewport);
+    for (TerminalPainter* painter : {&reusing, &told, &anew}) {
+      painter->SetLayout(layout.rows, layout.columns, layout.viewport);
+    }
     int first = below(200);
     Grid grid = Page(first);
     platform::CursorPosition cursor{24, 79};
+    // How the grid changed since the last paint, as a machine tells it; and
+    // now and then rows counted as written that were written the same.
+    platform::ScreenChanges changes;
     for (int step = 0; step < 80; ++step) {
+      const Grid before = grid;
+      platform::ScreenChanges change = platform::ScreenChanges::None();
       switch (below(10)) {
         case 0:
         case 1:
-        case 2:
-          first = std::max(first + (below(2) == 0 ? 1 : -1), 0);
+        case 2: {
+          const int lines = below(2) == 0 ? 1 : -1;
+          first = std::max(first + lines, 0);
           grid = Page(first);
+          change = Told(before, grid, 1, 23, lines);
           break;
-        case 3:
-          first = std::max(first + below(7) - 3, 0);
+        }
+        case 3: {
+          const int lines = below(7) - 3;
+          first = std::max(first + lines, 0);
           grid = Page(first);
+          change = Told(before, grid, 1, 23, lines);
           break;
+        }
         case 4:
           first = below(300);
           grid = Page(first);
+          change.Write(0, platform::kRows - 1);
           break;
         case 5: {  // a run of cells, in any colour, with any code
           const int row = below(platform::kRows);
@@ -185,13 +249,13 @@ TEST(TerminalPainterReuse, RandomChangesSendTheSameBytes) {
             grid[static_cast<std::size_t>(row * kColumns + column + i)] =
                 platform::Cell{static_cast<uint8_t>(code + i), attribute};
           }
+          change.Write(row, row);
           break;
         }
         case 6: {  // a band of rows moved by a few lines
           const int top = below(platform::kRows - 1);
           const int bottom = top + 1 + below(platform::kRows - 1 - top);
           const int lines = (1 + below(3)) * (below(2) == 0 ? 1 : -1);
-          const Grid before = grid;
           for (int row = top; row <= bottom; ++row) {
             const int from = row + lines;
             WriteLine(grid, row, 1000 + row);
@@ -200,6 +264,7 @@ TEST(TerminalPainterReuse, RandomChangesSendTheSameBytes) {
                           grid.begin() + row * kColumns);
             }
           }
+          change.Move(top, bottom, lines);
           break;
         }
         case 7:
@@ -207,23 +272,35 @@ TEST(TerminalPainterReuse, RandomChangesSendTheSameBytes) {
           break;
         case 8:
           if (below(3) == 0) {
-            reusing.Invalidate();
-            anew.Invalidate();
+            for (TerminalPainter* painter : {&reusing, &told, &anew}) {
+              painter->Invalidate();
+            }
           } else {
-            reusing.ForgetCursor();
-            anew.ForgetCursor();
+            for (TerminalPainter* painter : {&reusing, &told, &anew}) {
+              painter->ForgetCursor();
+            }
           }
           break;
         default: {  // the counter
           Write(grid, 24, 36, std::to_string(1000 + below(9000)), 0x70);
+          change.Write(24, 24);
           break;
         }
       }
+      if (telling() % 4 == 0) {
+        const auto row = static_cast<int>(telling() % platform::kRows);
+        change.Write(row, row);
+      }
+      changes.Then(change);
       std::string out;
+      std::string out_told;
       std::string expected;
       reusing.Paint(grid, cursor, out);
+      told.Paint(grid, cursor, changes, out_told);
       anew.Paint(grid, cursor, expected);
       ASSERT_EQ(out, expected) << "step " << step;
+      ASSERT_EQ(out_told, expected) << "step " << step;
+      changes = platform::ScreenChanges::None();
     }
   }
 }
