@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -91,8 +92,13 @@ int PrintHelp() {
   }
   help += "  foliant --help | --version | --licenses\n";
   help += "\nTargets (pack --target NAME):\n";
+  std::size_t widest = 0;
   for (const document::Target& target : document::kTargets) {
-    help += "  " + std::string(target.name) + "  " + std::string(target.description) +
+    widest = std::max(widest, target.name.size());
+  }
+  for (const document::Target& target : document::kTargets) {
+    help += "  " + std::string(target.name) + std::string(widest - target.name.size() + 2, ' ') +
+            std::string(target.description) +
             (&target == &document::NativeTarget() ? " (the default here)" : "") + "\n";
   }
   help += kHelpDetails;

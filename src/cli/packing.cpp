@@ -64,11 +64,14 @@ void ToSourceLines(const std::vector<int>& source_lines, Finding& finding) {
 #ifdef FOLIANT_MARKDOWN
 // A Markdown text rendered into a document's text, with what to tell of
 // it; the document's title is its first level-one heading, unless --title
-// gave one.
-document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
-                                           const document::ConversionOptions& conversion,
-                                           int wrap_width,
-                                           document::PackOptions& options) {
+// gave one. A text that cannot be rendered gives nothing, and `error` the
+// line and the reason.
+std::optional<document::ConvertedText> RenderMarkdownText(
+    std::span<const uint8_t> source,
+    const document::ConversionOptions& conversion,
+    int wrap_width,
+    document::PackOptions& options,
+    std::string& error) {
   document::ConvertedText converted;
   std::string utf8;
   if (conversion.encoding == document::SourceEncoding::kCp437 || !document::IsUtf8(source)) {
@@ -92,6 +95,13 @@ document::ConvertedText RenderMarkdownText(std::span<const uint8_t> source,
   }
   rendering.text_attribute = options.text_attribute;
   markdown::MarkdownDocument rendered = markdown::RenderMarkdown(utf8, rendering);
+  if (rendered.too_deep_line > 0) {
+    error = std::to_string(rendered.too_deep_line) +
+            ": block quotes, lists and emphasis lie more than " +
+            std::to_string(markdown::kMostNesting) +
+            " deep within each other, deeper than Markdown is rendered";
+    return std::nullopt;
+  }
   for (int step = 0; step < 2 && !document::FitsADocument(rendered.text); ++step) {
     (step == 0 ? rendering.underlines : rendering.span_colours) = false;
     rendered = markdown::RenderMarkdown(utf8, rendering);
@@ -265,7 +275,14 @@ std::optional<Prepared> Prepare(const char* command,
   std::vector<int> source_lines;  // none: each line of the document is the text's own
   if (markdown) {
 #ifdef FOLIANT_MARKDOWN
-    converted = RenderMarkdownText(*text, conversion, wrap_width, options);
+    std::string render_error;
+    std::optional<document::ConvertedText> rendered =
+        RenderMarkdownText(*text, conversion, wrap_width, options, render_error);
+    if (!rendered) {
+      error = prepared.text_name + ":" + render_error;
+      return std::nullopt;
+    }
+    converted = std::move(*rendered);
     source_lines = std::move(converted.source_lines);
 #endif
   } else {

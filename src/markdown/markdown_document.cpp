@@ -25,6 +25,7 @@ constexpr uint8_t kCheckMark = 0xFB;               // √
 constexpr uint8_t kBullets[] = {0x07, '-', 0xF9};  // •, -, ∙ by depth
 constexpr int kMenuColumns = 2;
 constexpr int kMenuKeyWidth = 4;  // "F10 "
+constexpr int kShortestRule = 3;  // a rule where its containers leave no room: "---"
 
 using NodeDeleter = decltype([](cmark_node* node) { cmark_node_free(node); });
 using ParserDeleter = decltype([](cmark_parser* parser) { cmark_parser_free(parser); });
@@ -341,8 +342,8 @@ class Renderer {
       case CMARK_NODE_THEMATIC_BREAK: {
         const Glyphs prefix = frame.Next();
         Glyphs line = prefix;
-        line.insert(line.end(), static_cast<std::size_t>(options_.width - Columns(prefix)),
-                    Glyph{kRuleLine, Style::kLine});
+        const int room = std::max(options_.width - Columns(prefix), kShortestRule);
+        line.insert(line.end(), static_cast<std::size_t>(room), Glyph{kRuleLine, Style::kLine});
         lines_.push_back({std::move(line), source, 0});
         frame.MarkUsed();
         break;
@@ -622,6 +623,35 @@ class Renderer {
   std::size_t depth_ = 0;
 };
 
+// The start line of the first node that lies deeper than kMostNesting, or 0.
+// cmark's walk keeps no stack, and each node's depth is counted no further
+// than the limit, so that any depth is measured at once.
+int TooDeepLine(cmark_node* root) {
+  cmark_iter* iter = cmark_iter_new(root);
+  int line = 0;
+  for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE && line == 0;
+       event = cmark_iter_next(iter)) {
+    if (event != CMARK_EVENT_ENTER) {
+      continue;
+    }
+    cmark_node* node = cmark_iter_get_node(iter);
+    int depth = 1;
+    for (cmark_node* up = cmark_node_parent(node); up != nullptr && depth <= kMostNesting;
+         up = cmark_node_parent(up)) {
+      ++depth;
+    }
+    if (depth > kMostNesting) {
+      // Spans may have no line of their own: their block's.
+      for (cmark_node* at = node; at != nullptr && line == 0; at = cmark_node_parent(at)) {
+        line = cmark_node_get_start_line(at);
+      }
+      line = std::max(line, 1);
+    }
+  }
+  cmark_iter_free(iter);
+  return line;
+}
+
 }  // namespace
 
 MarkdownDocument RenderMarkdown(std::string_view markdown, const MarkdownOptions& options) {
@@ -636,7 +666,10 @@ MarkdownDocument RenderMarkdown(std::string_view markdown, const MarkdownOptions
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
   const std::unique_ptr<cmark_node, NodeDeleter> root(cmark_parser_finish(parser.get()));
   MarkdownDocument out;
-  Renderer(options, out).Render(root.get());
+  out.too_deep_line = TooDeepLine(root.get());
+  if (out.too_deep_line == 0) {
+    Renderer(options, out).Render(root.get());
+  }
   return out;
 }
 

@@ -23,6 +23,10 @@ namespace foliant::markdown {
 
 inline constexpr int kMenuSize = 10;  // F1-F10
 inline constexpr int kTableWidth = 80;
+// How deep blocks and spans may lie within each other (block quotes, list
+// items, emphasis), counting the document itself: far more than 80 columns
+// can show, and few enough for the renderer, which follows them down.
+inline constexpr int kMostNesting = 100;
 
 struct MarkdownOptions {
   int width = document::kDefaultWrapWidth;  // the columns paragraphs are filled to
@@ -42,9 +46,13 @@ struct MarkdownDocument {
   document::ConversionTally tally;
   std::vector<int> unknown_lines;  // Markdown lines with characters shown as '?'
   int menu_size = 0;               // headings the F keys reach
+  // Set when the text nests deeper than kMostNesting, and then nothing else:
+  // the Markdown line where it does.
+  int too_deep_line = 0;
 };
 
-// Renders UTF-8 Markdown (a byte that is not UTF-8 shows as '?').
+// Renders UTF-8 Markdown (a byte that is not UTF-8 shows as '?'), unless it
+// nests too deep.
 MarkdownDocument RenderMarkdown(std::string_view markdown, const MarkdownOptions& options);
 
 }  // namespace foliant::markdown

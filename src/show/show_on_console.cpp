@@ -1,7 +1,5 @@
 // Showing a document on Windows (show/show_on_terminal.h): in the console
 // window, or as text where standard output is not a console.
-#include <cstdio>
-
 #include "hosts/windows_console/console_host.h"
 #include "os/process_environment.h"
 #include "show/messages.h"
@@ -16,15 +14,6 @@ namespace {
 constexpr int kConsoleError = 1;
 
 }  // namespace
-
-std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
-  std::vector<os::KeptFile> kept;
-  if (!image_path.empty()) {
-    kept.push_back({image_path, "the document being shown"});
-  }
-  kept.push_back({os::RunningExecutablePath(), "the running program"});
-  return kept;
-}
 
 int ShowOnTerminal(const document::DocumentImage& document,
                    output::CommandPolicy commands,
@@ -45,7 +34,7 @@ int ShowOnTerminal(const document::DocumentImage& document,
   std::unique_ptr<windows_console::WindowsConsoleHost> host =
       windows_console::WindowsConsoleHost::Open(options, error);
   if (!host) {
-    std::fprintf(stderr, "foliant: %s\n", error.c_str());
+    Tell(error);
     return kConsoleError;
   }
   platform::Machine machine(*host);

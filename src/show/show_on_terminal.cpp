@@ -15,15 +15,6 @@ constexpr int kTerminalError = 1;
 
 }  // namespace
 
-std::vector<os::KeptFile> KeptFiles(const std::string& image_path) {
-  std::vector<os::KeptFile> kept;
-  if (!image_path.empty()) {
-    kept.push_back({image_path, "the document being shown"});
-  }
-  kept.push_back({os::RunningExecutablePath(), "the running program"});
-  return kept;
-}
-
 terminal::TerminalHostOptions TerminalOptions(const std::string& image_path) {
   terminal::TerminalHostOptions options;
   options.terminal_type = os::EnvironmentValue("TERM");

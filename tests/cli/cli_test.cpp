@@ -405,6 +405,12 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
       EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
   }
+  // The targets' descriptions stand in one column.
+  const std::string help = Run({"--help"}).out;
+  for (const char* line :
+       {"\n  linux-x86_64    Linux", "\n  linux-aarch64   Linux", "\n  windows-x86_64  Windows"}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
   const Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");

@@ -135,6 +135,21 @@ TEST_F(MarkdownTest, CheckNamesTheMarkdownsLines) {
             "doc.md: 2 warnings\n");
 }
 
+// A text nested deeper than Markdown is rendered is refused as pack refuses
+// a text, in one line that names where, and nothing is written.
+TEST_F(MarkdownTest, RefusesATextNestedTooDeep) {
+  Write("deep.md", "Intro\n\n" + std::string(50000, '>') + " x\n");
+  for (const char* command : {"check", "pack"}) {
+    const Outcome refused = Run({command, "deep.md", "--markdown", "-o", "deep"});
+    EXPECT_EQ(refused.status, 2) << command;
+    EXPECT_EQ(refused.out, "") << command;
+    EXPECT_EQ(refused.err.rfind("foliant: deep.md:3: block quotes, lists and emphasis lie", 0), 0u)
+        << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_FALSE(fs::exists(Path("deep"))) << command;
+  }
+}
+
 // The first level-one heading is the title, unless --title gives one.
 TEST_F(MarkdownTest, TheTitleIsTheFirstLevelOneHeading) {
   Write("doc.md", "Intro\n\n# Caf\u00E9 \u2014 the menu\n\n# Second\n");

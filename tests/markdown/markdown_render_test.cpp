@@ -259,5 +259,64 @@ TEST(Rendering, NamesTheLinesOfTheMarkdown) {
   EXPECT_EQ(rendered.menu_size, 0);
 }
 
+// A rule inside containers that leave it no room still shows, past them.
+TEST(Rendering, DrawsARuleWhereItsContainersFillTheWidth) {
+  MarkdownOptions options;
+  options.width = 20;
+  std::string quotes;
+  for (int i = 0; i < 12; ++i) {
+    quotes += "\xB3 ";
+  }
+  const Shown shown = Show(std::string(12, '>') + " ---\n", "", options);
+  EXPECT_EQ(shown.Row(1), quotes + "\xC4\xC4\xC4");
+}
+
+// Blocks and spans nested as deep as the renderer follows render; one level
+// more names the line where it happens, and nothing is rendered.
+struct NestingCase {
+  const char* name;
+  std::string (*markdown)(int levels);
+  int deepest;  // the levels that kMostNesting lets through
+};
+
+class NestingTest : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(NestingTest, StopsAtTheDeepestThatRenders) {
+  const NestingCase& c = GetParam();
+  const MarkdownDocument deepest = RenderMarkdown("intro\n\n" + c.markdown(c.deepest), {});
+  EXPECT_EQ(deepest.too_deep_line, 0);
+  EXPECT_NE(std::string(deepest.text.begin(), deepest.text.end()).find("x"), std::string::npos);
+  for (const int levels : {c.deepest + 1, 100000}) {
+    const MarkdownDocument refused = RenderMarkdown("intro\n\n" + c.markdown(levels), {});
+    EXPECT_EQ(refused.too_deep_line, 3) << levels;
+    EXPECT_TRUE(refused.text.empty()) << levels;
+  }
+}
+
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nesting,
+    NestingTest,
+    ::testing::Values(
+        // The document, then a level for each quote, the paragraph and its text.
+        NestingCase{"BlockQuotes", [](int levels) { return Repeated(">", levels) + " x\n"; },
+                    kMostNesting - 3},
+        // Two for each list: the list and its item.
+        NestingCase{"Lists", [](int levels) { return Repeated("- ", levels) + "x\n"; },
+                    (kMostNesting - 3) / 2},
+        NestingCase{"Emphasis",
+                    [](int levels) {
+                      return Repeated("*a ", levels) + "x" + Repeated(" b*", levels) + "\n";
+                    },
+                    kMostNesting - 3}),
+    CaseName());
+
 }  // namespace
 }  // namespace foliant::markdown
