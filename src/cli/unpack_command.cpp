@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/files.h"
 #include "document/text_conversion.h"
+#include "hosts/terminal/terminal_host.h"
 
 namespace foliant::cli {
 
@@ -16,6 +17,14 @@ constexpr CommandOption kUnpackOptions[] = {
 int RunUnpack(const ParsedArguments& arguments) {
   const std::string& path = arguments.operands[0];
   const std::string out_path = *arguments.Value("output");
+  // The text as stored holds code page 437's bytes, controls among them:
+  // onto a terminal goes only its UTF-8 form, where each is its glyph.
+  if (out_path == kStandardOutput && !arguments.Has("utf8") &&
+      terminal::StandardOutputIsTerminal()) {
+    return Fail(
+        "unpack: standard output is a terminal, where the bytes as stored would act as "
+        "controls; redirect it, give a file name, or give --utf8");
+  }
   FileIdentity identity;
   const std::unique_ptr<document::DocumentImage> image = LoadImageFile(path, &identity);
   if (!image) {

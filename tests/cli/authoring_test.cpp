@@ -555,6 +555,21 @@ TEST_F(AuthoringTest, PackWritesNoDocumentOntoATerminal) {
             "it or give a file name\n");
 }
 
+// The text as stored may hold any byte, an escape among them: unpack writes
+// it onto a terminal only in UTF-8, where each byte is its glyph.
+TEST_F(AuthoringTest, UnpackWritesOnlyUtf8OntoATerminal) {
+  PackImage("ab\n", "doc.img");
+  const std::function<void()> terminal_output = OnATerminal(1);
+  const Outcome raw = Run({"unpack", "doc.img", "-o", "-"}, "", FOLIANT_BINARY, terminal_output);
+  EXPECT_EQ(raw.status, 2);
+  EXPECT_EQ(raw.err,
+            "foliant: unpack: standard output is a terminal, where the bytes as stored would act "
+            "as controls; redirect it, give a file name, or give --utf8\n");
+  const Outcome utf8 =
+      Run({"unpack", "doc.img", "--utf8", "-o", "-"}, "", FOLIANT_BINARY, terminal_output);
+  EXPECT_EQ(utf8.status, 0) << utf8.err;
+}
+
 // check and pack suggest --literal for a text whose tildes read as text.
 TEST_F(AuthoringTest, SuggestsLiteralForTildesOfProse) {
   Write("doc.txt", "Keep it in ~/Documents.\nThe escape `~/X` runs a command.\n");
