@@ -73,7 +73,7 @@ void Machine::TeletypeOutput(uint8_t character) {
   }
   const int linear = cursor_.row * kColumns + cursor_.column;
   WriteCell(linear, character, cells_[linear].attribute);
-  changes_.written |= uint32_t{1} << cursor_.row;
+  rows_written_[static_cast<std::size_t>(cursor_.row)] = 1;
   if (++cursor_.column == kColumns) {
     cursor_.column = 0;
     LineFeed();
@@ -96,6 +96,9 @@ void Machine::ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection
   // Rows are copied in the order that never reads a row already overwritten,
   // each as one run of cells; rows of the whole width, all in one.
   const int width = window.right - window.left + 1;
+  // The rows written before count for the band.
+  changes_.written |= RowsWritten();
+  rows_written_.fill(0);
   if (width == kColumns) {
     changes_.Move(window.top, window.bottom, up ? lines : -lines);
   } else {
@@ -137,8 +140,12 @@ void Machine::StoreScreenWord(uint16_t segment, uint16_t offset, uint16_t word) 
   if (segment != shown || offset % 2 != 0) {
     return;
   }
-  WriteCell(offset / 2, static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8));
-  changes_.Write(offset / 2 / kColumns, offset / 2 / kColumns);
+  const int linear = offset / 2;
+  if (linear < kCellCount) {
+    cells_[static_cast<std::size_t>(linear)] =
+        Cell{static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+    rows_written_[static_cast<std::size_t>(linear / kColumns)] = 1;
+  }
 }
 
 uint8_t Machine::ReadStatusPort(uint16_t port) {
@@ -152,6 +159,7 @@ uint8_t Machine::ReadStatusPort(uint16_t port) {
 void Machine::Present() {
   display_.Present(*this);
   changes_ = ScreenChanges::None();
+  rows_written_.fill(0);
 }
 
 Key Machine::ReadKey() {

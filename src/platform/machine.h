@@ -34,7 +34,11 @@ class Machine {
   const Cell& At(int row, int column) const { return cells_[row * kColumns + column]; }
   std::span<const Cell, kCellCount> Cells() const { return cells_; }
   // What changed on the screen since it was last presented (Present()).
-  const ScreenChanges& Changes() const { return changes_; }
+  ScreenChanges Changes() const {
+    ScreenChanges changes = changes_;
+    changes.written |= RowsWritten();
+    return changes;
+  }
   CursorPosition Cursor() const { return cursor_; }
 
   // How many times the program has waited for a key, checked for one, or
@@ -60,8 +64,8 @@ class Machine {
                                                     int count) {  // video service 09h
     const int start = cursor_.row * kColumns + cursor_.column;
     const int end = std::min(kCellCount, start + std::max(count, 0));
-    changes_.written |= uint32_t{1} << cursor_.row;
-    if (end > (cursor_.row + 1) * kColumns) {
+    rows_written_[static_cast<std::size_t>(cursor_.row)] = 1;
+    if (std::max(count, 0) > kColumns - cursor_.column) {  // on to the following rows
       changes_.Write(cursor_.row + 1, (end - 1) / kColumns);
     }
     for (int linear = start; linear < end; ++linear) {
@@ -151,6 +155,16 @@ class Machine {
   Programs& programs_;
   std::array<Cell, kCellCount> cells_{};
   ScreenChanges changes_;
+  // The rows a cell was written to since the screen was last presented,
+  // beside changes_: the writes of single cells mark them, a store each.
+  std::array<uint32_t, kRows> rows_written_{};
+  uint32_t RowsWritten() const {
+    uint32_t rows = 0;
+    for (int row = 0; row < kRows; ++row) {
+      rows |= rows_written_[static_cast<std::size_t>(row)] << row;
+    }
+    return rows;
+  }
   CursorPosition cursor_{};
   KeyBuffer keys_;
   uint8_t status_toggle_ = 0;

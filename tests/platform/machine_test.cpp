@@ -256,7 +256,7 @@ TEST_F(MachineTest, ALineScrollIsTheWindowMovedAndTwoRowsWritten) {
   machine_.SetCursorPosition(23, 0);
   machine_.WriteCharAndAttribute('x', 0x1F, 80);
   machine_.StoreScreenWord(kColourSegment, 2 * (24 * kColumns + 40), 0x7031);
-  const ScreenChanges& changes = machine_.Changes();
+  const ScreenChanges changes = machine_.Changes();
   EXPECT_EQ(changes.band_top, 1);
   EXPECT_EQ(changes.band_bottom, 23);
   EXPECT_EQ(changes.lines, 1);
@@ -313,7 +313,7 @@ TEST_F(MachineTest, EveryRowNotWrittenHoldsWhatItsChangesSay) {
         }
       }
     }
-    const ScreenChanges& changes = machine_.Changes();
+    const ScreenChanges changes = machine_.Changes();
     moves += changes.lines != 0 ? 1 : 0;
     for (int row = 0; row < kRows; ++row) {
       if (changes.Written(row)) {

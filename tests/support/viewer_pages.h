@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -53,6 +54,44 @@ inline Grid Page(int first, const std::string& title = "Reuse Test") {
   counter.insert(0, 4 - std::min<std::size_t>(counter.size(), 4), '0');
   Write(grid, 24, 0, "Esc=Quit,Keys=Up,Down,PgUp,PgDn,Row=" + counter + ",Col=001", 0x70);
   return grid;
+}
+
+inline bool SameRows(const Grid& a, int row_a, const Grid& b, int row_b) {
+  return std::equal(a.begin() + row_a * platform::kColumns,
+                    a.begin() + (row_a + 1) * platform::kColumns,
+                    b.begin() + row_b * platform::kColumns);
+}
+
+// How `after` came from `before` as a machine tells it: rows top..bottom
+// moved by `lines` (none when 0), then the rows that differ from where they
+// came from written.
+inline platform::ScreenChanges Told(const Grid& before,
+                                    const Grid& after,
+                                    int top,
+                                    int bottom,
+                                    int lines) {
+  platform::ScreenChanges changes = platform::ScreenChanges::None();
+  if (lines != 0) {
+    changes.Move(top, bottom, lines);
+  }
+  for (int row = 0; row < platform::kRows; ++row) {
+    if (!changes.Written(row) && !SameRows(before, changes.SourceOf(row), after, row)) {
+      changes.Write(row, row);
+    }
+  }
+  return changes;
+}
+
+// The telling of a viewer's change of the window that writes fewest rows.
+inline platform::ScreenChanges ToldOfWindow(const Grid& before, const Grid& after) {
+  platform::ScreenChanges best = Told(before, after, 0, -1, 0);
+  for (const int lines : {1, -1, 2, -2, 5, -5}) {
+    const platform::ScreenChanges moved = Told(before, after, 1, 23, lines);
+    if (std::popcount(moved.written) < std::popcount(best.written)) {
+      best = moved;
+    }
+  }
+  return best;
 }
 
 }  // namespace foliant::testing

@@ -406,6 +406,10 @@ void TerminalHost::UpdateTitle() {
   title_ = std::move(title);
 }
 
+// A terminal that another program left non-blocking (the flag belongs to the
+// open terminal, shared by every program on it) takes what it has room for
+// and says EAGAIN: the rest waits until it takes more, as a blocking write
+// would. Only a failure of another kind is a terminal that has gone.
 void TerminalHost::Flush() {
   std::size_t done = 0;
   while (done < out_.size()) {
@@ -414,6 +418,12 @@ void TerminalHost::Flush() {
       done += static_cast<std::size_t>(count);
     } else if (count < 0 && errno == EINTR) {
       continue;
+    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{options_.output_fd, POLLOUT, 0};
+      if (poll(&room, 1, -1) < 0 && errno != EINTR) {
+        terminal_gone_ = true;
+        break;
+      }
     } else {
       terminal_gone_ = true;
       break;

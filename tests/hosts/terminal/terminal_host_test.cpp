@@ -8,10 +8,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -214,6 +217,80 @@ TEST(TerminalHost, ACommandsOutputStaysUntilTheNextKey) {
   TerminalScreen again(25, 80);
   again.Feed(pty.Output());
   EXPECT_EQ(CompareWithGrid(again, machine.Cells(), ColourDepth::k256, 0, 25), "");
+}
+
+// The scheduling state of a thread of this process ('R' running, 'S'
+// sleeping, ...), or 0 when it cannot be read.
+char ThreadState(pid_t thread) {
+  std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t end_of_name = stat.rfind(')');
+  return end_of_name != std::string::npos && end_of_name + 2 < stat.size() ? stat[end_of_name + 2]
+                                                                           : '\0';
+}
+
+// A terminal left non-blocking by another program (the flag belongs to the
+// open terminal, which every program on it shares) may take only part of a
+// paint at a time: the host waits until it takes more, and never takes a
+// full terminal for one that has gone.
+TEST(TerminalHost, ANonBlockingOutputThatFillsUpIsWaitedFor) {
+  Pty pty(25, 80);
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe2(ends.data(), O_CLOEXEC), 0);
+  const int capacity = fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+  TerminalHostOptions options;
+  options.input_fd = pty.slave();
+  options.output_fd = ends[1];
+  options.terminal_type = "xterm-256color";
+  std::string error;
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(options, error);
+  ASSERT_TRUE(host) << error;
+  // Every cell in colours of its own: a paint many times the pipe's size.
+  platform::Machine machine(*host);
+  for (int cell = 0; cell < platform::kCellCount; ++cell) {
+    machine.SetCursorPosition(cell / platform::kColumns, cell % platform::kColumns);
+    machine.WriteCharAndAttribute(static_cast<uint8_t>('A' + cell % 26),
+                                  static_cast<uint8_t>(cell % 0x80), 1);
+  }
+  std::atomic<bool> painted{false};
+  std::atomic<pid_t> painter_id{0};
+  std::thread painter([&] {
+    painter_id = gettid();
+    host->Present(machine);
+    painted = true;
+  });
+  // Nothing is read until the paint has met the full pipe: its thread
+  // sleeps (in the wait for room, the one place a paint can sleep), or the
+  // paint has ended without waiting.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!painted && std::chrono::steady_clock::now() < deadline &&
+         (painter_id == 0 || ThreadState(painter_id) != 'S')) {
+    poll(nullptr, 0, 1);
+  }
+  std::string output;
+  for (;;) {
+    pollfd readable{ends[0], POLLIN, 0};
+    const bool last = painted;
+    if (poll(&readable, 1, 10) == 1) {
+      char bytes[4096];
+      const ssize_t count = read(ends[0], bytes, sizeof bytes);
+      ASSERT_GT(count, 0);
+      output.append(bytes, static_cast<std::size_t>(count));
+    } else if (last) {
+      break;
+    }
+  }
+  painter.join();
+  platform::KeyBuffer buffer;
+  EXPECT_NO_THROW(host->CheckForKeys(buffer)) << "the host took the full pipe for a gone terminal";
+  TerminalScreen screen(25, 80);
+  screen.Feed(output);
+  EXPECT_EQ(CompareWithGrid(screen, machine.Cells(), ColourDepth::k256, 0, 25), "");
+  host->Close();
+  close(ends[0]);
+  close(ends[1]);
 }
 
 TEST(TerminalHost, TicksFollowTheTimeOfDay) {

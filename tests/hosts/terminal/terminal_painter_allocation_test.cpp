@@ -47,6 +47,7 @@ namespace {
 using testing::Describe;
 using testing::Grid;
 using testing::Page;
+using testing::ToldOfWindow;
 using testing::Write;
 
 // A reader's steps from the top of a document and back: lines down and up,
@@ -88,17 +89,28 @@ TEST(TerminalPainterAllocations, SteadyPaintsAllocateNothing) {
   for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "vt100"}) {
     for (const auto& layout : layouts) {
       SCOPED_TRACE(std::string(term) + ", " + std::to_string(layout.rows) + " rows");
+      // One painter that finds what changed itself, one told it as the
+      // machine tells it.
       TerminalPainter painter(Describe(term).controls);
+      TerminalPainter told(Describe(term).controls);
       painter.SetLayout(layout.rows, platform::kColumns, layout.viewport);
+      told.SetLayout(layout.rows, platform::kColumns, layout.viewport);
+      std::vector<platform::ScreenChanges> changes(steps.size());
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        changes[i] = ToldOfWindow(steps[i == 0 ? steps.size() - 1 : i - 1], steps[i]);
+      }
       std::string out;
       out.reserve(1 << 20);
-      // Twice round to fill what the painter keeps, then once counted.
+      // Twice round to fill what the painters keep, then once counted.
       for (int round = 0; round < 3; ++round) {
         const long before = g_allocations.load();
         for (std::size_t i = 0; i < steps.size(); ++i) {
           const platform::CursorPosition cursor{i % 4 == 3 ? 10 : 24, 79};
           out.clear();
           painter.Paint(steps[i], cursor, out);
+          out.clear();
+          told.Paint(steps[i], cursor,
+                     round == 0 && i == 0 ? platform::ScreenChanges{} : changes[i], out);
         }
         if (round == 2) {
           EXPECT_EQ(g_allocations.load() - before, 0);

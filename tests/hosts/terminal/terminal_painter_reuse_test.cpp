@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,6 +24,8 @@ using testing::CompareWithGrid;
 using testing::Describe;
 using testing::Page;
 using testing::TerminalScreen;
+using testing::Told;
+using testing::ToldOfWindow;
 using testing::Write;
 using testing::WriteLine;
 
@@ -46,43 +47,6 @@ constexpr Layout kFull{platform::kRows, kColumns, Viewport{0, platform::kRows, 1
 constexpr Layout kShort{platform::kRows - 1, kColumns, Viewport{1, platform::kRows - 1, 1, 23}};
 constexpr Layout kWide{30, 100, Viewport{0, platform::kRows, 1, 23}};
 constexpr Layout kNoWindow{platform::kRows, kColumns, Viewport{0, platform::kRows, 0, -1}};
-
-bool SameRows(const Grid& a, int row_a, const Grid& b, int row_b) {
-  return std::equal(a.begin() + row_a * kColumns, a.begin() + (row_a + 1) * kColumns,
-                    b.begin() + row_b * kColumns);
-}
-
-// How `after` came from `before` as a machine tells it: rows top..bottom
-// moved by `lines` (none when 0), then the rows that differ from where they
-// came from written.
-platform::ScreenChanges Told(const Grid& before,
-                             const Grid& after,
-                             int top,
-                             int bottom,
-                             int lines) {
-  platform::ScreenChanges changes = platform::ScreenChanges::None();
-  if (lines != 0) {
-    changes.Move(top, bottom, lines);
-  }
-  for (int row = 0; row < platform::kRows; ++row) {
-    if (!changes.Written(row) && !SameRows(before, changes.SourceOf(row), after, row)) {
-      changes.Write(row, row);
-    }
-  }
-  return changes;
-}
-
-// The telling of a viewer's change of the window that writes fewest rows.
-platform::ScreenChanges ToldOfWindow(const Grid& before, const Grid& after) {
-  platform::ScreenChanges best = Told(before, after, 0, -1, 0);
-  for (const int lines : {1, -1, 2, -2, 5, -5}) {
-    const platform::ScreenChanges moved = Told(before, after, 1, 23, lines);
-    if (std::popcount(moved.written) < std::popcount(best.written)) {
-      best = moved;
-    }
-  }
-  return best;
-}
 
 // Paints the frames with three painters: one that takes over the last
 // paint's work, one told too how the frames changed, one that works it all
