@@ -93,10 +93,9 @@ void Machine::ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection
   if (lines <= 0 || lines >= height) {
     lines = height;
   }
-  // Rows are copied in the order that never reads a row already overwritten,
-  // each as one run of cells; rows of the whole width, all in one.
   const int width = window.right - window.left + 1;
-  // The rows written before count for the band.
+  // What changed: the rows written before, then a band of whole rows moved
+  // (which after other changes counts as its rows written).
   changes_.written |= RowsWritten();
   rows_written_.fill(0);
   if (width == kColumns) {
@@ -104,6 +103,8 @@ void Machine::ScrollWindow(int lines, Rect window, uint8_t fill, ScrollDirection
   } else {
     changes_.Write(window.top, window.bottom);
   }
+  // Rows are copied in the order that never reads a row already overwritten,
+  // each as one run of cells; rows of the whole width, all in one.
   if (width == kColumns && lines < height) {
     const int kept = height - lines;
     const int to = up ? window.top : window.top + lines;
