@@ -20,7 +20,13 @@ debs=("$PWD/$build"/package/foliant_*.deb)
 deb=${debs[0]}
 # lintian --pedantic: no error, warning or pedantic tag (the overrides in
 # packaging/lintian-overrides say why the viewers are as they are).
-lintian --pedantic --fail-on error,warning,pedantic "$deb" 2> >(grep -v 'running with root' >&2)
+# lintian leaves an index of the programs it read in TMPDIR: it gets a folder
+# of its own, which goes with it.
+lintian_tmp=$(mktemp -d)
+trap 'rm -rf "$lintian_tmp"' EXIT
+TMPDIR=$lintian_tmp lintian --pedantic --fail-on error,warning,pedantic "$deb" \
+  2> >(grep -v 'running with root' >&2)
+rm -rf "$lintian_tmp"
 
 # One package test at a time on this machine: a lock on dpkg's folder (apt's
 # own locks are fcntl locks, which do not meet flock's), so no lock file is left.
