@@ -89,20 +89,22 @@ TEST(DocumentSlot, EveryChangedByteIsCaught) {
   EXPECT_EQ(ReadSlot(emptied).state, SlotState::kDamaged);
 }
 
+// One byte of a slot set to a value that makes it damaged.
+struct ByteFault {
+  const char* what;
+  std::size_t at;
+  uint8_t value;
+};
+
 // A slot that is neither empty nor a bound document is damaged: the viewer
 // then shows nothing.
 TEST(DocumentSlot, AnyOtherHeaderIsDamaged) {
   std::vector<uint8_t> bound = EmptySlot();
   ASSERT_TRUE(FillSlot(bound, std::vector<uint8_t>(100, 0x41)));
-  struct Case {
-    const char* what;
-    std::size_t at;
-    uint8_t value;
-  };
-  for (const Case& fault :
-       {Case{"marker", 0, 'f'}, Case{"marker end", 15, 0}, Case{"size", 16, 101},
-        Case{"size check", 20, 0}, Case{"crc", 24, 0}, Case{"reserved", 29, 1},
-        Case{"size beyond the largest image", 18, 1}}) {
+  for (const ByteFault& fault :
+       {ByteFault{"marker", 0, 'f'}, ByteFault{"marker end", 15, 0}, ByteFault{"size", 16, 101},
+        ByteFault{"size check", 20, 0}, ByteFault{"crc", 24, 0}, ByteFault{"reserved", 29, 1},
+        ByteFault{"size beyond the largest image", 18, 1}}) {
     std::vector<uint8_t> slot = bound;
     slot[fault.at] = fault.value;
     if (fault.at == 18) {  // a consistent size and check, but too large
@@ -133,15 +135,10 @@ TEST(DocumentSlot, TheOlderFormatIsCheckedAsFarAsItAllows) {
   // Each format's slot is damaged when read as the other.
   EXPECT_EQ(ReadSlot(older).state, SlotState::kDamaged);
   EXPECT_EQ(ReadSlot(noted, SlotFormat::kOlder).state, SlotState::kDamaged);
-  struct Case {
-    const char* what;
-    std::size_t at;
-    uint8_t value;
-  };
-  for (const Case& fault :
-       {Case{"marker", 3, 'x'}, Case{"size", 16, 1}, Case{"size check", 21, 0},
-        Case{"crc bytes", 26, 1}, Case{"reserved", 31, 1}, Case{"after the image", 400, 1},
-        Case{"the slot's last byte", kSlotSize - 1, 0x80}}) {
+  for (const ByteFault& fault : {ByteFault{"marker", 3, 'x'}, ByteFault{"size", 16, 1},
+                                 ByteFault{"size check", 21, 0}, ByteFault{"crc bytes", 26, 1},
+                                 ByteFault{"reserved", 31, 1}, ByteFault{"after the image", 400, 1},
+                                 ByteFault{"the slot's last byte", kSlotSize - 1, 0x80}}) {
     std::vector<uint8_t> slot = older;
     slot[fault.at] = fault.value;
     const SlotContents damaged = ReadSlot(slot, SlotFormat::kOlder);
